@@ -1,0 +1,29 @@
+#include "app/tool_session.h"
+
+#include "window/bindings.h"
+
+namespace app {
+
+namespace {
+std::unique_ptr<seriallink::MessageBoxes> boxesUnless(seriallink::OperatorMessages *given,
+                                                      QWidget *parent) {
+    return given ? nullptr : std::make_unique<seriallink::MessageBoxes>(parent);
+}
+} // namespace
+
+ToolSession::ToolSession(seriallink::SerialComponent &comm, seriallink::OperatorMessages *messages,
+                         QString settingsPath)
+    : m_comm(comm), m_ownMessages(boxesUnless(messages, &m_window)),
+      m_messages(messages ? *messages : *m_ownMessages),
+      m_portSettings(m_state, m_window.portControls(), comm, m_messages, std::move(settingsPath)),
+      m_transactions(m_state, m_window.transactionControls(), comm, m_messages) {
+    window::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
+}
+
+void ToolSession::start() {
+    m_portSettings.startUp();
+    m_window.centreOnScreen();
+    m_window.show();
+}
+
+} // namespace app

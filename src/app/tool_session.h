@@ -1,0 +1,40 @@
+#pragma once
+
+#include "link/operator_messages.h"
+#include "link/port_settings.h"
+#include "link/serial_component.h"
+#include "transactions/shared_state.h"
+#include "transactions/transactions.h"
+#include "window/main_window.h"
+
+#include <memory>
+
+namespace app {
+
+// Everything one run of the tool holds: the serial component, the shared state, the window,
+// the handlers and the bindings between them. The component is not the window's: it is
+// handed in, so tests run the very same wiring over a pty or a test double.
+class ToolSession {
+public:
+    ToolSession(seriallink::SerialComponent &comm, seriallink::OperatorMessages *messages,
+                QString settingsPath);
+
+    // The window's load event, then the window on screen.
+    void start();
+
+    window::MainWindow &window() { return m_window; }
+    transactions::SharedState &state() { return m_state; }
+    seriallink::PortSettings &portSettings() { return m_portSettings; }
+    transactions::Transactions &transactions() { return m_transactions; }
+
+private:
+    seriallink::SerialComponent &m_comm;
+    transactions::SharedState m_state;
+    window::MainWindow m_window;
+    std::unique_ptr<seriallink::MessageBoxes> m_ownMessages;
+    seriallink::OperatorMessages &m_messages;
+    seriallink::PortSettings m_portSettings;
+    transactions::Transactions m_transactions;
+};
+
+} // namespace app

@@ -1,0 +1,163 @@
+#include "link/port_settings.h"
+
+#include "link/comm_set.h"
+#include "link/port_names.h"
+#include "link/serial_settings.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace seriallink {
+
+namespace {
+
+const QString kChoosePort = QStringLiteral("请选择端口");
+const QString kPortInUse = QStringLiteral("所选的串行端口已被其他设备所使用!");
+const QString kSystemInformation = QStringLiteral("系统信息");
+const QString kSaved = QStringLiteral("串口设置保存成功");
+const QString kSystemNotice = QStringLiteral("系统提示");
+const QString kSaveFailed = QStringLiteral("串口设置保存失败，无法写入文件：");
+const QString kStartUpTitle = QStringLiteral("VRNQ系统出错提示");
+
+constexpr std::int16_t kDefaultRate = 9600;
+constexpr int kPortPositionsSearched = 25;
+
+// A list entry's text as a 16-bit rate; the lists only hold rates that fit.
+std::int16_t entryRate(const QString &text) {
+    bool ok = false;
+    const int rate = text.toInt(&ok);
+    return ok && rate >= -32768 && rate <= 32767 ? static_cast<std::int16_t>(rate) : 0;
+}
+
+} // namespace
+
+PortSettings::PortSettings(LinkState &state, const PortControls &controls, SerialComponent &comm,
+                           OperatorMessages &messages, QString settingsPath)
+    : m_state(state), m_c(controls), m_comm(comm), m_messages(messages),
+      m_settingsPath(std::move(settingsPath)) {}
+
+void PortSettings::OpenOnComm() {
+    m_comm.setRThreshold(1);
+    m_comm.setInputMode(1);
+}
+
+void PortSettings::startUp() {
+    const CommSetReading reading = readCommSet(m_settingsPath);
+    m_state.CommNum = reading.CommNum;
+    m_state.CommRate = reading.CommRate;
+    m_c.txtStationID->setText(QStringLiteral("1"));
+    if (!reading.ok || !configureComponent()) {
+        reportStartUpFailure();
+        return;
+    }
+    chooseStoredRate();
+    chooseStoredPort();
+}
+
+// The component's set-up before the port is opened; false when it refuses the stored port
+// or rate. A stored rate of 0 means the default rate; the file keeps its 0.
+bool PortSettings::configureComponent() {
+    if (!m_comm.setCommPort(m_state.CommNum))
+        return false;
+    m_comm.setInputMode(1);
+    m_comm.setInputLen(0);
+    m_comm.setInBufferCount(0);
+    m_comm.setOutBufferCount(0);
+    m_comm.setSThreshold(0);
+    m_comm.setRThreshold(1);
+    m_comm.setInputMode(1);
+    if (m_state.CommRate == 0)
+        m_state.CommRate = kDefaultRate;
+    return m_comm.setSettings(settingsText(m_state.CommRate));
+}
+
+void PortSettings::reportStartUpFailure() {
+    m_messages.show(QStringLiteral("请检查串口端口,串口端口") + QString::number(m_state.CommNum) +
+                        QStringLiteral("无法打开!"),
+                    kStartUpTitle);
+    m_state.PortReady = false;
+}
+
+// Every entry is tested; choosing raises nothing, the rate list has no click handler.
+void PortSettings::chooseStoredRate() {
+    for (int p = 0; p < m_c.Combo2->count(); ++p) {
+        if (entryRate(m_c.Combo2->itemText(p)) == m_state.CommRate)
+            m_c.Combo2->setCurrentIndex(p);
+    }
+}
+
+// The first entry named "COM<CommNum>" is chosen, which runs the port choice at once.
+void PortSettings::chooseStoredPort() {
+    const QString wanted = portEntryText(m_state.CommNum);
+    for (int p = 0; p < kPortPositionsSearched; ++p) {
+        if (m_c.Combo1->itemText(p) == wanted) {
+            m_c.Combo1->setCurrentIndex(p);
+            portChoice();
+            return;
+        }
+    }
+}
+
+void PortSettings::closeIfOpen() {
+    if (readsTrue(m_comm.PortOpen()))
+        m_comm.setPortOpen(false);
+}
+
+// Sets the component to the chosen entry's port and reads it back; false with the message
+// when no entry is chosen.
+bool PortSettings::takeChosenPort() {
+    const int position = m_c.Combo1->currentIndex();
+    if (position < 0) {
+        m_messages.show(kChoosePort);
+        return false;
+    }
+    m_comm.setCommPort(static_cast<std::int16_t>(position + 1));
+    if (const auto port = m_comm.CommPort())
+        m_state.CommNum = *port;
+    return true;
+}
+
+// The rate of the chosen Combo2 entry, or of its first entry when none is chosen.
+std::int16_t PortSettings::chosenRate() const {
+    const int position = m_c.Combo2->currentIndex();
+    return entryRate(m_c.Combo2->itemText(position < 0 ? 0 : position));
+}
+
+// Keeps the rate in use: the rate list is not read.
+void PortSettings::portChoice() {
+    closeIfOpen();
+    if (!takeChosenPort())
+        return;
+    m_comm.setSettings(settingsText(m_state.CommRate));
+    if (readsTrue(m_comm.PortOpen()))
+        return;
+    m_comm.setPortOpen(true);
+    OpenOnComm();
+    m_state.PortReady = true;
+}
+
+// A port that will not open goes unreported here, as in the port choice: the next request
+// reports it. A file that cannot be written is reported instead of the success message.
+void PortSettings::saveSettings() {
+    closeIfOpen();
+    if (!takeChosenPort())
+        return;
+    m_state.CommRate = chosenRate();
+    m_comm.setSettings(settingsText(m_state.CommRate));
+    if (readsTrue(m_comm.PortOpen())) {
+        m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);
+        return;
+    }
+    m_comm.setPortOpen(true);
+    OpenOnComm();
+    m_state.PortReady = true;
+    QString error;
+    if (!writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {
+        m_messages.show(kSaveFailed + m_settingsPath + QStringLiteral(" (") + error + u')', kSystemInformation,
+                        MessageIcon::Warning);
+        return;
+    }
+    m_messages.show(kSaved, kSystemNotice);
+}
+
+} // namespace seriallink

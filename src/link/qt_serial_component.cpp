@@ -1,0 +1,170 @@
+#include "link/qt_serial_component.h"
+
+#include "link/port_names.h"
+
+namespace seriallink {
+
+namespace {
+constexpr std::int16_t kHighestPort = 255;
+}
+
+QtSerialComponent::QtSerialComponent(QObject *parent) : SerialComponent(parent) {
+    m_port.setReadBufferSize(kReadBufferBytes);
+    connectPort();
+}
+
+QtSerialComponent::~QtSerialComponent() = default;
+
+void QtSerialComponent::connectPort() {
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialComponent::onReadyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &QtSerialComponent::onBytesWritten);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialComponent::onError);
+}
+
+bool QtSerialComponent::setCommPort(std::int16_t port) {
+    if (m_port.isOpen() || port < 1 || port > kHighestPort)
+        return false;
+    m_commPort = port;
+    return true;
+}
+
+std::optional<std::int16_t> QtSerialComponent::CommPort() const { return m_commPort; }
+
+bool QtSerialComponent::setSettings(const QString &settings) {
+    const auto parsed = parseSettings(settings);
+    if (!parsed)
+        return false;
+    m_settings = *parsed;
+    return !m_port.isOpen() || applySettings();
+}
+
+bool QtSerialComponent::applySettings() {
+    // Modem-line and some termios calls are refused by pseudo-terminals; only the rate and
+    // frame format matter here, and each is checked.
+    return m_port.setBaudRate(m_settings.baudRate) && m_port.setParity(m_settings.parity) &&
+           m_port.setDataBits(m_settings.dataBits) && m_port.setStopBits(m_settings.stopBits) &&
+           m_port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool QtSerialComponent::setPortOpen(bool open) {
+    if (!open) {
+        m_port.close();
+        return true;
+    }
+    if (m_port.isOpen())
+        return false;
+    m_port.setPortName(portDevice(m_commPort));
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    if (!applySettings()) {
+        m_port.close();
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> QtSerialComponent::PortOpen() const { return m_port.isOpen(); }
+
+bool QtSerialComponent::setInBufferCount(int count) {
+    if (count != 0)
+        return false;
+    if (m_port.isOpen()) {
+        m_port.readAll();
+        m_port.clear(QSerialPort::Input);
+    }
+    return true;
+}
+
+bool QtSerialComponent::setOutBufferCount(int count) {
+    if (count != 0)
+        return false;
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+    return true;
+}
+
+bool QtSerialComponent::setInputLen(int length) {
+    if (length < 0)
+        return false;
+    m_inputLen = length;
+    return true;
+}
+
+bool QtSerialComponent::setInputMode(int mode) {
+    if (mode != 0 && mode != 1)
+        return false;
+    m_inputMode = mode;
+    return true;
+}
+
+bool QtSerialComponent::setSThreshold(int threshold) {
+    if (threshold < 0)
+        return false;
+    m_sThreshold = threshold;
+    return true;
+}
+
+bool QtSerialComponent::setRThreshold(int threshold) {
+    if (threshold < 0)
+        return false;
+    m_rThreshold = threshold;
+    return true;
+}
+
+bool QtSerialComponent::setOutput(const QByteArray &bytes) {
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size())
+        return false;
+    // Push the bytes to the driver now instead of on the next event-loop pass; this never
+    // waits for the line.
+    m_port.flush();
+    return m_port.isOpen();
+}
+
+std::optional<QByteArray> QtSerialComponent::Input() {
+    if (!m_port.isOpen())
+        return std::nullopt;
+    return m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
+}
+
+int QtSerialComponent::CommEvent() const { return m_event; }
+
+QString QtSerialComponent::deviceName() const { return portDevice(m_commPort); }
+
+void QtSerialComponent::raise(int kind) {
+    m_event = kind;
+    Q_EMIT OnComm();
+}
+
+void QtSerialComponent::onReadyRead() {
+    if (m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
+        raise(comEvReceive);
+}
+
+void QtSerialComponent::onBytesWritten() {
+    if (m_sThreshold >= 1 && m_port.bytesToWrite() <= m_sThreshold)
+        raise(comEvSend);
+}
+
+void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        // A vanished device keeps reporting errors for as long as the port stays open;
+        // closing it here turns that storm into one event and lets the next request see a
+        // closed port.
+        if (m_port.isOpen()) {
+            m_port.close();
+            raise(comEventDeviceLost);
+        }
+        break;
+    default:
+        // Unsupported modem-line calls on a pty, time-outs and open failures are reported
+        // through the operation that caused them, not as events.
+        break;
+    }
+}
+
+} // namespace seriallink

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/serial_component.h"
+#include "link/serial_settings.h"
+
+#include <QSerialPort>
+
+namespace seriallink {
+
+// The serial component on QSerialPort. Port numbers map to devices through portDevice().
+// The receive side is event-driven: readyRead is compared against the receive threshold and
+// raises OnComm with comEvReceive; a device that goes away closes the port and raises
+// comEventDeviceLost once.
+class QtSerialComponent final : public SerialComponent {
+    Q_OBJECT
+public:
+    // Bound so that a device streaming without end cannot grow memory; far above the longest
+    // reply the protocol expects.
+    static constexpr qint64 kReadBufferBytes = 4096;
+
+    explicit QtSerialComponent(QObject *parent = nullptr);
+    ~QtSerialComponent() override;
+
+    bool setCommPort(std::int16_t port) override;
+    std::optional<std::int16_t> CommPort() const override;
+    bool setSettings(const QString &settings) override;
+    bool setPortOpen(bool open) override;
+    std::optional<bool> PortOpen() const override;
+    bool setInBufferCount(int count) override;
+    bool setOutBufferCount(int count) override;
+    bool setInputLen(int length) override;
+    bool setInputMode(int mode) override;
+    bool setSThreshold(int threshold) override;
+    bool setRThreshold(int threshold) override;
+    bool setOutput(const QByteArray &bytes) override;
+    std::optional<QByteArray> Input() override;
+    int CommEvent() const override;
+
+    // The device the port is (or would be) opened on, for diagnostics.
+    QString deviceName() const;
+
+private:
+    void connectPort();
+    bool applySettings();
+    void raise(int kind);
+    void onReadyRead();
+    void onBytesWritten();
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    std::int16_t m_commPort = 1;
+    SerialSettings m_settings;
+    int m_inputLen = 0;
+    int m_inputMode = 0;
+    int m_sThreshold = 0;
+    int m_rThreshold = 0;
+    int m_event = comEvNone;
+};
+
+} // namespace seriallink

@@ -1,0 +1,5 @@
+#include "link/serial_component.h"
+
+namespace seriallink {
+SerialComponent::~SerialComponent() = default;
+}

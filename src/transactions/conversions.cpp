@@ -1,0 +1,64 @@
+#include "transactions/conversions.h"
+
+#include <QRegularExpression>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+
+namespace transactions {
+
+namespace {
+
+bool isPlainDecimal(const QString &text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\A[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\z)"));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+std::optional<double> readsAsNumber(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (!isPlainDecimal(trimmed))
+        return std::nullopt;
+    const QByteArray latin = trimmed.toLatin1();
+    const double value = std::strtod(latin.constData(), nullptr);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> fieldValue(const QString &text) {
+    const auto number = readsAsNumber(text);
+    if (!number)
+        return std::nullopt;
+    return std::floor(*number);
+}
+
+std::optional<std::uint8_t> asByte(double wholeNumber) {
+    if (wholeNumber < 0 || wholeNumber > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(wholeNumber);
+}
+
+std::optional<std::uint8_t> fieldByte(const QString &text) {
+    const auto value = fieldValue(text);
+    return value ? asByte(*value) : std::nullopt;
+}
+
+double roundHalfEven(double value) {
+    // nearbyint follows the current rounding mode, which is round-to-nearest-even unless
+    // someone changed it; make sure of it for this call.
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(value);
+    std::fesetround(saved);
+    return rounded;
+}
+
+std::optional<std::uint8_t> roundedByte(const QString &text) {
+    const auto number = readsAsNumber(text);
+    return number ? asByte(roundHalfEven(*number)) : std::nullopt;
+}
+
+} // namespace transactions

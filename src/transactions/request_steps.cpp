@@ -1,0 +1,65 @@
+// The steps every request handler is built from.
+#include "transactions/transactions.h"
+
+#include "codec/crc16.h"
+#include "codec/hex_text.h"
+#include "transactions/messages.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace transactions {
+
+Transactions::Transactions(SharedState &state, const Controls &controls,
+                           seriallink::SerialComponent &comm,
+                           seriallink::OperatorMessages &messages)
+    : m_state(state), m_c(controls), m_comm(comm), m_messages(messages) {}
+
+// Throws away whatever is left of an earlier reply and stops receive events until the
+// request sets its own threshold. Each operation that fails is passed over.
+void Transactions::receiveReset() {
+    m_comm.setInBufferCount(0);
+    m_comm.setInputLen(0);
+    m_comm.setInputMode(1);
+    m_comm.setRThreshold(0);
+}
+
+bool Transactions::portCheck() {
+    if (seriallink::readsTrue(m_comm.PortOpen())) {
+        m_c.ImgYellow->raise();
+        return true;
+    }
+    m_messages.show(messages::kPortNotOpen);
+    m_c.imgNotConnected->raise();
+    m_state.PortReady = false;
+    return false;
+}
+
+void Transactions::checksumFill(Frame &frame) {
+    const codec::CrcBytes crc = codec::Crc16(frame, 5);
+    m_state.HiByte = crc.HiByte;
+    m_state.LoByte = crc.LoByte;
+    frame[6] = m_state.HiByte;
+    frame[7] = m_state.LoByte;
+}
+
+void Transactions::echo(const Frame &frame) {
+    m_state.CmdText += codec::echoText(frame);
+    m_c.txtCommand->setText(m_state.CmdText);
+}
+
+void Transactions::output(const Frame &frame) {
+    m_comm.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()),
+                                static_cast<qsizetype>(frame.size())));
+}
+
+void Transactions::transmit(const Frame &frame) {
+    if (seriallink::readsTrue(m_comm.PortOpen())) {
+        m_c.imgConnected->raise();
+        output(frame);
+    } else {
+        m_c.imgNotConnected->raise();
+    }
+}
+
+} // namespace transactions

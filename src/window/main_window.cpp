@@ -1,0 +1,243 @@
+#include "window/main_window.h"
+
+#include "link/port_names.h"
+#include "window/control_table.h"
+#include "window/fonts.h"
+#include "window/line_widget.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+// The pictures live in the window library; a static library's resources are registered by
+// hand. Outside any namespace, as Qt requires.
+static void initWindowResources() { Q_INIT_RESOURCE(resources); }
+
+namespace window {
+
+namespace {
+
+const QColor kGrey(0xE0, 0xE0, 0xE0);
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kBlack(0x00, 0x00, 0x00);
+constexpr int kClientWidthTwips = 12435;
+constexpr int kClientHeightTwips = 8715;
+constexpr int kPortEntries = 16;
+const char *const kRates[] = {"4800", "9600", "14400", "19200"};
+
+QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
+    switch (kind) {
+    case Kind::Group:
+        return new QGroupBox(text, container);
+    case Kind::Picture:
+        return new QFrame(container);
+    case Kind::Label:
+        return new QLabel(text, container);
+    case Kind::Text:
+        return new QLineEdit(text, container);
+    case Kind::MultiText: {
+        auto *edit = new QPlainTextEdit(text, container);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return edit;
+    }
+    case Kind::Button:
+        return new QPushButton(text, container);
+    case Kind::Combo: {
+        auto *combo = new QComboBox(container);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case Kind::Image: {
+        auto *image = new QLabel(container);
+        image->setPixmap(QPixmap(text));
+        image->setScaledContents(true);
+        image->setToolTip(QStringLiteral("数据采集通讯状态指示"));
+        return image;
+    }
+    case Kind::Line:
+        return new LineWidget(container);
+    }
+    return nullptr;
+}
+
+void applyLook(QWidget *widget, unsigned look) {
+    QPalette palette = widget->palette();
+    if (look & kGreyBackground) {
+        palette.setColor(QPalette::Window, kGrey);
+        widget->setAutoFillBackground(true);
+    }
+    if (look & kRedText) {
+        palette.setColor(QPalette::WindowText, kRed);
+        palette.setColor(QPalette::Text, kRed);
+    }
+    if (look & kBlackText)
+        palette.setColor(QPalette::WindowText, kBlack);
+    widget->setPalette(palette);
+    if (look & kCentred) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->setAlignment(Qt::AlignCenter);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setAlignment(Qt::AlignCenter);
+    }
+    if (auto *frame = qobject_cast<QFrame *>(widget); frame && (look & kBorder))
+        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    if (look & kValueFont)
+        widget->setFont(valueFont());
+    if (look & kUnitFont)
+        widget->setFont(unitFont());
+    if (look & kButtonFont)
+        widget->setFont(buttonFont());
+    if (look & kHidden)
+        widget->hide();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+    initWindowResources();
+    installFontSubstitutes();
+    setFont(defaultFont());
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(windowCaption());
+    setWindowIcon(QIcon(QStringLiteral(":/app-icon.png")));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kGrey);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    resize(px(kClientWidthTwips), px(kClientHeightTwips));
+    createControls();
+    fillLists();
+    setAccessibleNames();
+    setTabOrder();
+    m_timer2.setObjectName(QStringLiteral("Timer2"));
+    // Polling periods are kept to the millisecond, not within the coarse timer's 5 % slack.
+    m_timer2.setTimerType(Qt::PreciseTimer);
+}
+
+void MainWindow::createControls() {
+    for (const ControlRow &row : controlTable()) {
+        const QString container = QString::fromLatin1(row.container);
+        QWidget *parent = container.isEmpty() ? this : m_controls.value(container);
+        Q_ASSERT(parent);
+        m_controls.insert(QString::fromLatin1(row.name), createControl(row, parent));
+    }
+}
+
+QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
+    const QString text = row.text ? QString::fromUtf16(row.text) : footerText();
+    QWidget *widget = newWidget(row.kind, text, container);
+    widget->setObjectName(QString::fromLatin1(row.name));
+    widget->setGeometry(px(row.x), px(row.y), px(row.width), px(row.height));
+    applyLook(widget, row.look);
+    return widget;
+}
+
+void MainWindow::fillLists() {
+    auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
+    for (std::int16_t port = 1; port <= kPortEntries; ++port) {
+        ports->addItem(seriallink::portEntryText(port));
+        ports->setItemData(port - 1, seriallink::portDevice(port), Qt::ToolTipRole);
+    }
+    ports->setCurrentIndex(-1);
+    ports->setEditText(QStringLiteral("COM4"));
+    auto *rates = control<QComboBox>(QStringLiteral("Combo2"));
+    for (const char *rate : kRates)
+        rates->addItem(QString::fromLatin1(rate));
+    rates->setCurrentIndex(-1);
+    rates->setEditText(QStringLiteral("19200"));
+}
+
+// Each box and list carries its label's text, so screen readers and UI automation find it.
+void MainWindow::setAccessibleNames() {
+    const std::pair<const char *, const char *> boxLabels[] = {
+        {"txtStationID", "Label8(0)"},    {"txtFunID", "Label8(3)"},
+        {"txtStartID", "Label8(1)"},      {"txtDataLength", "Label8(2)"},
+        {"txtValue(0)", "lblDanWei(2)"},  {"txtValue(1)", "lblDanWei(1)"},
+        {"txtValue(2)", "lblDanWei(5)"},  {"txtValue(3)", "lblDanWei(7)"},
+        {"Combo1", "Label3"},             {"Combo2", "Label5(2)"},
+        {"txtTimerSet", "Label8(4)"},     {"txtCommand", "Label1"},
+        {"txtState", "Label7"},           {"txtsetValue(0)", "lblsetValue(0)"},
+        {"txtsetValue(1)", "lblsetValue(1)"}, {"txtsetValue(2)", "lblsetValue(2)"},
+        {"txtsetValue(3)", "lblsetValue(3)"}, {"txtsetValue(4)", "lblsetValue(4)"},
+    };
+    for (const auto &[box, label] : boxLabels) {
+        control(QString::fromLatin1(box))
+            ->setAccessibleName(control<QLabel>(QString::fromLatin1(label))->text());
+    }
+    // The address boxes share one label, "将地址       改为": the first box is the address
+    // to change, the second the one it becomes.
+    control(QStringLiteral("txtSetID(0)"))->setAccessibleName(QStringLiteral("将地址"));
+    control(QStringLiteral("txtSetID(1)"))->setAccessibleName(QStringLiteral("改为"));
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAccessibleName(button->text());
+}
+
+void MainWindow::setTabOrder() {
+    static const char *const kOrder[] = {
+        "txtFunID",       "txtDataLength",  "txtStartID",  "txtStationID",   "cmdStopOnce",
+        "cmdOneM",        "comDoOnce",      "txtTimerSet", "Combo2",         "cmdCom",
+        "Combo1",         "txtCommand",     "txtState",    "txtsetValue(0)", "cmdSet(0)",
+        "cmdSet(1)",      "cmdSet(2)",      "txtsetValue(1)", "txtsetValue(2)", "txtValue(1)",
+        "txtValue(2)",    "txtValue(3)",    "cmdREAD(0)",  "cmdREAD(1)",     "cmdREAD(2)",
+        "cmdReadAdd",     "txtSetID(0)",    "txtSetID(1)", "cmdChangeID",    "txtValue(0)",
+        "cmdREAD(3)",     "txtsetValue(3)", "cmdSet(3)",   "cmdSet(4)",      "txtsetValue(4)",
+        "cmdREAD(4)",
+    };
+    for (std::size_t i = 1; i < std::size(kOrder); ++i) {
+        QWidget::setTabOrder(control(QString::fromLatin1(kOrder[i - 1])),
+                             control(QString::fromLatin1(kOrder[i])));
+    }
+}
+
+QPushButton *MainWindow::button(const QString &name) const { return control<QPushButton>(name); }
+
+transactions::Controls MainWindow::transactionControls() {
+    transactions::Controls c;
+    c.txtStationID = control<QLineEdit>(QStringLiteral("txtStationID"));
+    c.txtFunID = control<QLineEdit>(QStringLiteral("txtFunID"));
+    c.txtStartID = control<QLineEdit>(QStringLiteral("txtStartID"));
+    c.txtDataLength = control<QLineEdit>(QStringLiteral("txtDataLength"));
+    for (std::size_t i = 0; i < c.txtValue.size(); ++i)
+        c.txtValue[i] = control<QLineEdit>(QStringLiteral("txtValue(%1)").arg(i));
+    for (std::size_t i = 0; i < c.txtsetValue.size(); ++i)
+        c.txtsetValue[i] = control<QLineEdit>(QStringLiteral("txtsetValue(%1)").arg(i));
+    for (std::size_t i = 0; i < c.txtSetID.size(); ++i)
+        c.txtSetID[i] = control<QLineEdit>(QStringLiteral("txtSetID(%1)").arg(i));
+    c.txtCommand = control<QLineEdit>(QStringLiteral("txtCommand"));
+    c.txtState = control<QPlainTextEdit>(QStringLiteral("txtState"));
+    c.txtTimerSet = control<QLineEdit>(QStringLiteral("txtTimerSet"));
+    c.lblErrCounter = control<QLabel>(QStringLiteral("lblErrCounter"));
+    c.lblCounter = control<QLabel>(QStringLiteral("lblCounter"));
+    c.imgNotConnected = control(QStringLiteral("imgNotConnected"));
+    c.ImgYellow = control(QStringLiteral("ImgYellow"));
+    c.imgConnected = control(QStringLiteral("imgConnected"));
+    c.Timer2 = &m_timer2;
+    return c;
+}
+
+seriallink::PortControls MainWindow::portControls() const {
+    return {control<QComboBox>(QStringLiteral("Combo1")),
+            control<QComboBox>(QStringLiteral("Combo2")),
+            control<QLineEdit>(QStringLiteral("txtStationID"))};
+}
+
+void MainWindow::centreOnScreen() {
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace window

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/port_settings.h"
+#include "window/control_table.h"
+#include "transactions/controls.h"
+
+#include <QHash>
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace window {
+
+// frmMain, the one window: every control of the operator's, placed absolutely in twips,
+// named as the handlers know them ("txtStationID", "cmdREAD(2)"). It holds no protocol
+// logic and no port; the bindings connect its events to the handlers.
+class MainWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    // A control by its name; nullptr when there is none.
+    QWidget *control(const QString &name) const { return m_controls.value(name); }
+    template <typename T> T *control(const QString &name) const {
+        return qobject_cast<T *>(control(name));
+    }
+    QPushButton *button(const QString &name) const;
+    QTimer *timer2() { return &m_timer2; }
+
+    transactions::Controls transactionControls();
+    seriallink::PortControls portControls() const;
+
+    // Puts the window in the middle of the screen it is on.
+    void centreOnScreen();
+
+private:
+    void createControls();
+    QWidget *createControl(const ControlRow &row, QWidget *container);
+    void fillLists();
+    void setAccessibleNames();
+    void setTabOrder();
+
+    QHash<QString, QWidget *> m_controls;
+    QTimer m_timer2;
+};
+
+} // namespace window
