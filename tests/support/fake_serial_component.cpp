@@ -1,0 +1,124 @@
+#include "fake_serial_component.h"
+
+#include "codec/hex_text.h"
+#include "link/serial_settings.h"
+
+#include <span>
+
+namespace testsupport {
+
+namespace {
+QString hex(const QByteArray &bytes) {
+    return codec::echoText(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())))
+        .trimmed();
+}
+} // namespace
+
+// Logs the operation; false when the test made it fail.
+bool FakeSerialComponent::record(const QString &operation, const QString &value) const {
+    m_log << (value.isNull() ? operation + u'?' : operation + u'=' + value);
+    return !m_failing.contains(operation);
+}
+
+bool FakeSerialComponent::setCommPort(std::int16_t port) {
+    if (!record(QStringLiteral("CommPort"), QString::number(port)) || m_open || port < 1 ||
+        port > 255)
+        return false;
+    m_port = port;
+    return true;
+}
+
+std::optional<std::int16_t> FakeSerialComponent::CommPort() const {
+    if (!record(QStringLiteral("CommPort")))
+        return std::nullopt;
+    return m_port;
+}
+
+bool FakeSerialComponent::setSettings(const QString &settings) {
+    if (!record(QStringLiteral("Settings"), settings) || !seriallink::parseSettings(settings))
+        return false;
+    m_settings = settings;
+    return true;
+}
+
+bool FakeSerialComponent::setPortOpen(bool open) {
+    if (!record(QStringLiteral("PortOpen"), open ? QStringLiteral("true") : QStringLiteral("false")))
+        return false;
+    if (!open) {
+        m_open = false;
+        return true;
+    }
+    const bool exists = existingPorts.isEmpty() || existingPorts.contains(m_port);
+    if (m_open || heldPorts.contains(m_port) || !exists)
+        return false;
+    m_open = true;
+    return true;
+}
+
+std::optional<bool> FakeSerialComponent::PortOpen() const {
+    if (!record(QStringLiteral("PortOpen")))
+        return std::nullopt;
+    return m_open;
+}
+
+bool FakeSerialComponent::setInBufferCount(int count) {
+    if (!record(QStringLiteral("InBufferCount"), QString::number(count)))
+        return false;
+    m_buffer.clear();
+    return true;
+}
+
+bool FakeSerialComponent::setOutBufferCount(int count) {
+    return record(QStringLiteral("OutBufferCount"), QString::number(count));
+}
+
+bool FakeSerialComponent::setInputLen(int length) {
+    if (!record(QStringLiteral("InputLen"), QString::number(length)))
+        return false;
+    m_inputLen = length;
+    return true;
+}
+
+bool FakeSerialComponent::setInputMode(int mode) {
+    return record(QStringLiteral("InputMode"), QString::number(mode));
+}
+
+bool FakeSerialComponent::setSThreshold(int threshold) {
+    return record(QStringLiteral("SThreshold"), QString::number(threshold));
+}
+
+bool FakeSerialComponent::setRThreshold(int threshold) {
+    if (!record(QStringLiteral("RThreshold"), QString::number(threshold)))
+        return false;
+    m_rThreshold = threshold;
+    return true;
+}
+
+bool FakeSerialComponent::setOutput(const QByteArray &bytes) {
+    if (!record(QStringLiteral("Output"), hex(bytes)) || !m_open)
+        return false;
+    m_sent << bytes;
+    return true;
+}
+
+std::optional<QByteArray> FakeSerialComponent::Input() {
+    if (!record(QStringLiteral("Input")) || !m_open)
+        return std::nullopt;
+    const QByteArray taken = m_inputLen == 0 ? m_buffer : m_buffer.left(m_inputLen);
+    m_buffer.remove(0, taken.size());
+    return taken;
+}
+
+void FakeSerialComponent::deliver(const QByteArray &bytes) {
+    m_buffer += bytes;
+    if (m_rThreshold >= 1 && m_buffer.size() >= m_rThreshold)
+        raiseEvent(seriallink::comEvReceive);
+}
+
+void FakeSerialComponent::raiseEvent(int kind) {
+    m_event = kind;
+    Q_EMIT OnComm();
+}
+
+} // namespace testsupport

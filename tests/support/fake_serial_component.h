@@ -1,0 +1,67 @@
+#pragma once
+
+#include "link/serial_component.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace testsupport {
+
+// A scriptable serial component. Every operation is logged in order ("RThreshold=7",
+// "PortOpen?", "Output=01 03 00 00 00 01 84 0A"); an operation named in failing() fails;
+// deliver() and raiseEvent() play the device's side.
+class FakeSerialComponent final : public seriallink::SerialComponent {
+    Q_OBJECT
+public:
+    bool setCommPort(std::int16_t port) override;
+    std::optional<std::int16_t> CommPort() const override;
+    bool setSettings(const QString &settings) override;
+    bool setPortOpen(bool open) override;
+    std::optional<bool> PortOpen() const override;
+    bool setInBufferCount(int count) override;
+    bool setOutBufferCount(int count) override;
+    bool setInputLen(int length) override;
+    bool setInputMode(int mode) override;
+    bool setSThreshold(int threshold) override;
+    bool setRThreshold(int threshold) override;
+    bool setOutput(const QByteArray &bytes) override;
+    std::optional<QByteArray> Input() override;
+    int CommEvent() const override { return m_event; }
+
+    // Bytes arriving from the device; raises a receive event when the threshold is reached.
+    void deliver(const QByteArray &bytes);
+    void raiseEvent(int kind);
+
+    // Direct control for the test, not logged.
+    void forceOpen(bool open) { m_open = open; }
+    void clearLog() { m_log.clear(); }
+
+    QStringList &failing() { return m_failing; }
+    // Ports that another program holds: opening them fails.
+    QSet<int> heldPorts;
+    // Ports that exist; empty means every port exists.
+    QSet<int> existingPorts;
+
+    const QStringList &log() const { return m_log; }
+    const QList<QByteArray> &sent() const { return m_sent; }
+    QString settings() const { return m_settings; }
+    int rThreshold() const { return m_rThreshold; }
+    bool isOpen() const { return m_open; }
+    QByteArray buffered() const { return m_buffer; }
+
+private:
+    bool record(const QString &operation, const QString &value = {}) const;
+
+    mutable QStringList m_log;
+    QStringList m_failing;
+    QList<QByteArray> m_sent;
+    QByteArray m_buffer;
+    QString m_settings = QStringLiteral("9600,N,8,1");
+    std::int16_t m_port = 1;
+    bool m_open = false;
+    int m_rThreshold = 0;
+    int m_inputLen = 0;
+    int m_event = 0;
+};
+
+} // namespace testsupport

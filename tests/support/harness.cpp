@@ -1,0 +1,44 @@
+#include "harness.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace testsupport {
+
+QString Harness::text(const QString &name) {
+    QWidget *widget = window().control(name);
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line->text();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+        return plain->toPlainText();
+    return QStringLiteral("<no text control %1>").arg(name);
+}
+
+void Harness::click(const QString &name) {
+    QPushButton *button = window().button(name);
+    Q_ASSERT_X(button, "Harness::click", qPrintable(name));
+    if (!button->isVisible()) {
+        // Hidden rows exist in code only: reach their handler as the window would.
+        button->click();
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString Harness::frontLamp() {
+    const QObjectList lamps = window().control(QStringLiteral("Picture2"))->children();
+    for (auto it = lamps.crbegin(); it != lamps.crend(); ++it) {
+        const QString name = (*it)->objectName();
+        if (name == u"imgNotConnected")
+            return QStringLiteral("red");
+        if (name == u"ImgYellow")
+            return QStringLiteral("yellow");
+        if (name == u"imgConnected")
+            return QStringLiteral("green");
+    }
+    return QStringLiteral("none");
+}
+
+} // namespace testsupport

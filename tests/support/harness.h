@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/tool_session.h"
+#include "recording_messages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// The tool's own wiring (window, handlers, bindings) over a given component, with message
+// boxes recorded and comm.set in a temporary directory standing for the program's own.
+class Harness {
+public:
+    explicit Harness(seriallink::SerialComponent &comm)
+        : session(comm, &messages, dir.filePath(QStringLiteral("comm.set"))) {}
+
+    window::MainWindow &window() { return session.window(); }
+    transactions::SharedState &state() { return session.state(); }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
+
+    QLineEdit *edit(const QString &name) { return window().control<QLineEdit>(name); }
+    QString text(const QString &name);
+    void setText(const QString &name, const QString &text) { edit(name)->setText(text); }
+    // A real mouse click on a button of the window.
+    void click(const QString &name);
+    // "red", "yellow" or "green": the lamp in front.
+    QString frontLamp();
+
+    QTemporaryDir dir;
+    RecordingMessages messages;
+    app::ToolSession session;
+};
+
+} // namespace testsupport

@@ -1,0 +1,109 @@
+#include "codec/crc16.h"
+#include "codec/hex_text.h"
+
+#include <QTest>
+#include <vector>
+
+namespace {
+std::vector<std::uint8_t> bytesOf(const QByteArray &hex) {
+    const QByteArray raw = QByteArray::fromHex(hex);
+    return {raw.begin(), raw.end()};
+}
+} // namespace
+
+class TestCodec : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void crcOfBody_data();
+    void crcOfBody();
+    void crcCheckValueOfAsciiDigits();
+    void crcOfNoByteIsTheInitialRegister();
+    void formatHex_data();
+    void formatHex();
+    void echoTextOfFrame();
+    void dumpTextOfReply_data();
+    void dumpTextOfReply();
+};
+
+// Rows named by the body; the expected pair is frame bytes 6 and 7 (low-order byte first).
+void TestCodec::crcOfBody_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("byte6");
+    QTest::addColumn<int>("byte7");
+    QTest::newRow("01 03 00 00 00 01 default query") << QByteArray("010300000001") << 0x84 << 0x0A;
+    QTest::newRow("02 03 00 00 00 01 station 2") << QByteArray("020300000001") << 0x84 << 0x39;
+    QTest::newRow("01 03 00 00 00 07 length 7") << QByteArray("010300000007") << 0x04 << 0x08;
+    QTest::newRow("FA 25 02 00 00 01 address read") << QByteArray("FA2502000001") << 0x99 << 0xFE;
+    QTest::newRow("01 03 00 01 00 01 row 0 read") << QByteArray("010300010001") << 0xD5 << 0xCA;
+    QTest::newRow("01 06 0A 01 27 10 row 0 write") << QByteArray("01060A012710") << 0xC1 << 0xEE;
+    QTest::newRow("01 06 0B 00 00 23 address 35") << QByteArray("01060B000023") << 0xCA << 0x37;
+}
+
+void TestCodec::crcOfBody() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, byte6);
+    QFETCH(int, byte7);
+    std::vector<std::uint8_t> frame = bytesOf(body);
+    frame.resize(8, 0xEE); // bytes past j must not count
+    const codec::CrcBytes crc = codec::Crc16(frame, 5);
+    QCOMPARE(int(crc.HiByte), byte6);
+    QCOMPARE(int(crc.LoByte), byte7);
+}
+
+void TestCodec::crcCheckValueOfAsciiDigits() {
+    const std::vector<std::uint8_t> digits = bytesOf("313233343536373839");
+    QCOMPARE(codec::crc16Register(digits, 8), std::uint16_t(0x4B37));
+    const codec::CrcBytes crc = codec::Crc16(digits, 8);
+    QCOMPARE(int(crc.HiByte), 0x37);
+    QCOMPARE(int(crc.LoByte), 0x4B);
+}
+
+void TestCodec::crcOfNoByteIsTheInitialRegister() {
+    const std::vector<std::uint8_t> frame(8, 0x12);
+    const codec::CrcBytes crc = codec::Crc16(frame, -1);
+    QCOMPARE(int(crc.HiByte), 0xFF);
+    QCOMPARE(int(crc.LoByte), 0xFF);
+}
+
+void TestCodec::formatHex_data() {
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("pair");
+    QTest::newRow("0") << 0 << "00";
+    QTest::newRow("10") << 10 << "0A";
+    QTest::newRow("15") << 15 << "0F";
+    QTest::newRow("16") << 16 << "10";
+    QTest::newRow("171") << 171 << "AB";
+    QTest::newRow("255") << 255 << "FF";
+}
+
+void TestCodec::formatHex() {
+    QFETCH(int, byte);
+    QFETCH(QString, pair);
+    QCOMPARE(codec::FormatHex(static_cast<std::uint8_t>(byte)), pair);
+}
+
+void TestCodec::echoTextOfFrame() {
+    const std::vector<std::uint8_t> frame = bytesOf("010300000001840A");
+    const QString echo = codec::echoText(frame);
+    QCOMPARE(echo, QStringLiteral("01 03 00 00 00 01 84 0A "));
+    QCOMPARE(echo.size(), 24);
+}
+
+void TestCodec::dumpTextOfReply_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("dump");
+    QTest::newRow("01 03 02 00 2A 39 9B")
+        << QByteArray::fromHex("010302002A399B") << " 01 03 02 00 2A 39 9B";
+    QTest::newRow("one byte 0F") << QByteArray::fromHex("0F") << " 0F";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestCodec::dumpTextOfReply() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, dump);
+    QCOMPARE(codec::dumpText(reply), dump);
+    QCOMPARE(codec::dumpText(reply).size(), 3 * reply.size());
+}
+
+QTEST_APPLESS_MAIN(TestCodec)
+#include "tst_codec.moc"

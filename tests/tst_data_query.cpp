@@ -1,0 +1,197 @@
+#include "fake_serial_component.h"
+#include "harness.h"
+#include "transactions/messages.h"
+
+#include <QTest>
+
+using testsupport::FakeSerialComponent;
+using testsupport::Harness;
+namespace msg = transactions::messages;
+
+// The data query through the window's comDoOnce, over the component double.
+class TestDataQuery : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void defaultQueryGoesOutInOrder();
+    void frameFromFields_data();
+    void frameFromFields();
+    void validation_data();
+    void validation();
+    void closedPortIsReported();
+    void failingStepsArePassedOver_data();
+    void failingStepsArePassedOver();
+    void secondQueryDropsAPartialReply();
+
+private:
+    FakeSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestDataQuery::init() {
+    comm = new FakeSerialComponent;
+    h = new Harness(*comm);
+    comm->forceOpen(true);
+    h->state().PortReady = true;
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1")); // as after start-up
+}
+
+void TestDataQuery::cleanup() {
+    delete h;
+    delete comm;
+}
+
+void TestDataQuery::defaultQueryGoesOutInOrder() {
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent(), QList<QByteArray>{QByteArray::fromHex("010300000001840A")});
+    QCOMPARE(comm->log(), (QStringList{"PortOpen?", "InBufferCount=0", "InputLen=0",
+                                       "InputMode=1", "RThreshold=0", "RThreshold=7",
+                                       "Output=01 03 00 00 00 01 84 0A"}));
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
+    QCOMPARE(h->state().CmdKind, std::int16_t(1));
+    QCOMPARE(h->state().ReplyLen, std::int16_t(7));
+    QCOMPARE(int(h->state().HiByte), 0x84);
+    QCOMPARE(int(h->state().LoByte), 0x0A);
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    QVERIFY(h->messages.shown.isEmpty());
+}
+
+void TestDataQuery::frameFromFields_data() {
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("threshold");
+    QTest::newRow("station 2") << "2" << "3" << "0" << "1" << QByteArray("0203000000018439") << 7;
+    QTest::newRow("length 7") << "1" << "3" << "0" << "7" << QByteArray("0103000000070408") << 19;
+    QTest::newRow("length 7.9 is 7") << "1" << "3" << "0" << "7.9" << QByteArray("0103000000070408")
+                                     << 19;
+    QTest::newRow("length 1.2 is 1") << "1" << "3" << "0" << "1.2" << QByteArray("010300000001840A")
+                                     << 7;
+    QTest::newRow("station 2.9 is 2") << "2.9" << "3" << "0" << "1" << QByteArray("0203000000018439")
+                                      << 7;
+    QTest::newRow("function 3.5 is 4") << "1" << "3.5" << "0" << "1" << QByteArray("01040000000131CA") << 7;
+    QTest::newRow("function 2.5 is 2") << "1" << "2.5" << "0" << "1" << QByteArray("010200000001B9CA") << 7;
+    QTest::newRow("function 255.5 is 0") << "1" << "255.5" << "0" << "1"
+                                         << QByteArray("010000000001C00A") << 7;
+    QTest::newRow("start 256 is 0") << "1" << "3" << "256" << "1" << QByteArray("010300000001840A")
+                                    << 7;
+    QTest::newRow("station 300 is 0") << "300" << "3" << "0" << "1" << QByteArray("00030000000185DB") << 7;
+    QTest::newRow("start 5") << "1" << "3" << "5" << "2" << QByteArray("010300050002D40A") << 9;
+}
+
+void TestDataQuery::frameFromFields() {
+    QFETCH(QString, station);
+    QFETCH(QString, function);
+    QFETCH(QString, start);
+    QFETCH(QString, length);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, threshold);
+    h->setText(QStringLiteral("txtStationID"), station);
+    h->setText(QStringLiteral("txtFunID"), function);
+    h->setText(QStringLiteral("txtStartID"), start);
+    h->setText(QStringLiteral("txtDataLength"), length);
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
+    QCOMPARE(comm->rThreshold(), threshold);
+    QVERIFY(h->messages.shown.isEmpty());
+}
+
+// Each field is tested for being a number, in the order station, function, length, start,
+// and only then the length's range; a refusal changes nothing on view.
+void TestDataQuery::validation_data() {
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("station abc, all wrong") << "abc" << "x" << "y" << "z" << msg::kStationFormat;
+    QTest::newRow("station empty") << "" << "3" << "1" << "0" << msg::kStationFormat;
+    QTest::newRow("function x before length") << "1" << "x" << "y" << "z" << msg::kFunctionFormat;
+    QTest::newRow("length abc before start") << "1" << "3" << "abc" << "z" << msg::kLengthFormat;
+    QTest::newRow("start z") << "1" << "3" << "1" << "z" << msg::kStartFormat;
+    QTest::newRow("start z before range") << "1" << "3" << "8" << "z" << msg::kStartFormat;
+    QTest::newRow("length 8") << "1" << "3" << "8" << "0" << msg::kLengthRange;
+    QTest::newRow("length 0") << "1" << "3" << "0" << "0" << msg::kLengthRange;
+    QTest::newRow("length -1") << "1" << "3" << "-1" << "0" << msg::kLengthRange;
+    QTest::newRow("length 0.9") << "1" << "3" << "0.9" << "0" << msg::kLengthRange;
+}
+
+void TestDataQuery::validation() {
+    QFETCH(QString, station);
+    QFETCH(QString, function);
+    QFETCH(QString, length);
+    QFETCH(QString, start);
+    QFETCH(QString, message);
+    h->setText(QStringLiteral("txtCommand"), QStringLiteral("previous"));
+    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->setText(QStringLiteral("txtStationID"), station);
+    h->setText(QStringLiteral("txtFunID"), function);
+    h->setText(QStringLiteral("txtDataLength"), length);
+    h->setText(QStringLiteral("txtStartID"), start);
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->messages.texts(), QStringList{message});
+    QVERIFY(comm->log().isEmpty());
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("previous"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("reply"));
+    QCOMPARE(h->state().CmdKind, std::int16_t(0));
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+}
+
+void TestDataQuery::closedPortIsReported() {
+    h->click(QStringLiteral("comDoOnce")); // one query on the open port first
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    comm->forceOpen(false);
+    comm->clearLog();
+    h->state().CmdKind = 5;
+    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QCOMPARE(h->state().PortReady, false);
+    QCOMPARE(comm->log(), QStringList{"PortOpen?"});
+    QCOMPARE(comm->sent().size(), 1);
+    QCOMPARE(h->state().CmdKind, std::int16_t(5));
+    QCOMPARE(h->state().ReplyLen, std::int16_t(7));
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QString());
+}
+
+// A failing component operation after validation is passed over; the steps after it run.
+void TestDataQuery::failingStepsArePassedOver_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("framesSent");
+    QTest::newRow("InBufferCount") << "InBufferCount" << 1;
+    QTest::newRow("InputMode") << "InputMode" << 1;
+    QTest::newRow("RThreshold") << "RThreshold" << 1;
+    QTest::newRow("Output") << "Output" << 0;
+    QTest::newRow("PortOpen read counts as open") << "PortOpen" << 1;
+}
+
+void TestDataQuery::failingStepsArePassedOver() {
+    QFETCH(QString, operation);
+    QFETCH(int, framesSent);
+    comm->failing() << operation;
+    h->click(QStringLiteral("comDoOnce"));
+    QVERIFY(h->messages.shown.isEmpty());
+    QCOMPARE(comm->sent().size(), framesSent);
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
+    QCOMPARE(h->state().CmdKind, std::int16_t(1));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+}
+
+void TestDataQuery::secondQueryDropsAPartialReply() {
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(QByteArray::fromHex("010302")); // below the threshold: no event
+    QCOMPARE(comm->buffered().size(), 3);
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("2"));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->buffered(), QByteArray());
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("02 03 00 00 00 01 84 39 "));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestDataQuery)
+#include "tst_data_query.moc"

@@ -1,0 +1,114 @@
+#include "harness.h"
+#include "link/comm_set.h"
+#include "link/qt_serial_component.h"
+#include "pty_pair.h"
+#include "transactions/messages.h"
+
+#include <QTest>
+
+using testsupport::Harness;
+using testsupport::PtyPair;
+
+// The whole tool, window and QSerialPort component, against a device played on a pty.
+class TestPtyRoundTrip : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startUpOpensTheStoredPort();
+    void queryAndReplyThenUnpluggedDevice();
+    void parameterAndAddressReplies();
+    void frameByFrame_data();
+    void frameByFrame();
+
+private:
+    PtyPair *pty = nullptr;
+    seriallink::QtSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestPtyRoundTrip::init() {
+    pty = new PtyPair;
+    QVERIFY(pty->isValid());
+    qputenv("RX4418K_COM1", pty->slavePath().toLocal8Bit());
+    comm = new seriallink::QtSerialComponent;
+    h = new Harness(*comm);
+    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 9600));
+    h->session.start();
+}
+
+void TestPtyRoundTrip::cleanup() {
+    delete h;
+    delete comm;
+    delete pty;
+    qunsetenv("RX4418K_COM1");
+}
+
+void TestPtyRoundTrip::startUpOpensTheStoredPort() {
+    QCOMPARE(comm->PortOpen(), std::optional<bool>(true));
+    QCOMPARE(comm->deviceName(), pty->slavePath());
+    QVERIFY(h->state().PortReady);
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
+    QVERIFY(h->messages.shown.isEmpty());
+}
+
+void TestPtyRoundTrip::queryAndReplyThenUnpluggedDevice() {
+    h->click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(pty->received(), QByteArray::fromHex("010300000001840A"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    pty->write(QByteArray::fromHex("010302002A399B"));
+    QTRY_COMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+
+    pty->closeMaster();
+    QTRY_COMPARE(comm->PortOpen(), std::optional<bool>(false));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->messages.texts(), QStringList{transactions::messages::kPortNotOpen});
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QVERIFY(!h->state().PortReady);
+}
+
+void TestPtyRoundTrip::parameterAndAddressReplies() {
+    h->click(QStringLiteral("cmdREAD(0)"));
+    QTRY_COMPARE(pty->received(), QByteArray::fromHex("010300010001D5CA"));
+    pty->takeReceived();
+    pty->write(QByteArray::fromHex("0103022710"));
+    pty->write(QByteArray::fromHex("0000"));
+    QTRY_COMPARE(h->text(QStringLiteral("txtsetValue(0)")), QStringLiteral("1.0000"));
+
+    h->click(QStringLiteral("cmdReadAdd"));
+    QTRY_COMPARE(pty->received(), QByteArray::fromHex("FA250200000199FE"));
+    pty->write(QByteArray::fromHex("FA25010C0000"));
+    QTRY_COMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("12"));
+    QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), QStringLiteral("12"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+}
+
+// Every request of the window goes out byte-exact through the real component.
+void TestPtyRoundTrip::frameByFrame_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("read row 1") << "cmdREAD(1)" << QStringList{} << QByteArray("01030002000125CA");
+    QTest::newRow("write row 0 1.0000") << "cmdSet(0)" << QStringList{}
+                                        << QByteArray("01060A012710C1EE");
+    QTest::newRow("write row 1 500") << "cmdSet(1)" << QStringList{"txtsetValue(1)=500"}
+                                     << QByteArray("01060A0201F42BC5");
+    QTest::newRow("change 1 to 2") << "cmdChangeID" << QStringList{"txtSetID(1)=2"}
+                                   << QByteArray("01060B0000020A2F");
+}
+
+void TestPtyRoundTrip::frameByFrame() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, fields);
+    QFETCH(QByteArray, frame);
+    for (const QString &field : fields)
+        h->setText(field.section(u'=', 0, 0), field.section(u'=', 1));
+    h->click(button);
+    QTRY_COMPARE(pty->received().toHex().toUpper(), frame);
+    QVERIFY(h->messages.shown.isEmpty());
+}
+
+QTEST_MAIN(TestPtyRoundTrip)
+#include "tst_pty_round_trip.moc"
