@@ -117,6 +117,8 @@ MainWindow::MainWindow(QWidget *parent)
     resize(px(kClientWidthTwips), px(kClientHeightTwips));
     createControls();
     fillLists();
+    control(QStringLiteral("lblErrCounter"))->setToolTip(QStringLiteral("误码率"));
+    control(QStringLiteral("lblCounter"))->setToolTip(QStringLiteral("测试统计"));
     setAccessibleNames();
     setTabOrder();
     m_timer2.setObjectName(QStringLiteral("Timer2"));

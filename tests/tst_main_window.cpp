@@ -1,0 +1,350 @@
+#include "fake_serial_component.h"
+#include "harness.h"
+#include "link/port_names.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
+using testsupport::FakeSerialComponent;
+using testsupport::Harness;
+
+namespace {
+
+// The window as designed: container | name | class | x, y, width, height in twips | start
+// text | look. Containers are the group or picture area the control sits in.
+const char16_t kDesignedControls[] = uR"(
+frmMain|Frame10|QGroupBox|120,120,6015,735|MODBUS设置|grey
+Frame10|Label8(0)|QLabel|120,360,855,255|设备地址|grey
+Frame10|txtStationID|QLineEdit|840,360,495,270|2|centred
+Frame10|Label8(3)|QLabel|1560,360,855,255|功 能 码|grey
+Frame10|txtFunID|QLineEdit|2280,360,495,270|3|centred
+Frame10|Label8(1)|QLabel|2880,360,855,255|超始地址|grey
+Frame10|txtStartID|QLineEdit|3600,360,495,270|0|centred
+Frame10|Label8(2)|QLabel|4320,360,735,255|数据长度|grey
+Frame10|txtDataLength|QLineEdit|5040,360,495,270|1|centred
+frmMain|Frame2|QGroupBox|0,960,6135,4215|观察窗|grey
+Frame2|PictureShow|QFrame|120,240,5895,3855||grey
+PictureShow|lblDanWei(2)|QLabel|360,960,1455,495|光 照 度|black
+PictureShow|txtValue(0)|QLineEdit|1080,1800,2895,780|0|centred
+PictureShow|lblDanWei(0)|QLabel|4200,1800,735,495|LX|red
+PictureShow|lblDanWei(1)|QLabel|360,4680,2535,495|温     度|black
+PictureShow|txtValue(1)|QLineEdit|3240,4680,2895,780|0|centred
+PictureShow|lblDanWei(3)|QLabel|6240,4680,495,495|℃|red
+PictureShow|lblDanWei(10)|QLabel|6120,4800,495,495||red
+PictureShow|lblDanWei(5)|QLabel|360,5880,2415,615|湿     度|black
+PictureShow|txtValue(2)|QLineEdit|3120,5760,2895,780|0|centred
+PictureShow|lblDanWei(4)|QLabel|6240,6000,495,495||red
+PictureShow|lblDanWei(7)|QLabel|360,7080,2535,735|气     压|black
+PictureShow|txtValue(3)|QLineEdit|3120,6960,2895,780|0|centred
+frmMain|Frame5|QGroupBox|6360,120,5835,900|串口设置|grey
+Frame5|Label3|QLabel|120,360,615,255|串口号|grey
+Frame5|Combo1|QComboBox|720,360,1095,300|COM4|
+Frame5|Label5(2)|QLabel|2040,360,615,255|波特率|grey
+Frame5|Combo2|QComboBox|2640,360,1095,300|19200|
+Frame5|cmdCom|QPushButton|4080,240,1095,495|保存设置|
+frmMain|Frame6|QGroupBox|6360,1080,5895,615|运行状态指示|grey
+Frame6|Picture2|QFrame|120,240,900,255||grey
+Picture2|imgNotConnected|QLabel|360,0,225,240||
+Picture2|ImgYellow|QLabel|360,0,240,240||
+Picture2|imgConnected|QLabel|360,0,240,240||
+Frame6|lblErrCounter|QLabel|1200,240,855,255|0|grey centred
+Frame6|Line1|QWidget|2040,240,120,240||
+Frame6|lblCounter|QLabel|2280,240,735,255|0|grey centred
+frmMain|Frame7|QGroupBox|6360,1800,5895,1815|参数|grey
+Frame7|lblsetValue(0)|QLabel|240,360,1215,255|量程缩放系数|grey
+Frame7|txtsetValue(0)|QLineEdit|1680,360,975,270|1.0000|centred
+Frame7|cmdREAD(0)|QPushButton|2760,240,1215,495|读出|
+Frame7|cmdSet(0)|QPushButton|4080,240,1215,495|设置|
+Frame7|Label2(1)|QLabel|240,720,2175,255|值范围为：0.2000-6.0000|grey red
+Frame7|lblsetValue(1)|QLabel|240,1080,1095,255|偏移量|grey
+Frame7|txtsetValue(1)|QLineEdit|1680,1080,975,270|0.00|centred
+Frame7|cmdREAD(1)|QPushButton|2760,1080,1215,495|读出|
+Frame7|cmdSet(1)|QPushButton|4080,1080,1215,495|设置|
+Frame7|Label2(3)|QLabel|240,1440,2535,255|值范围为：1-1000，默认为500|grey red
+Frame7|lblsetValue(2)|QLabel|240,1920,1095,255|4mA时DA值|grey hidden
+Frame7|txtsetValue(2)|QLineEdit|1680,1920,975,270|1|centred hidden
+Frame7|cmdREAD(2)|QPushButton|2760,1800,1215,495|读出|hidden
+Frame7|cmdSet(2)|QPushButton|4080,1800,1215,495|设置|hidden
+Frame7|Label2(6)|QLabel|240,2400,5295,255|值范围：650-800|grey red hidden
+Frame7|lblsetValue(3)|QLabel|240,2760,1095,255|20mA时DA值|grey hidden
+Frame7|txtsetValue(3)|QLineEdit|1680,2760,975,270|1|centred hidden
+Frame7|cmdREAD(3)|QPushButton|2760,2640,1215,495|读出|hidden
+Frame7|cmdSet(3)|QPushButton|4080,2640,1215,495|设置|hidden
+Frame7|Label2(0)|QLabel|360,3000,5295,255|值范围：3000-4095|grey red hidden
+Frame7|lblsetValue(4)|QLabel|240,3360,1095,255|光照度量程|grey hidden
+Frame7|txtsetValue(4)|QLineEdit|1680,3360,975,270|1|centred hidden
+Frame7|cmdREAD(4)|QPushButton|2760,3240,1215,495|读出|hidden
+Frame7|cmdSet(4)|QPushButton|4080,3240,1215,495|设置|hidden
+Frame7|Label2(2)|QLabel|240,3720,5295,255|值范围：500-65535|grey red hidden
+frmMain|Frame12|QGroupBox|6360,3720,5895,1455|设备地址修改操作|grey
+Frame12|Label2(7)|QLabel|360,480,1575,255|将地址       改为|grey
+Frame12|txtSetID(0)|QLineEdit|960,480,435,270|1|
+Frame12|txtSetID(1)|QLineEdit|2280,480,555,270|1|
+Frame12|Label2(13)|QLabel|360,960,1815,255|地址值范围为：1-250|grey red
+Frame12|cmdChangeID|QPushButton|4080,240,1215,495|执行|
+Frame12|cmdReadAdd|QPushButton|4080,840,1215,495|读地址|
+frmMain|Frame11|QGroupBox|0,5280,12255,1215|数据查询操作|grey
+Frame11|Label8(4)|QLabel|960,480,1215,255|定时时长(ms)|grey
+Frame11|txtTimerSet|QLineEdit|2400,480,615,270|1000|
+Frame11|comDoOnce|QPushButton|4320,360,1680,600|单次|
+Frame11|cmdOneM|QPushButton|6960,360,1920,600|循环|
+Frame11|cmdStopOnce|QPushButton|9840,360,1800,600|停止|
+frmMain|Frame1|QGroupBox|0,6600,12255,1695|二次开发命令观察窗口|grey
+Frame1|Label1|QLabel|120,240,855,255|发送命令:|grey
+Frame1|txtCommand|QLineEdit|960,240,4575,315||
+Frame1|Label7|QLabel|120,600,855,255|接收命令:|grey
+Frame1|txtState|QPlainTextEdit|960,600,11175,855||
+frmMain|Label4|QLabel|0,8400,12375,255|*|grey
+)";
+
+const QStringList kTabOrder = {
+    "txtFunID",       "txtDataLength",  "txtStartID",     "txtStationID",   "cmdStopOnce",
+    "cmdOneM",        "comDoOnce",      "txtTimerSet",    "Combo2",         "cmdCom",
+    "Combo1",         "txtCommand",     "txtState",       "txtsetValue(0)", "cmdSet(0)",
+    "cmdSet(1)",      "txtsetValue(1)", "txtValue(1)",    "txtValue(2)",    "txtValue(3)",
+    "cmdREAD(0)",     "cmdREAD(1)",     "cmdReadAdd",     "txtSetID(0)",    "txtSetID(1)",
+    "cmdChangeID",    "txtValue(0)"}; // rows 2 to 4 are hidden and skipped
+
+int px(const QString &twips) { return (twips.toInt() + 7) / 15; }
+
+QString shownText(QWidget *w) {
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+        return box->title();
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    if (auto *button = qobject_cast<QPushButton *>(w))
+        return button->text();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentText();
+    return {};
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void controls_data();
+    void controls();
+    void windowItself();
+    void lists();
+    void tabOrder();
+    void lampsStackAndRaise();
+    void fontsRenderChinese();
+    void accessibleNames();
+    void eventTable_data();
+    void eventTable();
+    void typingIntoThePortListChoosesNothing();
+    void resizingMovesNothing();
+
+private:
+    FakeSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestMainWindow::init() {
+    comm = new FakeSerialComponent;
+    h = new Harness(*comm);
+    h->window().show();
+}
+
+void TestMainWindow::cleanup() {
+    delete h;
+    delete comm;
+}
+
+void TestMainWindow::controls_data() {
+    QTest::addColumn<QStringList>("row");
+    const QString table = QString::fromUtf16(kDesignedControls);
+    for (const QString &line : table.split(u'\n', Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(line.section(u'|', 1, 1))) << line.split(u'|');
+}
+
+void TestMainWindow::controls() {
+    QFETCH(QStringList, row);
+    const QString &container = row[0], &name = row[1], &kind = row[2], &text = row[4];
+    const QStringList place = row[3].split(u','), look = row[5].split(u' ', Qt::SkipEmptyParts);
+    QWidget *w = h->window().control(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(w->objectName(), name);
+    QVERIFY2(w->inherits(kind.toLatin1()), w->metaObject()->className());
+    QCOMPARE(w->parentWidget()->objectName(), container);
+    QCOMPARE(w->geometry(), QRect(px(place[0]), px(place[1]), px(place[2]), px(place[3])));
+    if (text != u"*")
+        QCOMPARE(shownText(w), text);
+    QCOMPARE(w->isVisibleTo(&h->window()), !look.contains(u"hidden"));
+    const QPalette p = w->palette();
+    if (look.contains(u"grey")) {
+        QVERIFY(w->autoFillBackground());
+        QCOMPARE(p.color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+    }
+    if (look.contains(u"red"))
+        QCOMPARE(p.color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
+    if (look.contains(u"black"))
+        QCOMPARE(p.color(QPalette::WindowText), QColor(0x00, 0x00, 0x00));
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        QCOMPARE(bool(line->alignment() & Qt::AlignHCenter), look.contains(u"centred"));
+    if (auto *label = qobject_cast<QLabel *>(w); label && look.contains(u"centred"))
+        QVERIFY(label->alignment() & Qt::AlignHCenter);
+}
+
+void TestMainWindow::windowItself() {
+    {
+        window::MainWindow &w = h->window();
+        QCOMPARE(w.objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(w.size(), QSize(829, 581));
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("RX4418K系列光照度传感器工具软件-")));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.windowIcon().availableSizes().value(0), QSize(32, 32));
+        auto *state = w.control<QPlainTextEdit>(QStringLiteral("txtState"));
+        QCOMPARE(state->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(w.control(QStringLiteral("lblErrCounter"))->toolTip(), QStringLiteral("误码率"));
+        QCOMPARE(w.control(QStringLiteral("lblCounter"))->toolTip(), QStringLiteral("测试统计"));
+        for (const char *lamp : {"imgNotConnected", "ImgYellow", "imgConnected"})
+            QCOMPARE(w.control(QString::fromLatin1(lamp))->toolTip(),
+                     QStringLiteral("数据采集通讯状态指示"));
+        QVERIFY(!w.timer2()->isActive());
+    }
+}
+
+void TestMainWindow::lists() {
+    auto *ports = h->window().control<QComboBox>(QStringLiteral("Combo1"));
+    auto *rates = h->window().control<QComboBox>(QStringLiteral("Combo2"));
+    QCOMPARE(ports->count(), 16);
+    QCOMPARE(ports->itemText(0), QStringLiteral("COM1"));
+    QCOMPARE(ports->itemText(15), QStringLiteral("COM16"));
+    QCOMPARE(ports->currentIndex(), -1);
+    QVERIFY(ports->isEditable());
+    QStringList rateTexts;
+    for (int i = 0; i < rates->count(); ++i)
+        rateTexts << rates->itemText(i);
+    QCOMPARE(rateTexts, (QStringList{"4800", "9600", "14400", "19200"}));
+    QCOMPARE(rates->currentIndex(), -1);
+    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(), seriallink::portDevice(3));
+}
+
+void TestMainWindow::tabOrder() {
+    QWidget *first = h->window().control(kTabOrder[0]);
+    QStringList chain{first->objectName()};
+    for (QWidget *w = first->nextInFocusChain(); w != first && chain.size() < 200;
+         w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(&h->window()) && w->focusPolicy() & Qt::TabFocus &&
+            h->window().control(w->objectName()) == w)
+            chain << w->objectName();
+    }
+    QCOMPARE(chain, kTabOrder);
+}
+
+void TestMainWindow::lampsStackAndRaise() {
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    const auto controls = h->window().transactionControls();
+    controls.ImgYellow->raise();
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    controls.imgConnected->raise();
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+    controls.imgNotConnected->raise();
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    for (QWidget *lamp : {controls.imgNotConnected, controls.ImgYellow, controls.imgConnected}) {
+        const QPixmap picture = qobject_cast<QLabel *>(lamp)->pixmap();
+        QCOMPARE(picture.size(), QSize(16, 16));
+    }
+}
+
+void TestMainWindow::fontsRenderChinese() {
+    auto *value = h->edit(QStringLiteral("txtValue(0)"));
+    QCOMPARE(value->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(value->font().pointSizeF(), 36.0);
+    auto *unit = h->window().control(QStringLiteral("lblDanWei(0)"));
+    QCOMPARE(unit->font().family(), QStringLiteral("Perpetua Titling MT"));
+    QCOMPARE(unit->font().pointSizeF(), 18.0);
+    QCOMPARE(unit->font().weight(), QFont::Light);
+    auto *query = h->window().button(QStringLiteral("comDoOnce"));
+    QCOMPARE(query->font().pointSizeF(), 14.25);
+    QVERIFY(query->font().bold());
+    // Whatever face stands in for a missing font must have the Chinese glyphs.
+    for (QWidget *w : {static_cast<QWidget *>(value), static_cast<QWidget *>(query),
+                       h->window().control(QStringLiteral("Label8(0)"))})
+        QVERIFY2(QFontMetrics(w->font()).inFont(QChar(0x8BBE)), qPrintable(w->objectName()));
+}
+
+void TestMainWindow::accessibleNames() {
+    QCOMPARE(h->edit(QStringLiteral("txtStationID"))->accessibleName(), QStringLiteral("设备地址"));
+    QCOMPARE(h->edit(QStringLiteral("txtsetValue(0)"))->accessibleName(),
+             QStringLiteral("量程缩放系数"));
+    QCOMPARE(h->window().control(QStringLiteral("Combo1"))->accessibleName(),
+             QStringLiteral("串口号"));
+    QCOMPARE(h->window().button(QStringLiteral("cmdCom"))->accessibleName(),
+             QStringLiteral("保存设置"));
+}
+
+// Each click reaches its handler: seen in the frame it sends or the message it shows.
+void TestMainWindow::eventTable_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("comDoOnce") << "comDoOnce" << "Output=02 03 00 00 00 01 84 39";
+    for (int row = 0; row < 5; ++row) {
+        const QString read = QStringLiteral("cmdREAD(%1)").arg(row);
+        const QString write = QStringLiteral("cmdSet(%1)").arg(row);
+        const QString register_ = QString::number(row + 1);
+        QTest::newRow(qPrintable(read)) << read << "Output=02 03 00 0" + register_ + " 00 01";
+        QTest::newRow(qPrintable(write)) << write << "Output=02 06 0A 0" + register_;
+    }
+    QTest::newRow("cmdReadAdd") << "cmdReadAdd" << "Output=FA 25 02 00 00 01 99 FE";
+    QTest::newRow("cmdChangeID") << "cmdChangeID" << "Output=01 06 0B 00 00 01";
+    QTest::newRow("cmdOneM") << "cmdOneM" << "timer running";
+    QTest::newRow("cmdCom") << "cmdCom" << "message 请选择端口";
+}
+
+void TestMainWindow::eventTable() {
+    QFETCH(QString, button);
+    QFETCH(QString, effect);
+    comm->forceOpen(true);
+    h->click(button);
+    if (effect == u"timer running") {
+        QVERIFY(h->window().timer2()->isActive());
+        h->click(QStringLiteral("cmdStopOnce"));
+        QVERIFY(!h->window().timer2()->isActive());
+    } else if (effect.startsWith(u"message ")) {
+        QCOMPARE(h->messages.texts(), QStringList{effect.mid(8)});
+    } else {
+        QStringList outputs = comm->log().filter(QStringLiteral("Output="));
+        QCOMPARE(outputs.size(), 1);
+        QVERIFY2(outputs[0].startsWith(effect), qPrintable(outputs[0]));
+    }
+}
+
+void TestMainWindow::typingIntoThePortListChoosesNothing() {
+    auto *ports = h->window().control<QComboBox>(QStringLiteral("Combo1"));
+    ports->setFocus();
+    ports->lineEdit()->clear();
+    QTest::keyClicks(ports->lineEdit(), QStringLiteral("COM2"));
+    QVERIFY(comm->log().isEmpty());
+    QCOMPARE(ports->currentIndex(), -1);
+    // Choosing an entry, as the operator does with the arrow key, runs the port choice.
+    QTest::keyClick(ports, Qt::Key_Down);
+    QCOMPARE(ports->currentIndex(), 0);
+    QVERIFY(comm->log().contains(QStringLiteral("CommPort=1")));
+}
+
+void TestMainWindow::resizingMovesNothing() {
+    QWidget *box = h->window().control(QStringLiteral("Frame1"));
+    const QRect before = box->geometry();
+    h->window().resize(1000, 700);
+    QCOMPARE(box->geometry(), before);
+    QCOMPARE(h->window().control(QStringLiteral("txtState"))->size(), QSize(745, 57));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
