@@ -33,7 +33,7 @@ void TestPtyRoundTrip::init() {
     qputenv("RX4418K_COM1", pty->slavePath().toLocal8Bit());
     comm = new seriallink::QtSerialComponent;
     h = new Harness(*comm);
-    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 9600));
+    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 19200));
     h->session.start();
 }
 
@@ -47,6 +47,7 @@ void TestPtyRoundTrip::cleanup() {
 void TestPtyRoundTrip::startUpOpensTheStoredPort() {
     QCOMPARE(comm->PortOpen(), std::optional<bool>(true));
     QCOMPARE(comm->deviceName(), pty->slavePath());
+    QCOMPARE(pty->lineSettings(), QStringLiteral("19200 8N1"));
     QVERIFY(h->state().PortReady);
     QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
     QVERIFY(h->messages.shown.isEmpty());

@@ -102,11 +102,21 @@ QByteArray commSetLine(std::int16_t port, std::int16_t rate) {
 bool writeCommSet(const QString &path, std::int16_t port, std::int16_t rate, QString *error) {
     QSaveFile file(path);
     const QByteArray line = commSetLine(port, rate);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(line) == line.size() &&
-                         file.commit();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    // Unbuffered, so that a short write (a full disk) shows here: a buffered QSaveFile can
+    // commit a torn line when its final flush comes up short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(line) != line.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace seriallink

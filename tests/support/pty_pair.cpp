@@ -57,6 +57,25 @@ QByteArray PtyPair::takeReceived() {
     return all;
 }
 
+QString PtyPair::lineSettings() const {
+    termios t{};
+    if (m_slave < 0 || tcgetattr(m_slave, &t) != 0)
+        return {};
+    const speed_t speed = cfgetospeed(&t);
+    const struct {
+        speed_t code;
+        int rate;
+    } rates[] = {{B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
+                 {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    int rate = 0;
+    for (const auto &r : rates)
+        rate = r.code == speed ? r.rate : rate;
+    const int bits = (t.c_cflag & CSIZE) == CS8 ? 8 : (t.c_cflag & CSIZE) == CS7 ? 7 : 0;
+    const char parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    const int stop = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return QStringLiteral("%1 %2%3%4").arg(rate).arg(bits).arg(QLatin1Char(parity)).arg(stop);
+}
+
 void PtyPair::closeMaster() {
     if (m_master >= 0)
         ::close(m_master);

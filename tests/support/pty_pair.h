@@ -23,6 +23,8 @@ public:
     // over and starts afresh (not for QTRY_*, which evaluates more than once).
     QByteArray received();
     QByteArray takeReceived();
+    // The line as the tool set it up: "9600 8N1". Empty when the line is unreadable.
+    QString lineSettings() const;
     // Closes the device side, as an unplugged adapter would.
     void closeMaster();
 

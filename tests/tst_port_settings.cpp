@@ -1,0 +1,280 @@
+#include "fake_serial_component.h"
+#include "harness.h"
+#include "link/comm_set.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using testsupport::FakeSerialComponent;
+using testsupport::Harness;
+
+namespace {
+
+const QString kSaved = QStringLiteral("串口设置保存成功");
+const QString kChoosePort = QStringLiteral("请选择端口");
+
+void writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Lets writes of the process fail past a few bytes, as a full disk would, even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+} // namespace
+
+class TestPortSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startUp_data();
+    void startUp();
+    void startUpOrderOfOperations();
+    void savingWritesTheLine();
+    void savingWithoutAChosenPort();
+    void savingAPortHeldElsewhere();
+    void savingTheDefaultRateWhenNoneIsChosen();
+    void savingThatCannotWriteKeepsTheOldFile();
+    void savingWhereTheFileCannotBeCreated();
+    void portChoiceKeepsTheRate();
+    void portChoiceDuringPollingMovesTheLink();
+
+private:
+    QComboBox *combo(const char *name) {
+        return h->window().control<QComboBox>(QString::fromLatin1(name));
+    }
+    void startWith(const QByteArray &line);
+    FakeSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestPortSettings::init() {
+    comm = new FakeSerialComponent;
+    h = new Harness(*comm);
+}
+
+void TestPortSettings::cleanup() {
+    delete h;
+    delete comm;
+}
+
+void TestPortSettings::startWith(const QByteArray &line) {
+    writeFile(h->settingsPath(), line);
+    h->session.portSettings().startUp();
+}
+
+// content "<missing>" stands for no file. port/rate: the entries chosen afterwards (-1 none);
+// open: the port number opened (0: none); report: the port named in the failure report.
+void TestPortSettings::startUp_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("portEntry");
+    QTest::addColumn<int>("rateEntry");
+    QTest::addColumn<int>("openPort");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("report");
+    QTest::newRow("4,9600") << QByteArray("4,9600\r\n") << 3 << 1 << 4 << "9600,N,8,1" << -1;
+    QTest::newRow("3,0 means 9600") << QByteArray("3,0\r\n") << 2 << 1 << 3 << "9600,N,8,1" << -1;
+    QTest::newRow("2,1200 has no entry") << QByteArray("2,1200\r\n") << 1 << -1 << 2
+                                         << "1200,N,8,1" << -1;
+    QTest::newRow("20,9600 names no entry") << QByteArray("20,9600\r\n") << -1 << 1 << 0
+                                            << "9600,N,8,1" << -1;
+    QTest::newRow("blanks ' 5 , 19200'") << QByteArray(" 5 , 19200\r\n") << 4 << 3 << 5
+                                         << "19200,N,8,1" << -1;
+    QTest::newRow("'5,' empty rate") << QByteArray("5,") << 4 << 1 << 5 << "9600,N,8,1" << -1;
+    QTest::newRow("'5,' CRLF empty rate") << QByteArray("5,\r\n") << 4 << 1 << 5 << "9600,N,8,1"
+                                          << -1;
+    QTest::newRow("items on two lines") << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6
+                                        << "14400,N,8,1" << -1;
+    QTest::newRow("more after the second item") << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7
+                                                 << "4800,N,8,1" << -1;
+    QTest::newRow("abc") << QByteArray("abc") << -1 << -1 << 0 << "" << 0;
+    QTest::newRow("4,abc keeps the port read") << QByteArray("4,abc") << -1 << -1 << 0 << ""
+                                               << 4;
+    QTest::newRow("40000,9600 too large") << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << ""
+                                          << 0;
+    QTest::newRow("4 alone ends early") << QByteArray("4\r\n") << -1 << -1 << 0 << "" << 4;
+    QTest::newRow("empty file") << QByteArray("") << -1 << -1 << 0 << "" << 0;
+    QTest::newRow("missing file") << QByteArray("<missing>") << -1 << -1 << 0 << "" << 0;
+    QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << -1 << 0 << "" << 0;
+    QTest::newRow("port 300 refused") << QByteArray("300,9600\r\n") << -1 << -1 << 0 << "" << 300;
+    QTest::newRow("negative rate refused") << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << ""
+                                           << 4;
+}
+
+void TestPortSettings::startUp() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, portEntry);
+    QFETCH(int, rateEntry);
+    QFETCH(int, openPort);
+    QFETCH(QString, settings);
+    QFETCH(int, report);
+    if (content != "<missing>")
+        writeFile(h->settingsPath(), content);
+    h->session.portSettings().startUp();
+
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
+    QCOMPARE(combo("Combo1")->currentIndex(), portEntry);
+    QCOMPARE(combo("Combo2")->currentIndex(), rateEntry);
+    if (portEntry < 0)
+        QCOMPARE(combo("Combo1")->currentText(), QStringLiteral("COM4"));
+    if (rateEntry < 0)
+        QCOMPARE(combo("Combo2")->currentText(), QStringLiteral("19200"));
+    QCOMPARE(comm->isOpen(), openPort != 0);
+    QCOMPARE(h->state().PortReady, openPort != 0);
+    if (openPort)
+        QCOMPARE(*comm->CommPort(), std::int16_t(openPort));
+    if (!settings.isEmpty())
+        QCOMPARE(comm->settings(), settings);
+    if (report < 0) {
+        QVERIFY(h->messages.shown.isEmpty());
+    } else {
+        QCOMPARE(h->messages.shown.size(), 1);
+        QCOMPARE(h->messages.shown[0].text,
+                 QStringLiteral("请检查串口端口,串口端口%1无法打开!").arg(report));
+        QCOMPARE(h->messages.shown[0].title, QStringLiteral("VRNQ系统出错提示"));
+    }
+    QCOMPARE(readFile(h->settingsPath()), content); // start-up only reads
+}
+
+void TestPortSettings::startUpOrderOfOperations() {
+    startWith("4,9600\r\n");
+    QCOMPARE(comm->log(),
+             (QStringList{"CommPort=4", "InputMode=1", "InputLen=0", "InBufferCount=0",
+                          "OutBufferCount=0", "SThreshold=0", "RThreshold=1", "InputMode=1",
+                          "Settings=9600,N,8,1",
+                          // the port choice, run from within start-up
+                          "PortOpen?", "CommPort=4", "CommPort?", "Settings=9600,N,8,1",
+                          "PortOpen?", "PortOpen=true", "RThreshold=1", "InputMode=1"}));
+    QCOMPARE(h->state().CommNum, std::int16_t(4));
+    QCOMPARE(h->state().CommRate, std::int16_t(9600));
+}
+
+void TestPortSettings::savingWritesTheLine() {
+    startWith("4,9600\r\n");
+    combo("Combo1")->setCurrentIndex(2);
+    combo("Combo2")->setCurrentIndex(3);
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("3,19200\r\n"));
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(h->messages.shown[0].text, kSaved);
+    QCOMPARE(h->messages.shown[0].title, QStringLiteral("系统提示"));
+    QCOMPARE(h->messages.shown[0].icon, seriallink::MessageIcon::None);
+    QVERIFY(comm->isOpen());
+    QCOMPARE(*comm->CommPort(), std::int16_t(3));
+    QCOMPARE(comm->settings(), QStringLiteral("19200,N,8,1"));
+    QCOMPARE(h->state().CommRate, std::int16_t(19200));
+    QVERIFY(h->state().PortReady);
+}
+
+void TestPortSettings::savingWithoutAChosenPort() {
+    startWith("20,9600\r\n"); // no entry chosen, nothing open
+    comm->forceOpen(true);
+    h->state().PortReady = true;
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(h->messages.texts(), QStringList{kChoosePort});
+    QVERIFY(!comm->isOpen());
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("20,9600\r\n"));
+    QVERIFY(h->state().PortReady);
+}
+
+void TestPortSettings::savingAPortHeldElsewhere() {
+    startWith("4,9600\r\n");
+    comm->heldPorts << 5;
+    combo("Combo1")->setCurrentIndex(4);
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(h->messages.texts(), QStringList{kSaved});
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("5,9600\r\n"));
+    QVERIFY(h->state().PortReady);
+    QVERIFY(!comm->isOpen());
+}
+
+void TestPortSettings::savingTheDefaultRateWhenNoneIsChosen() {
+    startWith("2,1200\r\n");
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("2,4800\r\n"));
+    QCOMPARE(comm->settings(), QStringLiteral("4800,N,8,1"));
+}
+
+// A save cut short (a full disk) leaves the old file whole and does not claim success.
+void TestPortSettings::savingThatCannotWriteKeepsTheOldFile() {
+    startWith("4,9600\r\n");
+    combo("Combo1")->setCurrentIndex(10);
+    combo("Combo2")->setCurrentIndex(3);
+    {
+        FileSizeLimit limit(4);
+        h->click(QStringLiteral("cmdCom"));
+    }
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("4,9600\r\n"));
+    QCOMPARE(QDir(h->dir.path()).entryList(QDir::Files), QStringList{"comm.set"});
+    QCOMPARE(h->messages.shown.size(), 1);
+    QVERIFY(h->messages.shown[0].text.contains(h->settingsPath()));
+    QCOMPARE(h->messages.shown[0].icon, seriallink::MessageIcon::Warning);
+    QVERIFY(comm->isOpen()); // the port stays as saving left it
+    QVERIFY(h->state().PortReady);
+}
+
+void TestPortSettings::savingWhereTheFileCannotBeCreated() {
+    QVERIFY(QDir(h->dir.path()).mkdir(QStringLiteral("comm.set")));
+    h->session.portSettings().startUp();
+    combo("Combo1")->setCurrentIndex(0);
+    h->messages.shown.clear();
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(h->messages.shown.size(), 1);
+    QVERIFY(h->messages.shown[0].text != kSaved);
+    QVERIFY(h->messages.shown[0].text.contains(h->settingsPath()));
+}
+
+void TestPortSettings::portChoiceKeepsTheRate() {
+    startWith("4,19200\r\n");
+    combo("Combo2")->setCurrentIndex(0); // takes effect only when saved
+    comm->clearLog();
+    combo("Combo1")->setFocus();
+    QTest::keyClick(combo("Combo1"), Qt::Key_Down); // COM4 -> COM5
+    QCOMPARE(comm->log(), (QStringList{"PortOpen?", "PortOpen=false", "CommPort=5", "CommPort?",
+                                       "Settings=19200,N,8,1", "PortOpen?", "PortOpen=true",
+                                       "RThreshold=1", "InputMode=1"}));
+    QCOMPARE(h->state().CommNum, std::int16_t(5));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("4,19200\r\n"));
+}
+
+void TestPortSettings::portChoiceDuringPollingMovesTheLink() {
+    startWith("4,9600\r\n");
+    h->click(QStringLiteral("cmdOneM"));
+    QVERIFY(h->window().timer2()->isActive());
+    combo("Combo1")->setFocus();
+    QTest::keyClick(combo("Combo1"), Qt::Key_Up); // COM4 -> COM3
+    QCOMPARE(*comm->CommPort(), std::int16_t(3));
+    QVERIFY(comm->isOpen());
+    const qsizetype before = comm->sent().size();
+    h->session.transactions().pollingTick();
+    QCOMPARE(comm->sent().size(), before + 1);
+    QCOMPARE(comm->settings(), QStringLiteral("9600,N,8,1"));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("4,9600\r\n"));
+}
+
+QTEST_MAIN(TestPortSettings)
+#include "tst_port_settings.moc"
