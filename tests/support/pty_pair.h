@@ -15,6 +15,7 @@ public:
     PtyPair &operator=(const PtyPair &) = delete;
 
     bool isValid() const { return m_master >= 0; }
+    int masterFd() const { return m_master; }
     QString slavePath() const { return m_slavePath; }
     // Writes to the tool in one write() call: it arrives as one chunk.
     bool write(const QByteArray &bytes);

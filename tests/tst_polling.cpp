@@ -1,0 +1,243 @@
+#include "codec/crc16.h"
+#include "fake_serial_component.h"
+#include "harness.h"
+#include "link/comm_set.h"
+#include "link/qt_serial_component.h"
+#include "pty_responder.h"
+#include "transactions/messages.h"
+
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <vector>
+
+using testsupport::FakeSerialComponent;
+using testsupport::Harness;
+namespace msg = transactions::messages;
+
+namespace {
+
+// A register reply [01 03 02 hi lo crc-lo crc-hi], checksummed so that a real master would
+// take it too.
+QByteArray registerReply(std::uint16_t value) {
+    std::vector<std::uint8_t> frame{0x01, 0x03, 0x02, std::uint8_t(value >> 8),
+                                    std::uint8_t(value & 0xFF)};
+    const codec::CrcBytes crc = codec::Crc16(frame, 4);
+    frame.push_back(crc.HiByte);
+    frame.push_back(crc.LoByte);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+}
+
+} // namespace
+
+class TestPolling : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void period_data();
+    void period();
+    void refusedPeriodKeepsPollingAsItWas();
+    void stopKeepsEverythingElse();
+    void tickReplacesALengthThatIsNotANumber();
+    void pollCounterWraps_data();
+    void pollCounterWraps();
+    void closedPortFreezesAndPortChoiceResumes();
+    void notReadyFromTheStartSendsNothing();
+    void ticksDuringAMessageBoxDoNothing();
+    void everyReplyIsDecodedOverAPty();
+
+private:
+    void tick() { h->session.transactions().pollingTick(); }
+    FakeSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestPolling::init() {
+    comm = new FakeSerialComponent;
+    h = new Harness(*comm);
+    comm->forceOpen(true);
+    h->state().PortReady = true;
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+}
+
+void TestPolling::cleanup() {
+    delete h;
+    delete comm;
+}
+
+void TestPolling::period_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("1000") << "1000" << "" << 1000;
+    QTest::newRow("50") << "50" << "" << 50;
+    QTest::newRow("60000") << "60000" << "" << 60000;
+    QTest::newRow("60000.9 rounds to 60001") << "60000.9" << "" << 60001;
+    QTest::newRow("50.5 rounds to even 50") << "50.5" << "" << 50;
+    QTest::newRow("49") << "49" << msg::kPeriodRange << 0;
+    QTest::newRow("49.9") << "49.9" << msg::kPeriodRange << 0;
+    QTest::newRow("60001") << "60001" << msg::kPeriodRange << 0;
+    QTest::newRow("abc") << "abc" << msg::kPeriodFormat << 0;
+    QTest::newRow("empty") << "" << msg::kPeriodFormat << 0;
+}
+
+void TestPolling::period() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, interval);
+    h->state().ReplyCount = 40;
+    h->window().control<QLabel>(QStringLiteral("lblCounter"))->setText(QStringLiteral("77"));
+    h->setText(QStringLiteral("txtTimerSet"), text);
+    h->click(QStringLiteral("cmdOneM"));
+    QTimer *timer = h->window().timer2();
+    QCOMPARE(timer->isActive(), message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(timer->interval(), interval);
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QVERIFY(h->messages.shown.isEmpty());
+    } else {
+        QCOMPARE(h->messages.texts(), QStringList{message});
+    }
+    // The counters restart whether or not the period is taken.
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
+    QCOMPARE(h->state().ReplyCount, 1);
+    QVERIFY(comm->sent().isEmpty()); // the first query waits for the first tick
+}
+
+void TestPolling::refusedPeriodKeepsPollingAsItWas() {
+    h->setText(QStringLiteral("txtTimerSet"), QStringLiteral("200"));
+    h->click(QStringLiteral("cmdOneM"));
+    h->setText(QStringLiteral("txtTimerSet"), QStringLiteral("10"));
+    h->click(QStringLiteral("cmdOneM"));
+    QVERIFY(h->window().timer2()->isActive());
+    QCOMPARE(h->window().timer2()->interval(), 200);
+}
+
+void TestPolling::stopKeepsEverythingElse() {
+    h->click(QStringLiteral("cmdOneM"));
+    tick();
+    h->click(QStringLiteral("cmdStopOnce"));
+    QVERIFY(!h->window().timer2()->isActive());
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
+    QCOMPARE(h->window().timer2()->interval(), 1000);
+    comm->deliver(registerReply(42)); // the reply still on its way is taken as usual
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+}
+
+void TestPolling::tickReplacesALengthThatIsNotANumber() {
+    h->setText(QStringLiteral("txtDataLength"), QStringLiteral("abc"));
+    h->state().PortReady = false;
+    tick();
+    QCOMPARE(h->text(QStringLiteral("txtDataLength")), QStringLiteral("1"));
+    QVERIFY(h->messages.shown.isEmpty());
+    h->setText(QStringLiteral("txtDataLength"), QStringLiteral("9")); // a number, out of range
+    h->state().PortReady = true;
+    tick();
+    QCOMPARE(h->messages.texts(), QStringList{msg::kLengthRange});
+}
+
+void TestPolling::pollCounterWraps_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("65535 goes on to 65536") << "65535" << true << "65536";
+    QTest::newRow("65536 wraps to 1") << "65536" << true << "1";
+    QTest::newRow("65536 not ready shows 0") << "65536" << false << "0";
+    QTest::newRow("7 not ready stays") << "7" << false << "7";
+}
+
+void TestPolling::pollCounterWraps() {
+    QFETCH(QString, before);
+    QFETCH(bool, ready);
+    QFETCH(QString, after);
+    h->window().control<QLabel>(QStringLiteral("lblCounter"))->setText(before);
+    h->state().PortReady = ready;
+    tick();
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), after);
+    QCOMPARE(comm->sent().size(), ready ? 1 : 0);
+}
+
+void TestPolling::closedPortFreezesAndPortChoiceResumes() {
+    h->click(QStringLiteral("cmdOneM"));
+    comm->forceOpen(false);
+    tick();
+    QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QVERIFY(!h->state().PortReady);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
+    tick();
+    tick();
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
+    QVERIFY(h->window().timer2()->isActive());
+
+    auto *ports = h->window().control<QComboBox>(QStringLiteral("Combo1"));
+    ports->setFocus();
+    QTest::keyClick(ports, Qt::Key_Down); // the operator chooses COM1
+    QVERIFY(h->state().PortReady);
+    tick();
+    QCOMPARE(comm->sent().size(), 1);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("3"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+}
+
+void TestPolling::notReadyFromTheStartSendsNothing() {
+    h->state().PortReady = false;
+    h->click(QStringLiteral("cmdOneM"));
+    tick();
+    tick();
+    QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
+    QVERIFY(h->messages.shown.isEmpty());
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
+}
+
+// The box of one tick is on screen while more ticks fall due: they do nothing, and once the
+// box is closed polling goes on.
+void TestPolling::ticksDuringAMessageBoxDoNothing() {
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("abc"));
+    int ticksDuringBox = 0;
+    h->messages.whileShown = [&] {
+        for (int i = 0; i < 3; ++i, ++ticksDuringBox)
+            tick();
+    };
+    tick();
+    QCOMPARE(ticksDuringBox, 3);
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
+    h->messages.whileShown = nullptr;
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+    tick();
+    QCOMPARE(comm->sent().size(), 1);
+}
+
+// About twenty polls at 50 ms through the real window and QSerialPort against a prompt
+// device: every reply is decoded.
+void TestPolling::everyReplyIsDecodedOverAPty() {
+    testsupport::PtyPair pty;
+    QVERIFY(pty.isValid());
+    qputenv("RX4418K_COM1", pty.slavePath().toLocal8Bit());
+    seriallink::QtSerialComponent serial;
+    Harness tool(serial);
+    QVERIFY(seriallink::writeCommSet(tool.settingsPath(), 1, 9600));
+    tool.session.start();
+    QVERIFY(tool.state().PortReady);
+
+    std::uint16_t lux = 100;
+    testsupport::PtyResponder device(pty, [&](const QByteArray &) { return registerReply(++lux); });
+    QSignalSpy shown(tool.edit(QStringLiteral("txtValue(0)")), &QLineEdit::textChanged);
+    tool.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool.click(QStringLiteral("cmdOneM"));
+    QTRY_VERIFY_WITH_TIMEOUT(device.replies() >= 20, 5000);
+    tool.click(QStringLiteral("cmdStopOnce"));
+    QTRY_COMPARE(shown.size(), device.replies());
+    QCOMPARE(tool.text(QStringLiteral("txtValue(0)")), QString::number(lux));
+    QCOMPARE(tool.state().ReplyCount, 1 + device.replies());
+    QCOMPARE(tool.text(QStringLiteral("lblCounter")), QString::number(1 + device.requests()));
+    QVERIFY(tool.messages.shown.isEmpty());
+    qunsetenv("RX4418K_COM1");
+}
+
+QTEST_MAIN(TestPolling)
+#include "tst_polling.moc"
