@@ -1,0 +1,62 @@
+#include "sim/light_source.h"
+#include "sim/line.h"
+#include "sim/options.h"
+#include "sim/rtu_server.h"
+#include "sim/sensor_model.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int fail(const QString &message, int status) {
+    std::fprintf(stderr, "rx4418k-sim: %s\n", qPrintable(message));
+    return status;
+}
+
+void quitOnSignal(int) { QCoreApplication::quit(); }
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication application(argc, argv);
+    QString error;
+    const auto options = sim::parseOptions(application.arguments().mid(1), &error);
+    if (!options)
+        return fail(error, kUsageError);
+    if (options->help) {
+        std::fputs(qPrintable(sim::usage()), stdout);
+        return 0;
+    }
+
+    sim::Faults faults = options->faults;
+    if (!options->seeded)
+        faults.seed = std::random_device{}();
+    sim::LightSource light = options->lux ? sim::LightSource::constant(*options->lux)
+                                          : sim::LightSource::daylight(faults.seed);
+    QElapsedTimer clock;
+    clock.start();
+    sim::SensorModel model(
+        [&] { return light.level(std::chrono::nanoseconds(clock.nsecsElapsed())); },
+        std::uint8_t(options->address));
+
+    auto line = options->device.isEmpty() ? sim::openPtyLine(&error)
+                                          : sim::openDeviceLine(options->device, options->baud,
+                                                                &error);
+    if (!line)
+        return fail(error, 1);
+    const int baud = options->device.isEmpty() ? 9600 : options->baud;
+    sim::RtuServer server(*line, model, faults, baud, options->log);
+
+    std::printf("%s\n", qPrintable(line->clientPath()));
+    std::fflush(stdout);
+    std::signal(SIGINT, quitOnSignal);
+    std::signal(SIGTERM, quitOnSignal);
+    return application.exec();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "sim/rtu_server.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace sim {
+
+struct Options {
+    QString device; // empty: open a pseudo-terminal pair
+    int baud = 9600;
+    int address = 1;
+    std::optional<double> lux; // empty: the daylight curve
+    Faults faults;
+    bool seeded = false;
+    bool log = false;
+    bool help = false;
+};
+
+// Parses the arguments after the program name; on a bad one, error says what, in one line.
+std::optional<Options> parseOptions(const QStringList &arguments, QString *error);
+
+QString usage();
+
+} // namespace sim

@@ -1,0 +1,126 @@
+#include "harness.h"
+#include "link/comm_set.h"
+#include "link/qt_serial_component.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using testsupport::Harness;
+
+namespace {
+
+// rx4418k-sim running on its own pseudo-terminal; stopped when this goes away.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList &arguments) {
+        m_process.start(QStringLiteral(RX4418K_SIM_PATH), arguments);
+        if (m_process.waitForStarted() && m_process.waitForReadyRead(5000))
+            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~SimProcess() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(2000))
+            m_process.kill();
+    }
+    QString path() const { return m_path; }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+} // namespace
+
+// The tool's window and QSerialPort component against the running virtual sensor, and an
+// independent Modbus master against the same sensor.
+class TestSimEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void dataQueryShowsTheSensorsValue();
+    void scaleFactorWrittenReadsBackAndDoublesTheValue();
+    void addressChangeMovesTheStation();
+    void independentMasterReadsTheDefaults();
+
+private:
+    // Clicks a button and waits for the receive event its reply raises.
+    void clickAndAwaitReply(const QString &button);
+    SimProcess *sensor = nullptr;
+    seriallink::QtSerialComponent *comm = nullptr;
+    Harness *h = nullptr;
+};
+
+void TestSimEndToEnd::init() {
+    sensor = new SimProcess({"--lux", "1234"});
+    QVERIFY2(sensor->path().startsWith(u"/dev/"), qPrintable(sensor->path()));
+    qputenv("RX4418K_COM1", sensor->path().toLocal8Bit());
+    comm = new seriallink::QtSerialComponent;
+    h = new Harness(*comm);
+    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 9600));
+    h->session.start();
+    QVERIFY(h->state().PortReady);
+}
+
+void TestSimEndToEnd::cleanup() {
+    delete h;
+    delete comm;
+    delete sensor;
+    qunsetenv("RX4418K_COM1");
+}
+
+void TestSimEndToEnd::clickAndAwaitReply(const QString &button) {
+    const int before = h->state().ReplyCount;
+    h->click(button);
+    QTRY_VERIFY(h->state().ReplyCount > before);
+    QVERIFY(h->messages.shown.isEmpty());
+}
+
+void TestSimEndToEnd::dataQueryShowsTheSensorsValue() {
+    clickAndAwaitReply(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+}
+
+void TestSimEndToEnd::scaleFactorWrittenReadsBackAndDoublesTheValue() {
+    h->setText(QStringLiteral("txtsetValue(0)"), QStringLiteral("2.0000"));
+    clickAndAwaitReply(QStringLiteral("cmdSet(0)"));
+    QCOMPARE(h->text(QStringLiteral("txtState")).left(12), QStringLiteral(" 01 06 0A 01"));
+    h->setText(QStringLiteral("txtsetValue(0)"), QString());
+    clickAndAwaitReply(QStringLiteral("cmdREAD(0)"));
+    QCOMPARE(h->text(QStringLiteral("txtsetValue(0)")), QStringLiteral("2.0000"));
+    clickAndAwaitReply(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("2468"));
+}
+
+void TestSimEndToEnd::addressChangeMovesTheStation() {
+    h->setText(QStringLiteral("txtSetID(1)"), QStringLiteral("7"));
+    clickAndAwaitReply(QStringLiteral("cmdChangeID"));
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("7"));
+    clickAndAwaitReply(QStringLiteral("comDoOnce"));
+    QVERIFY(h->text(QStringLiteral("txtCommand")).startsWith(u"07 03"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    clickAndAwaitReply(QStringLiteral("cmdReadAdd"));
+    QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), QStringLiteral("7"));
+}
+
+void TestSimEndToEnd::independentMasterReadsTheDefaults() {
+    h->window().close();
+    comm->setPortOpen(false); // one client on the line at a time
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    QVERIFY2(!mbpoll.isEmpty(), "mbpoll is missing: scripts/test installs it");
+    QProcess master;
+    master.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-0",
+                          "-r", "0", "-c", "6", "-1", sensor->path()});
+    QVERIFY(master.waitForFinished(10000));
+    const QString out = QString::fromLocal8Bit(master.readAllStandardOutput());
+    QCOMPARE(master.exitCode(), 0);
+    const QStringList expected = {"[0]: \t1234", "[1]: \t10000", "[2]: \t500",
+                                  "[3]: \t700",  "[4]: \t3500",  "[5]: \t65535"};
+    for (const QString &line : expected)
+        QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + out));
+}
+
+QTEST_MAIN(TestSimEndToEnd)
+#include "tst_sim_end_to_end.moc"
