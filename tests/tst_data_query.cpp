@@ -25,21 +25,20 @@ private Q_SLOTS:
     void secondQueryDropsAPartialReply();
 
 private:
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestDataQuery::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
-    comm->forceOpen(true);
-    h->state().PortReady = true;
-    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1")); // as after start-up
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
+    tool->openAsAfterStartUp();
 }
 
 void TestDataQuery::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 void TestDataQuery::defaultQueryGoesOutInOrder() {

@@ -147,19 +147,20 @@ private Q_SLOTS:
     void resizingMovesNothing();
 
 private:
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestMainWindow::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
     h->window().show();
 }
 
 void TestMainWindow::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 void TestMainWindow::controls_data() {

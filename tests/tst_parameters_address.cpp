@@ -25,21 +25,20 @@ private Q_SLOTS:
 
 private:
     void setFields(const QStringList &fields);
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestParametersAddress::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
-    comm->forceOpen(true);
-    h->state().PortReady = true;
-    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1")); // as after start-up
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
+    tool->openAsAfterStartUp();
 }
 
 void TestParametersAddress::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 void TestParametersAddress::setFields(const QStringList &fields) {

@@ -49,21 +49,20 @@ private Q_SLOTS:
 
 private:
     void tick() { h->session.transactions().pollingTick(); }
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestPolling::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
-    comm->forceOpen(true);
-    h->state().PortReady = true;
-    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
+    tool->openAsAfterStartUp();
 }
 
 void TestPolling::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 void TestPolling::period_data() {

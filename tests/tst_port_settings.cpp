@@ -68,18 +68,19 @@ private:
         return h->window().control<QComboBox>(QString::fromLatin1(name));
     }
     void startWith(const QByteArray &line);
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestPortSettings::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
 }
 
 void TestPortSettings::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 void TestPortSettings::startWith(const QByteArray &line) {

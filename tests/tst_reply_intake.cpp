@@ -36,21 +36,22 @@ private Q_SLOTS:
 
 private:
     void markBoxes();
+    std::unique_ptr<testsupport::FakeTool> tool;
     FakeSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
 
 void TestReplyIntake::init() {
-    comm = new FakeSerialComponent;
-    h = new Harness(*comm);
+    tool = std::make_unique<testsupport::FakeTool>();
+    comm = &tool->comm;
+    h = &tool->h;
     comm->forceOpen(true);
     comm->setRThreshold(1);
     markBoxes();
 }
 
 void TestReplyIntake::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
 }
 
 // Every box starts with a marker text and red text, so any change shows.

@@ -50,13 +50,7 @@ void Transactions::dataQuery() {
     frame[1] = roundedByte(m_c.txtFunID->text()).value_or(0);
     frame[3] = fieldByte(m_c.txtStartID->text()).value_or(0);
     frame[5] = fieldByte(m_c.txtDataLength->text()).value_or(0);
-    checksumFill(frame);
-    // Station, function, byte count, two bytes a register, two checksum bytes.
-    m_state.ReplyLen = static_cast<std::int16_t>(2 * frame[5] + 5);
-    m_comm.setRThreshold(m_state.ReplyLen);
-    m_state.CmdKind = kDataQuery;
-    output(frame);
-    echo(frame);
+    sendRegisterRead(frame, kDataQuery);
 }
 
 } // namespace transactions

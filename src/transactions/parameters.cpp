@@ -32,12 +32,7 @@ void Transactions::parameterRead(int row) {
     if (auto start = readsAsNumber(m_c.txtStartID->text()))
         frame[3] = asByte(std::floor(*start + row + 1)).value_or(0);
     frame[5] = 1;
-    checksumFill(frame);
-    m_state.ReplyLen = static_cast<std::int16_t>(2 * frame[5] + 5);
-    m_comm.setRThreshold(m_state.ReplyLen);
-    m_state.CmdKind = kParameterRead;
-    output(frame);
-    echo(frame);
+    sendRegisterRead(frame, kParameterRead);
 }
 
 // The register value of a row's text, computed in single precision: range test, x 10000 for the scale factor, negative values shifted by 65536,

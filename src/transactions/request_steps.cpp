@@ -53,6 +53,17 @@ void Transactions::output(const Frame &frame) {
                                 static_cast<qsizetype>(frame.size())));
 }
 
+// The end of the data query and the parameter read: byte 5 is the register count, so the
+// reply is station, function, byte count, two bytes a register and two checksum bytes.
+void Transactions::sendRegisterRead(Frame &frame, std::int16_t kind) {
+    checksumFill(frame);
+    m_state.ReplyLen = static_cast<std::int16_t>(2 * frame[5] + 5);
+    m_comm.setRThreshold(m_state.ReplyLen);
+    m_state.CmdKind = kind;
+    output(frame);
+    echo(frame);
+}
+
 void Transactions::transmit(const Frame &frame) {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_c.imgConnected->raise();

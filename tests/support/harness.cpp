@@ -41,4 +41,10 @@ QString Harness::frontLamp() {
     return QStringLiteral("none");
 }
 
+void FakeTool::openAsAfterStartUp() {
+    comm.forceOpen(true);
+    h.state().PortReady = true;
+    h.setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+}
+
 } // namespace testsupport

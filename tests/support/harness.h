@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tool_session.h"
+#include "fake_serial_component.h"
 #include "recording_messages.h"
 
 #include <QLabel>
@@ -32,6 +33,15 @@ public:
     QTemporaryDir dir;
     RecordingMessages messages;
     app::ToolSession session;
+};
+
+// The tool over the component double.
+struct FakeTool {
+    // An open port, ready to poll, with the station "1" that start-up would have set.
+    void openAsAfterStartUp();
+
+    FakeSerialComponent comm;
+    Harness h{comm};
 };
 
 } // namespace testsupport
