@@ -42,15 +42,12 @@ void Transactions::dataQuery() {
     if (!validateQueryFields())
         return;
     m_c.txtState->clear();
-    if (!portCheck())
+    auto frame = beginRegisterRead();
+    if (!frame)
         return;
-    receiveReset();
-    Frame frame{};
-    frame[0] = fieldByte(m_c.txtStationID->text()).value_or(0);
-    frame[1] = roundedByte(m_c.txtFunID->text()).value_or(0);
-    frame[3] = fieldByte(m_c.txtStartID->text()).value_or(0);
-    frame[5] = fieldByte(m_c.txtDataLength->text()).value_or(0);
-    sendRegisterRead(frame, kDataQuery);
+    (*frame)[3] = fieldByte(m_c.txtStartID->text()).value_or(0);
+    (*frame)[5] = fieldByte(m_c.txtDataLength->text()).value_or(0);
+    sendRegisterRead(*frame, kDataQuery);
 }
 
 } // namespace transactions

@@ -23,16 +23,13 @@ void Transactions::parameterRead(int row) {
     m_state.CmdText.clear();
     m_c.txtState->clear();
     m_state.ParamIndex = static_cast<std::int16_t>(row);
-    if (!portCheck())
+    auto frame = beginRegisterRead();
+    if (!frame)
         return;
-    receiveReset();
-    Frame frame{};
-    frame[0] = fieldByte(m_c.txtStationID->text()).value_or(0);
-    frame[1] = roundedByte(m_c.txtFunID->text()).value_or(0);
     if (auto start = readsAsNumber(m_c.txtStartID->text()))
-        frame[3] = asByte(std::floor(*start + row + 1)).value_or(0);
-    frame[5] = 1;
-    sendRegisterRead(frame, kParameterRead);
+        (*frame)[3] = asByte(std::floor(*start + row + 1)).value_or(0);
+    (*frame)[5] = 1;
+    sendRegisterRead(*frame, kParameterRead);
 }
 
 // The register value of a row's text, computed in single precision: range test, x 10000 for the scale factor, negative values shifted by 65536,

@@ -3,6 +3,7 @@
 
 #include "codec/crc16.h"
 #include "codec/hex_text.h"
+#include "transactions/conversions.h"
 #include "transactions/messages.h"
 
 #include <QLineEdit>
@@ -51,6 +52,19 @@ void Transactions::echo(const Frame &frame) {
 void Transactions::output(const Frame &frame) {
     m_comm.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()),
                                 static_cast<qsizetype>(frame.size())));
+}
+
+// The start of the data query and the parameter read, after which every failure is passed
+// over: the port check (empty on a closed port), the receive reset, and a frame with the
+// station and the function code; a field that does not convert leaves its byte 0.
+std::optional<Frame> Transactions::beginRegisterRead() {
+    if (!portCheck())
+        return std::nullopt;
+    receiveReset();
+    Frame frame{};
+    frame[0] = fieldByte(m_c.txtStationID->text()).value_or(0);
+    frame[1] = roundedByte(m_c.txtFunID->text()).value_or(0);
+    return frame;
 }
 
 // The end of the data query and the parameter read: byte 5 is the register count, so the

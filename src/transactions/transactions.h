@@ -38,6 +38,7 @@ private:
     void echo(const Frame &frame);
     void transmit(const Frame &frame);
     void output(const Frame &frame);
+    std::optional<Frame> beginRegisterRead();
     void sendRegisterRead(Frame &frame, std::int16_t kind);
     std::optional<std::uint16_t> parameterRegisterValue(int row);
     std::optional<std::pair<std::uint8_t, std::uint8_t>> addressChangeBytes();
