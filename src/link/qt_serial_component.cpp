@@ -2,11 +2,32 @@
 
 #include "link/port_names.h"
 
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace seriallink {
 
 namespace {
+
 constexpr std::int16_t kHighestPort = 255;
+
+// USB serial adapters hold received bytes for up to 16 ms by default before passing them on;
+// low-latency mode takes that to about 1 ms. Drivers that do not know the request (a pty)
+// refuse it, which changes nothing.
+void requestLowLatency([[maybe_unused]] qintptr handle) {
+#ifdef Q_OS_LINUX
+    serial_struct serial{};
+    const int fd = static_cast<int>(handle);
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && !(serial.flags & ASYNC_LOW_LATENCY)) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+#endif
 }
+
+} // namespace
 
 QtSerialComponent::QtSerialComponent(QObject *parent) : SerialComponent(parent) {
     m_port.setReadBufferSize(kReadBufferBytes);
@@ -60,6 +81,7 @@ bool QtSerialComponent::setPortOpen(bool open) {
         m_port.close();
         return false;
     }
+    requestLowLatency(m_port.handle());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "transactions/reply_decoding.h"
 
 #include "transactions/conversions.h"
+#include "transactions/shared_state.h"
 
 namespace transactions {
 
@@ -64,6 +65,26 @@ std::optional<QString> decodeAddressReply(const QByteArray &reply) {
     if (reply.size() < 4)
         return std::nullopt;
     return QString::number(static_cast<std::uint8_t>(reply[3]));
+}
+
+ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, const QString &startText,
+                      std::int16_t paramIndex) {
+    ReplyView view;
+    switch (cmdKind) {
+    case kDataQuery:
+        view.data = decodeDataReply(reply, startOffset(startText));
+        break;
+    case kParameterRead:
+        if (auto text = decodeParameterReply(reply, paramIndex))
+            view.parameter = ParameterText{paramIndex, *text};
+        break;
+    case kAddress:
+        view.address = decodeAddressReply(reply);
+        break;
+    default: // a write's echo, or a reply before any request: shown, not decoded
+        break;
+    }
+    return view;
 }
 
 } // namespace transactions

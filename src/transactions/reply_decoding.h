@@ -40,4 +40,19 @@ std::optional<QString> decodeParameterReply(const QByteArray &reply, std::int16_
 // An address answer: byte 3 is the sensor's bus address.
 std::optional<QString> decodeAddressReply(const QByteArray &reply);
 
+struct ParameterText {
+    std::int16_t row;
+    QString text;
+};
+
+// Everything one reply writes into the window, by the kind of the last request sent.
+struct ReplyView {
+    DataReplyView data;                     // a data-query reply
+    std::optional<ParameterText> parameter; // a parameter-read reply
+    std::optional<QString> address;         // an address reply
+};
+
+ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, const QString &startText,
+                      std::int16_t paramIndex);
+
 } // namespace transactions

@@ -35,39 +35,27 @@ void Transactions::onComm() {
     m_c.imgConnected->raise();
 }
 
-void Transactions::decodeReply(const QByteArray &reply) {
-    switch (m_state.CmdKind) {
-    case kDataQuery:
-        showDataReply(reply);
-        break;
-    case kParameterRead:
-        if (auto text = decodeParameterReply(reply, m_state.ParamIndex))
-            m_c.txtsetValue[static_cast<std::size_t>(m_state.ParamIndex)]->setText(*text);
-        break;
-    case kAddress:
-        if (auto text = decodeAddressReply(reply)) {
-            m_c.txtSetID[0]->setText(*text);
-            m_c.txtStationID->setText(*text);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
 // A value goes to the box of its position (value ordinal + start offset), while the colour
 // goes to the box of its ordinal: with a start offset one box is written and another turns
 // black. The window has four value boxes.
-void Transactions::showDataReply(const QByteArray &reply) {
-    const DataReplyView view = decodeDataReply(reply, startOffset(m_c.txtStartID->text()));
+void Transactions::decodeReply(const QByteArray &reply) {
+    const ReplyView view =
+        transactions::decodeReply(reply, m_state.CmdKind, m_c.txtStartID->text(), m_state.ParamIndex);
     const auto boxes = static_cast<long long>(m_c.txtValue.size());
-    for (const ValueText &value : view.values) {
+    for (const ValueText &value : view.data.values) {
         if (value.boxPosition < boxes)
             m_c.txtValue[static_cast<std::size_t>(value.boxPosition)]->setText(value.text);
     }
-    for (int ordinal : view.blackenedOrdinals) {
+    for (int ordinal : view.data.blackenedOrdinals) {
         if (ordinal < boxes)
             setTextColourBlack(m_c.txtValue[static_cast<std::size_t>(ordinal)]);
+    }
+    if (view.parameter)
+        m_c.txtsetValue[static_cast<std::size_t>(view.parameter->row)]->setText(
+            view.parameter->text);
+    if (view.address) {
+        m_c.txtSetID[0]->setText(*view.address);
+        m_c.txtStationID->setText(*view.address);
     }
 }
 

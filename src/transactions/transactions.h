@@ -43,7 +43,6 @@ private:
     std::optional<std::uint16_t> parameterRegisterValue(int row);
     std::optional<std::pair<std::uint8_t, std::uint8_t>> addressChangeBytes();
     void decodeReply(const QByteArray &reply);
-    void showDataReply(const QByteArray &reply);
 
     SharedState &m_state;
     Controls m_c;
