@@ -1,6 +1,7 @@
 #include "harness.h"
 #include "link/comm_set.h"
 #include "link/qt_serial_component.h"
+#include "sim_process.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,29 +9,7 @@
 
 using testsupport::Harness;
 
-namespace {
-
-// rx4418k-sim running on its own pseudo-terminal; stopped when this goes away.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList &arguments) {
-        m_process.start(QStringLiteral(RX4418K_SIM_PATH), arguments);
-        if (m_process.waitForStarted() && m_process.waitForReadyRead(5000))
-            m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-    ~SimProcess() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(2000))
-            m_process.kill();
-    }
-    QString path() const { return m_path; }
-
-private:
-    QProcess m_process;
-    QString m_path;
-};
-
-} // namespace
+using testsupport::SimProcess;
 
 // The tool's window and QSerialPort component against the running virtual sensor, and an
 // independent Modbus master against the same sensor.

@@ -1,0 +1,22 @@
+#include "sim_process.h"
+
+namespace testsupport {
+
+SimProcess::SimProcess(const QStringList &arguments) {
+    m_process.start(QStringLiteral(RX4418K_SIM_PATH), arguments);
+    if (m_process.waitForStarted() && m_process.waitForReadyRead(5000))
+        m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+}
+
+SimProcess::~SimProcess() {
+    m_process.terminate();
+    if (!m_process.waitForFinished(2000))
+        m_process.kill();
+}
+
+QString SimProcess::log() {
+    m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
+    return m_log;
+}
+
+} // namespace testsupport

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// rx4418k-sim running on its own pseudo-terminal; stopped when this goes away.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList &arguments);
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    // The device a client opens; empty when the sensor did not start.
+    QString path() const { return m_path; }
+    // What it wrote on standard error so far (its --log lines).
+    QString log();
+
+private:
+    QProcess m_process;
+    QString m_path;
+    QString m_log;
+};
+
+} // namespace testsupport

@@ -1,0 +1,171 @@
+#include "harness.h"
+#include "link/comm_set.h"
+#include "link/qt_serial_component.h"
+#include "pty_responder.h"
+#include "sim/sensor_model.h"
+#include "sim_process.h"
+#include "transactions/messages.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+using testsupport::Harness;
+using testsupport::PtyPair;
+
+namespace {
+
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The tool on port 1, opened at start-up on the given device.
+struct ToolOnDevice {
+    explicit ToolOnDevice(const QString &device) {
+        qputenv("RX4418K_COM1", device.toLocal8Bit());
+        seriallink::writeCommSet(h.settingsPath(), 1, 9600);
+        h.session.start();
+    }
+    ~ToolOnDevice() { qunsetenv("RX4418K_COM1"); }
+    seriallink::QtSerialComponent comm;
+    Harness h{comm};
+};
+
+QByteArray answerFromModel(sim::SensorModel &sensor, const QByteArray &request) {
+    return sensor.handle(request).value_or(QByteArray());
+}
+
+} // namespace
+
+// Faults a sensor line meets in the field, each bounded to a few seconds.
+class TestFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive();
+    void ptyClosedWhilePollingThenChosenAgain();
+    void faultySensorUnderTwoHundredPolls();
+};
+
+void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
+    PtyPair pty;
+    ToolOnDevice tool(pty.slavePath());
+    QVERIFY(tool.h.state().PortReady);
+    const long before = residentKiB();
+
+    std::atomic<bool> done = false;
+    std::thread device([&] {
+        std::mt19937 random(1);
+        QByteArray chunk(256, 0);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (elapsed.elapsed() < 5000) {
+            for (char &c : chunk)
+                c = char(random());
+            if (::write(pty.masterFd(), chunk.constData(), size_t(chunk.size())) < 0 &&
+                errno == EAGAIN)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        done = true;
+    });
+
+    // A timer of the window's thread: how late it ever comes shows whether the window stays
+    // responsive under the stream.
+    QTimer heartbeat;
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    connect(&heartbeat, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, sinceBeat.restart());
+    });
+    sinceBeat.start();
+    heartbeat.start(10);
+    int queries = 0;
+    while (!done) {
+        if (++queries % 20 == 0)
+            tool.h.click(QStringLiteral("comDoOnce"));
+        QTest::qWait(20);
+    }
+    device.join();
+    heartbeat.stop();
+
+    QVERIFY(tool.h.state().ReplyCount > 100);
+    QVERIFY2(longestGap < 110, qPrintable(QString::number(longestGap)));
+    QVERIFY(tool.h.text(QStringLiteral("txtState")).size() <=
+            3 * seriallink::QtSerialComponent::kReadBufferBytes);
+    const long growth = residentKiB() - before;
+    QVERIFY2(growth < 32 * 1024, qPrintable(QString::number(growth) + QStringLiteral(" KiB")));
+}
+
+void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
+    auto first = std::make_unique<PtyPair>();
+    ToolOnDevice tool(first->slavePath());
+    sim::SensorModel sensor([] { return 321.0; });
+    auto device = std::make_unique<testsupport::PtyResponder>(
+        *first, [&](const QByteArray &r) { return answerFromModel(sensor, r); });
+    tool.h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool.h.click(QStringLiteral("cmdOneM"));
+    QTRY_VERIFY(device->replies() >= 3);
+    QCOMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("321"));
+
+    device.reset();
+    first->closeMaster(); // unplugged in the middle of polling
+    QTRY_COMPARE(tool.h.messages.texts(), QStringList{transactions::messages::kPortNotOpen});
+    QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
+    QVERIFY(!tool.h.state().PortReady);
+    QVERIFY(tool.h.window().timer2()->isActive());
+
+    PtyPair second; // plugged in again, as another device node
+    qputenv("RX4418K_COM1", second.slavePath().toLocal8Bit());
+    testsupport::PtyResponder again(second,
+                                    [&](const QByteArray &r) { return answerFromModel(sensor, r); });
+    tool.h.edit(QStringLiteral("txtValue(0)"))->clear();
+    auto *ports = tool.h.window().control<QComboBox>(QStringLiteral("Combo1"));
+    ports->setFocus();
+    QTest::keyClick(ports, Qt::Key_Down);
+    QTest::keyClick(ports, Qt::Key_Up); // COM1 chosen again
+    QVERIFY(tool.h.state().PortReady);
+    QTRY_VERIFY(again.replies() >= 3); // polling resumed by itself
+    QCOMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("321"));
+    QCOMPARE(tool.h.messages.shown.size(), 1);
+}
+
+// Dropped, corrupted and late answers: no hang, and every event is counted.
+void TestFaults::faultySensorUnderTwoHundredPolls() {
+    testsupport::SimProcess sensor(
+        {"--drop", "30", "--corrupt", "10", "--delay", "3", "--seed", "7", "--log"});
+    QVERIFY(!sensor.path().isEmpty());
+    ToolOnDevice tool(sensor.path());
+    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::OnComm);
+    tool.h.click(QStringLiteral("cmdOneM"));
+    tool.h.click(QStringLiteral("cmdStopOnce")); // counters reset; ticks driven from here
+    for (int poll = 0; poll < 200; ++poll) {
+        const qsizetype seen = events.size();
+        tool.h.session.transactions().pollingTick();
+        // A dropped request simply times out here; the next tick goes on.
+        (void)QTest::qWaitFor([&] { return events.size() > seen; }, 25);
+    }
+    QTest::qWait(25);
+    QCOMPARE(tool.h.text(QStringLiteral("lblCounter")), QStringLiteral("201"));
+    QCOMPARE(tool.h.state().ReplyCount, 1 + int(events.size()));
+    QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")), QString::number(1 + events.size()));
+    const qsizetype answers = sensor.log().count(QStringLiteral(" out "));
+    QCOMPARE(events.size(), answers);
+    QVERIFY2(answers > 100 && answers < 180, qPrintable(QString::number(answers)));
+    QVERIFY(tool.h.messages.shown.isEmpty());
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
