@@ -64,7 +64,6 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     PtyPair pty;
     ToolOnDevice tool(pty.slavePath());
     QVERIFY(tool.h.state().PortReady);
-    const long before = residentKiB();
 
     std::atomic<bool> done = false;
     std::thread device([&] {
@@ -92,10 +91,13 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     });
     sinceBeat.start();
     heartbeat.start(10);
-    int queries = 0;
-    while (!done) {
-        if (++queries % 20 == 0)
+    // After the first second (fonts, first text layouts) memory must stay flat.
+    long warm = -1;
+    for (int round = 1; !done; ++round) {
+        if (round % 20 == 0)
             tool.h.click(QStringLiteral("comDoOnce"));
+        if (round == 50)
+            warm = residentKiB();
         QTest::qWait(20);
     }
     device.join();
@@ -105,8 +107,9 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     QVERIFY2(longestGap < 110, qPrintable(QString::number(longestGap)));
     QVERIFY(tool.h.text(QStringLiteral("txtState")).size() <=
             3 * seriallink::QtSerialComponent::kReadBufferBytes);
-    const long growth = residentKiB() - before;
-    QVERIFY2(growth < 32 * 1024, qPrintable(QString::number(growth) + QStringLiteral(" KiB")));
+    QVERIFY(warm > 0);
+    const long growth = residentKiB() - warm;
+    QVERIFY2(growth < 8 * 1024, qPrintable(QString::number(growth) + QStringLiteral(" KiB")));
 }
 
 void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
