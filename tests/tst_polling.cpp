@@ -89,11 +89,10 @@ void TestPolling::period() {
     h->window().control<QLabel>(QStringLiteral("lblCounter"))->setText(QStringLiteral("77"));
     h->setText(QStringLiteral("txtTimerSet"), text);
     h->click(QStringLiteral("cmdOneM"));
-    QTimer *timer = h->window().timer2();
+    transactions::PeriodicTimer *timer = h->window().timer2();
     QCOMPARE(timer->isActive(), message.isEmpty());
     if (message.isEmpty()) {
         QCOMPARE(timer->interval(), interval);
-        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         QVERIFY(h->messages.shown.isEmpty());
     } else {
         QCOMPARE(h->messages.texts(), QStringList{message});

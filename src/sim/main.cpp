@@ -25,6 +25,9 @@ void quitOnSignal(int) { QCoreApplication::quit(); }
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Qt's own event dispatcher answers sooner than the GLib one.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     QString error;
     const auto options = sim::parseOptions(application.arguments().mid(1), &error);

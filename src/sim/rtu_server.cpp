@@ -1,7 +1,7 @@
 #include "sim/rtu_server.h"
 
-#include <QDateTime>
 #include <cstdio>
+#include <ctime>
 
 namespace sim {
 
@@ -82,13 +82,24 @@ bool RtuServer::chance(double percent) {
     return roll(m_random) < percent;
 }
 
+// Wall-clock time to the microsecond, so that the log also measures the line's timing.
 void RtuServer::logFrame(const char *direction, const QByteArray &bytes) {
     if (!m_log)
         return;
-    const QByteArray time =
-        QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
-    std::fprintf(stderr, "%s %s %s\n", time.constData(), direction,
-                 bytes.toHex(' ').toUpper().constData());
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1'000'000;
+    const std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::fprintf(stderr, "%s.%06lld %s %s\n", time, static_cast<long long>(micros),
+                 direction, bytes.toHex(' ').toUpper().constData());
     std::fflush(stderr);
 }
 

@@ -18,7 +18,7 @@ constexpr std::int16_t kAddressReplyLength = 6;
 } // namespace
 
 void Transactions::addressRead() {
-    m_c.txtState->clear();
+    setReceiveBox({});
     m_state.CmdKind = kAddress;
     m_state.CmdText.clear();
     receiveReset();
@@ -66,7 +66,7 @@ void Transactions::addressChange() {
     if (!addresses)
         return;
     m_state.CmdKind = kAddress;
-    m_c.txtState->clear();
+    setReceiveBox({});
     receiveReset();
     Frame frame{addresses->first, kWriteRegisterFunction, kAddressRegisterHigh, 0, 0,
                 addresses->second};

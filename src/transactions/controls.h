@@ -5,10 +5,11 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QTimer;
 class QWidget;
 
 namespace transactions {
+
+class PeriodicTimer;
 
 // The window's controls that the request and reply handlers read and write, by the names the
 // operator window gives them. The window owns them; the handlers only hold these pointers.
@@ -29,7 +30,7 @@ struct Controls {
     QWidget *imgNotConnected = nullptr;
     QWidget *ImgYellow = nullptr;
     QWidget *imgConnected = nullptr;
-    QTimer *Timer2 = nullptr;
+    PeriodicTimer *Timer2 = nullptr;
 };
 
 } // namespace transactions

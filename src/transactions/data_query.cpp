@@ -41,7 +41,6 @@ void Transactions::dataQuery() {
     m_state.CmdText.clear();
     if (!validateQueryFields())
         return;
-    m_c.txtState->clear();
     auto frame = beginRegisterRead();
     if (!frame)
         return;

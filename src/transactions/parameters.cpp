@@ -21,7 +21,6 @@ constexpr float kRegisterSpan = 65536.0f;
 // field that does not convert leaves its byte 0.
 void Transactions::parameterRead(int row) {
     m_state.CmdText.clear();
-    m_c.txtState->clear();
     m_state.ParamIndex = static_cast<std::int16_t>(row);
     auto frame = beginRegisterRead();
     if (!frame)
@@ -64,7 +63,7 @@ void Transactions::parameterWrite(int row) {
     }
     m_state.CmdKind = kParameterWrite;
     m_state.CmdText.clear();
-    m_c.txtState->clear();
+    setReceiveBox({});
     receiveReset();
     const Frame body{*station,
                      kWriteRegisterFunction,

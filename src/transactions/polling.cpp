@@ -2,10 +2,10 @@
 
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
+#include "transactions/periodic_timer.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace transactions {
 

@@ -13,6 +13,8 @@ namespace transactions {
 namespace {
 
 void setTextColourBlack(QLineEdit *box) {
+    if (box->palette().color(QPalette::Text) == Qt::black)
+        return; // a palette change restyles the box; most replies find it black already
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
@@ -30,7 +32,7 @@ void Transactions::onComm() {
         return;
     const QByteArray reply = m_comm.Input().value_or(QByteArray());
     m_comm.setInBufferCount(0);
-    m_c.txtState->setPlainText(codec::dumpText(reply));
+    setReceiveBox(codec::dumpText(reply));
     decodeReply(reply);
     m_c.imgConnected->raise();
 }

@@ -7,9 +7,21 @@
 #include "transactions/messages.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace transactions {
+
+// Replaces the whole text of the receive box. Editing the document in place costs about half
+// of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
+// nothing grows with every reply.
+void Transactions::setReceiveBox(const QString &text) {
+    QTextCursor cursor(m_c.txtState->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
 
 Transactions::Transactions(SharedState &state, const Controls &controls,
                            seriallink::SerialComponent &comm,
@@ -30,6 +42,7 @@ bool Transactions::portCheck() {
         m_c.ImgYellow->raise();
         return true;
     }
+    setReceiveBox({});
     m_messages.show(messages::kPortNotOpen);
     m_c.imgNotConnected->raise();
     m_state.PortReady = false;
@@ -57,6 +70,10 @@ void Transactions::output(const Frame &frame) {
 // The start of the data query and the parameter read, after which every failure is passed
 // over: the port check (empty on a closed port), the receive reset, and a frame with the
 // station and the function code; a field that does not convert leaves its byte 0.
+// Both requests empty the receive box before they send. Nothing reads or shows the box
+// between their validation and the end of the handler, so it is emptied right after the
+// frame is out, where it does not delay the request; a closed port empties it before its
+// message is on screen.
 std::optional<Frame> Transactions::beginRegisterRead() {
     if (!portCheck())
         return std::nullopt;
@@ -75,6 +92,7 @@ void Transactions::sendRegisterRead(Frame &frame, std::int16_t kind) {
     m_comm.setRThreshold(m_state.ReplyLen);
     m_state.CmdKind = kind;
     output(frame);
+    setReceiveBox({});
     echo(frame);
 }
 

@@ -32,6 +32,7 @@ public:
 
 private:
     bool validateQueryFields();
+    void setReceiveBox(const QString &text);
     bool portCheck();
     void receiveReset();
     void checksumFill(Frame &frame);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 // The pictures live in the window library; a static library's resources are registered by
 // hand. Outside any namespace, as Qt requires.
@@ -44,6 +45,8 @@ QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
     case Kind::MultiText: {
         auto *edit = new QPlainTextEdit(text, container);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Rewritten by every request and reply: an undo history would only grow.
+        edit->document()->setUndoRedoEnabled(false);
         return edit;
     }
     case Kind::Button:
@@ -122,8 +125,6 @@ MainWindow::MainWindow(QWidget *parent)
     setAccessibleNames();
     setTabOrder();
     m_timer2.setObjectName(QStringLiteral("Timer2"));
-    // Polling periods are kept to the millisecond, not within the coarse timer's 5 % slack.
-    m_timer2.setTimerType(Qt::PreciseTimer);
 }
 
 void MainWindow::createControls() {

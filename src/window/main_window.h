@@ -3,9 +3,9 @@
 #include "link/port_settings.h"
 #include "window/control_table.h"
 #include "transactions/controls.h"
+#include "transactions/periodic_timer.h"
 
 #include <QHash>
-#include <QTimer>
 #include <QWidget>
 
 class QPushButton;
@@ -26,7 +26,7 @@ public:
         return qobject_cast<T *>(control(name));
     }
     QPushButton *button(const QString &name) const;
-    QTimer *timer2() { return &m_timer2; }
+    transactions::PeriodicTimer *timer2() { return &m_timer2; }
 
     transactions::Controls transactionControls();
     seriallink::PortControls portControls() const;
@@ -42,7 +42,7 @@ private:
     void setTabOrder();
 
     QHash<QString, QWidget *> m_controls;
-    QTimer m_timer2;
+    transactions::PeriodicTimer m_timer2;
 };
 
 } // namespace window

@@ -15,6 +15,7 @@ SimProcess::~SimProcess() {
 }
 
 QString SimProcess::log() {
+    m_process.waitForReadyRead(0); // takes in what the pipe holds, without waiting
     m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
     return m_log;
 }
