@@ -31,7 +31,9 @@ using testsupport::SimProcess;
 
 namespace {
 
-const int kQueries = qEnvironmentVariableIntValue("BENCH_QUERIES") > 0 ? qEnvironmentVariableIntValue("BENCH_QUERIES") : 2000;
+const int kQueries = qEnvironmentVariableIntValue("BENCH_QUERIES") > 0
+                         ? qEnvironmentVariableIntValue("BENCH_QUERIES")
+                         : 2000;
 constexpr int kReplyBytes = 7; // one register
 
 struct Spread {
@@ -56,7 +58,9 @@ Spread spreadOf(std::vector<double> samples) {
     return s;
 }
 
-double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -146,7 +150,8 @@ std::vector<double> requestIntervalsMs(const QString &log) {
     for (auto it = request.globalMatch(log); it.hasNext();) {
         const auto m = it.next();
         times.push_back((m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
-                         m.captured(3).toDouble()) * 1000);
+                         m.captured(3).toDouble()) *
+                        1000);
     }
     for (std::size_t i = 1; i < times.size(); ++i)
         intervals.push_back(times[i] - times[i - 1]);
@@ -160,22 +165,27 @@ struct PollingRun {
     Spread intervals;
 };
 
+// Memory and CPU are taken after two seconds of polling, once fonts and first layouts are
+// in: what grows after that would grow without end.
 PollingRun pollFor(int seconds) {
     SimProcess sensor({"--log"});
     Tool tool(sensor.path());
+    QEventLoop loop;
+    const auto runFor = [&loop](std::chrono::milliseconds duration) {
+        QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    tool.h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool.h.click(QStringLiteral("cmdOneM"));
+    runFor(std::chrono::seconds(2));
     PollingRun run;
     run.rssStart = residentKiB();
     const double cpuStart = cpuSeconds();
-    tool.h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
-    tool.h.click(QStringLiteral("cmdOneM"));
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    tool.h.click(QStringLiteral("cmdStopOnce"));
-    QTimer::singleShot(100, &loop, &QEventLoop::quit); // the last reply on its way
-    loop.exec();
+    runFor(std::chrono::seconds(seconds));
     run.cpu = cpuSeconds() - cpuStart;
     run.rssEnd = residentKiB();
+    tool.h.click(QStringLiteral("cmdStopOnce"));
+    runFor(std::chrono::milliseconds(100)); // the last reply on its way
     run.polls = tool.h.text(QStringLiteral("lblCounter")).toInt() - 1;
     run.decoded = tool.h.state().ReplyCount - 1;
     run.intervals = spreadOf(requestIntervalsMs(sensor.log()));
@@ -189,8 +199,8 @@ Spread mbpollIntervals(int seconds) {
         return {};
     SimProcess sensor({"--log"});
     QProcess master;
-    master.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-0",
-                          "-r", "0", "-c", "1", "-l", "50", sensor.path()});
+    master.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-0", "-r",
+                          "0", "-c", "1", "-l", "50", sensor.path()});
     QEventLoop loop; // keeps reading the sensor's log while mbpoll polls
     QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
@@ -207,8 +217,10 @@ void row(const char *what, const QString &ours, const QString &reference, const 
 QString triple(const Spread &s) {
     if (s.count == 0)
         return QStringLiteral("n/a");
-    return QStringLiteral("%1 / %2 / %3").arg(s.median, 0, 'f', 0).arg(s.p99, 0, 'f', 0).arg(
-        s.max, 0, 'f', 0);
+    return QStringLiteral("%1 / %2 / %3")
+        .arg(s.median, 0, 'f', 0)
+        .arg(s.p99, 0, 'f', 0)
+        .arg(s.max, 0, 'f', 0);
 }
 
 } // namespace
@@ -229,23 +241,23 @@ int main(int argc, char *argv[]) {
     const PollingRun polling = pollFor(pollSeconds);
     const Spread mbpoll = mbpollIntervals(std::min(pollSeconds, 10));
 
-    std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus",
-                "unit");
-    std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(),
-                QByteArray(26, '-').constData(), QByteArray(26, '-').constData(),
-                QByteArray(8, '-').constData());
+    std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
+    std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),
+                QByteArray(26, '-').constData(), QByteArray(8, '-').constData());
     row("round trip, pty: median / p99 / max", triple(ours), triple(reference), "us");
     row("round trip ratio at the median",
         reference.count ? QString::number(ours.median / reference.median, 'f', 2) : "n/a", "1.00",
         "x");
-    row(qPrintable(QStringLiteral("polling 50 ms for %1 s: polls / decoded").arg(pollSeconds)),
+    row(qPrintable(QStringLiteral("polling 50 ms, 2 + %1 s: polls / decoded").arg(pollSeconds)),
         QStringLiteral("%1 / %2").arg(polling.polls).arg(polling.decoded), "", "");
-    row("polling: CPU seconds", QString::number(polling.cpu, 'f', 2), "", "s");
-    row("polling: resident memory start / end",
+    row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(pollSeconds)),
+        QString::number(polling.cpu, 'f', 2), "", "s");
+    row("polling: resident memory after 2 s / end",
         QStringLiteral("%1 / %2").arg(polling.rssStart).arg(polling.rssEnd), "", "KiB");
     row("polling interval: mean / std dev",
-        QStringLiteral("%1 / %2").arg(polling.intervals.mean, 0, 'f', 3).arg(
-            polling.intervals.stddev, 0, 'f', 3),
+        QStringLiteral("%1 / %2")
+            .arg(polling.intervals.mean, 0, 'f', 3)
+            .arg(polling.intervals.stddev, 0, 'f', 3),
         mbpoll.count ? QStringLiteral("%1 / %2 (mbpoll)")
                            .arg(mbpoll.mean, 0, 'f', 3)
                            .arg(mbpoll.stddev, 0, 'f', 3)

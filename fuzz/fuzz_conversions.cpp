@@ -10,8 +10,7 @@
 using namespace transactions;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const QString text =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto number = readsAsNumber(text);
     const auto value = fieldValue(text);
     const auto byte = fieldByte(text);

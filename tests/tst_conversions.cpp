@@ -45,8 +45,8 @@ void TestConversions::conversions_data() {
     QTest::newRow("hex 0x10") << "0x10" << false << 0.0 << kFails << kFails;
     QTest::newRow("trailing text 12a") << "12a" << false << 0.0 << kFails << kFails;
     QTest::newRow("blank inside 1 2") << "1 2" << false << 0.0 << kFails << kFails;
-    QTest::newRow("full-width digit") << QString::fromUtf16(u"１") << false << 0.0 << kFails
-                                      << kFails;
+    QTest::newRow("full-width digit")
+        << QString::fromUtf16(u"１") << false << 0.0 << kFails << kFails;
     QTest::newRow("overflow 1e999") << "1e999" << false << 0.0 << kFails << kFails;
 }
 

@@ -44,9 +44,9 @@ void TestDataQuery::cleanup() {
 void TestDataQuery::defaultQueryGoesOutInOrder() {
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent(), QList<QByteArray>{QByteArray::fromHex("010300000001840A")});
-    QCOMPARE(comm->log(), (QStringList{"PortOpen?", "InBufferCount=0", "InputLen=0",
-                                       "InputMode=1", "RThreshold=0", "RThreshold=7",
-                                       "Output=01 03 00 00 00 01 84 0A"}));
+    QCOMPARE(comm->log(),
+             (QStringList{"PortOpen?", "InBufferCount=0", "InputLen=0", "InputMode=1",
+                          "RThreshold=0", "RThreshold=7", "Output=01 03 00 00 00 01 84 0A"}));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->state().CmdKind, std::int16_t(1));
     QCOMPARE(h->state().ReplyLen, std::int16_t(7));
@@ -63,22 +63,50 @@ void TestDataQuery::frameFromFields_data() {
     QTest::addColumn<QString>("length");
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("threshold");
-    QTest::newRow("station 2") << "2" << "3" << "0" << "1" << QByteArray("0203000000018439") << 7;
-    QTest::newRow("length 7") << "1" << "3" << "0" << "7" << QByteArray("0103000000070408") << 19;
-    QTest::newRow("length 7.9 is 7") << "1" << "3" << "0" << "7.9" << QByteArray("0103000000070408")
-                                     << 19;
-    QTest::newRow("length 1.2 is 1") << "1" << "3" << "0" << "1.2" << QByteArray("010300000001840A")
-                                     << 7;
-    QTest::newRow("station 2.9 is 2") << "2.9" << "3" << "0" << "1" << QByteArray("0203000000018439")
-                                      << 7;
-    QTest::newRow("function 3.5 is 4") << "1" << "3.5" << "0" << "1" << QByteArray("01040000000131CA") << 7;
-    QTest::newRow("function 2.5 is 2") << "1" << "2.5" << "0" << "1" << QByteArray("010200000001B9CA") << 7;
-    QTest::newRow("function 255.5 is 0") << "1" << "255.5" << "0" << "1"
-                                         << QByteArray("010000000001C00A") << 7;
-    QTest::newRow("start 256 is 0") << "1" << "3" << "256" << "1" << QByteArray("010300000001840A")
-                                    << 7;
-    QTest::newRow("station 300 is 0") << "300" << "3" << "0" << "1" << QByteArray("00030000000185DB") << 7;
-    QTest::newRow("start 5") << "1" << "3" << "5" << "2" << QByteArray("010300050002D40A") << 9;
+    QTest::newRow("station 2") << "2"
+                               << "3"
+                               << "0"
+                               << "1" << QByteArray("0203000000018439") << 7;
+    QTest::newRow("length 7") << "1"
+                              << "3"
+                              << "0"
+                              << "7" << QByteArray("0103000000070408") << 19;
+    QTest::newRow("length 7.9 is 7") << "1"
+                                     << "3"
+                                     << "0"
+                                     << "7.9" << QByteArray("0103000000070408") << 19;
+    QTest::newRow("length 1.2 is 1") << "1"
+                                     << "3"
+                                     << "0"
+                                     << "1.2" << QByteArray("010300000001840A") << 7;
+    QTest::newRow("station 2.9 is 2") << "2.9"
+                                      << "3"
+                                      << "0"
+                                      << "1" << QByteArray("0203000000018439") << 7;
+    QTest::newRow("function 3.5 is 4") << "1"
+                                       << "3.5"
+                                       << "0"
+                                       << "1" << QByteArray("01040000000131CA") << 7;
+    QTest::newRow("function 2.5 is 2") << "1"
+                                       << "2.5"
+                                       << "0"
+                                       << "1" << QByteArray("010200000001B9CA") << 7;
+    QTest::newRow("function 255.5 is 0") << "1"
+                                         << "255.5"
+                                         << "0"
+                                         << "1" << QByteArray("010000000001C00A") << 7;
+    QTest::newRow("start 256 is 0") << "1"
+                                    << "3"
+                                    << "256"
+                                    << "1" << QByteArray("010300000001840A") << 7;
+    QTest::newRow("station 300 is 0") << "300"
+                                      << "3"
+                                      << "0"
+                                      << "1" << QByteArray("00030000000185DB") << 7;
+    QTest::newRow("start 5") << "1"
+                             << "3"
+                             << "5"
+                             << "2" << QByteArray("010300050002D40A") << 9;
 }
 
 void TestDataQuery::frameFromFields() {
@@ -106,16 +134,46 @@ void TestDataQuery::validation_data() {
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("message");
-    QTest::newRow("station abc, all wrong") << "abc" << "x" << "y" << "z" << msg::kStationFormat;
-    QTest::newRow("station empty") << "" << "3" << "1" << "0" << msg::kStationFormat;
-    QTest::newRow("function x before length") << "1" << "x" << "y" << "z" << msg::kFunctionFormat;
-    QTest::newRow("length abc before start") << "1" << "3" << "abc" << "z" << msg::kLengthFormat;
-    QTest::newRow("start z") << "1" << "3" << "1" << "z" << msg::kStartFormat;
-    QTest::newRow("start z before range") << "1" << "3" << "8" << "z" << msg::kStartFormat;
-    QTest::newRow("length 8") << "1" << "3" << "8" << "0" << msg::kLengthRange;
-    QTest::newRow("length 0") << "1" << "3" << "0" << "0" << msg::kLengthRange;
-    QTest::newRow("length -1") << "1" << "3" << "-1" << "0" << msg::kLengthRange;
-    QTest::newRow("length 0.9") << "1" << "3" << "0.9" << "0" << msg::kLengthRange;
+    QTest::newRow("station abc, all wrong") << "abc"
+                                            << "x"
+                                            << "y"
+                                            << "z" << msg::kStationFormat;
+    QTest::newRow("station empty") << ""
+                                   << "3"
+                                   << "1"
+                                   << "0" << msg::kStationFormat;
+    QTest::newRow("function x before length") << "1"
+                                              << "x"
+                                              << "y"
+                                              << "z" << msg::kFunctionFormat;
+    QTest::newRow("length abc before start") << "1"
+                                             << "3"
+                                             << "abc"
+                                             << "z" << msg::kLengthFormat;
+    QTest::newRow("start z") << "1"
+                             << "3"
+                             << "1"
+                             << "z" << msg::kStartFormat;
+    QTest::newRow("start z before range") << "1"
+                                          << "3"
+                                          << "8"
+                                          << "z" << msg::kStartFormat;
+    QTest::newRow("length 8") << "1"
+                              << "3"
+                              << "8"
+                              << "0" << msg::kLengthRange;
+    QTest::newRow("length 0") << "1"
+                              << "3"
+                              << "0"
+                              << "0" << msg::kLengthRange;
+    QTest::newRow("length -1") << "1"
+                               << "3"
+                               << "-1"
+                               << "0" << msg::kLengthRange;
+    QTest::newRow("length 0.9") << "1"
+                                << "3"
+                                << "0.9"
+                                << "0" << msg::kLengthRange;
 }
 
 void TestDataQuery::validation() {

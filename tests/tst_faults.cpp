@@ -86,9 +86,8 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     QTimer heartbeat;
     QElapsedTimer sinceBeat;
     qint64 longestGap = 0;
-    connect(&heartbeat, &QTimer::timeout, this, [&] {
-        longestGap = std::max(longestGap, sinceBeat.restart());
-    });
+    connect(&heartbeat, &QTimer::timeout, this,
+            [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
     sinceBeat.start();
     heartbeat.start(10);
     // After the first second (fonts, first text layouts) memory must stay flat.
@@ -132,8 +131,8 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
 
     PtyPair second; // plugged in again, as another device node
     qputenv("RX4418K_COM1", second.slavePath().toLocal8Bit());
-    testsupport::PtyResponder again(second,
-                                    [&](const QByteArray &r) { return answerFromModel(sensor, r); });
+    testsupport::PtyResponder again(
+        second, [&](const QByteArray &r) { return answerFromModel(sensor, r); });
     tool.h.edit(QStringLiteral("txtValue(0)"))->clear();
     auto *ports = tool.h.window().control<QComboBox>(QStringLiteral("Combo1"));
     ports->setFocus();

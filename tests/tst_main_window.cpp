@@ -101,14 +101,15 @@ frmMain|Label4|QLabel|0,8400,12375,255|*|grey
 )";
 
 const QStringList kTabOrder = {
-    "txtFunID",       "txtDataLength",  "txtStartID",     "txtStationID",   "cmdStopOnce",
-    "cmdOneM",        "comDoOnce",      "txtTimerSet",    "Combo2",         "cmdCom",
-    "Combo1",         "txtCommand",     "txtState",       "txtsetValue(0)", "cmdSet(0)",
-    "cmdSet(1)",      "txtsetValue(1)", "txtValue(1)",    "txtValue(2)",    "txtValue(3)",
-    "cmdREAD(0)",     "cmdREAD(1)",     "cmdReadAdd",     "txtSetID(0)",    "txtSetID(1)",
-    "cmdChangeID",    "txtValue(0)"}; // rows 2 to 4 are hidden and skipped
+    "txtFunID",    "txtDataLength",  "txtStartID", "txtStationID", "cmdStopOnce",    "cmdOneM",
+    "comDoOnce",   "txtTimerSet",    "Combo2",     "cmdCom",       "Combo1",         "txtCommand",
+    "txtState",    "txtsetValue(0)", "cmdSet(0)",  "cmdSet(1)",    "txtsetValue(1)", "txtValue(1)",
+    "txtValue(2)", "txtValue(3)",    "cmdREAD(0)", "cmdREAD(1)",   "cmdReadAdd",     "txtSetID(0)",
+    "txtSetID(1)", "cmdChangeID",    "txtValue(0)"}; // rows 2 to 4 are hidden and skipped
 
-int px(const QString &twips) { return (twips.toInt() + 7) / 15; }
+int px(const QString &twips) {
+    return (twips.toInt() + 7) / 15;
+}
 
 QString shownText(QWidget *w) {
     if (auto *box = qobject_cast<QGroupBox *>(w))
@@ -294,7 +295,8 @@ void TestMainWindow::accessibleNames() {
 void TestMainWindow::eventTable_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("effect");
-    QTest::newRow("comDoOnce") << "comDoOnce" << "Output=02 03 00 00 00 01 84 39";
+    QTest::newRow("comDoOnce") << "comDoOnce"
+                               << "Output=02 03 00 00 00 01 84 39";
     for (int row = 0; row < 5; ++row) {
         const QString read = QStringLiteral("cmdREAD(%1)").arg(row);
         const QString write = QStringLiteral("cmdSet(%1)").arg(row);
@@ -302,10 +304,14 @@ void TestMainWindow::eventTable_data() {
         QTest::newRow(qPrintable(read)) << read << "Output=02 03 00 0" + register_ + " 00 01";
         QTest::newRow(qPrintable(write)) << write << "Output=02 06 0A 0" + register_;
     }
-    QTest::newRow("cmdReadAdd") << "cmdReadAdd" << "Output=FA 25 02 00 00 01 99 FE";
-    QTest::newRow("cmdChangeID") << "cmdChangeID" << "Output=01 06 0B 00 00 01";
-    QTest::newRow("cmdOneM") << "cmdOneM" << "timer running";
-    QTest::newRow("cmdCom") << "cmdCom" << "message 请选择端口";
+    QTest::newRow("cmdReadAdd") << "cmdReadAdd"
+                                << "Output=FA 25 02 00 00 01 99 FE";
+    QTest::newRow("cmdChangeID") << "cmdChangeID"
+                                 << "Output=01 06 0B 00 00 01";
+    QTest::newRow("cmdOneM") << "cmdOneM"
+                             << "timer running";
+    QTest::newRow("cmdCom") << "cmdCom"
+                            << "message 请选择端口";
 }
 
 void TestMainWindow::eventTable() {

@@ -55,42 +55,42 @@ void TestParametersAddress::frames_data() {
     using F = QStringList;
     QTest::newRow("read row 0") << "cmdREAD(0)" << F{} << QByteArray("010300010001D5CA") << 7 << 2;
     QTest::newRow("read row 1") << "cmdREAD(1)" << F{} << QByteArray("01030002000125CA") << 7 << 2;
-    QTest::newRow("read row 0 from start 2") << "cmdREAD(0)" << F{"txtStartID=2"}
-                                             << QByteArray("010300030001740A") << 7 << 2;
-    QTest::newRow("read row 0 from start 2.5") << "cmdREAD(0)" << F{"txtStartID=2.5"}
-                                               << QByteArray("010300030001740A") << 7 << 2;
-    QTest::newRow("read hidden row 4") << "cmdREAD(4)" << F{} << QByteArray("010300050001940B")
-                                       << 7 << 2;
+    QTest::newRow("read row 0 from start 2")
+        << "cmdREAD(0)" << F{"txtStartID=2"} << QByteArray("010300030001740A") << 7 << 2;
+    QTest::newRow("read row 0 from start 2.5")
+        << "cmdREAD(0)" << F{"txtStartID=2.5"} << QByteArray("010300030001740A") << 7 << 2;
+    QTest::newRow("read hidden row 4")
+        << "cmdREAD(4)" << F{} << QByteArray("010300050001940B") << 7 << 2;
     QTest::newRow("read with station abc sends station 0")
         << "cmdREAD(0)" << F{"txtStationID=abc"} << QByteArray("000300010001D41B") << 7 << 2;
-    QTest::newRow("write row 0 1.0000") << "cmdSet(0)" << F{} << QByteArray("01060A012710C1EE")
-                                        << 6 << 3;
-    QTest::newRow("write row 0 0.2") << "cmdSet(0)" << F{"txtsetValue(0)=0.2"}
-                                     << QByteArray("01060A0107D0D87E") << 6 << 3;
-    QTest::newRow("write row 0 6") << "cmdSet(0)" << F{"txtsetValue(0)=6"}
-                                   << QByteArray("01060A01EA60949A") << 6 << 3;
-    QTest::newRow("write row 0 -6.5536 is 0") << "cmdSet(0)" << F{"txtsetValue(0)=-6.5536"}
-                                              << QByteArray("01060A010000DBD2") << 6 << 3;
-    QTest::newRow("write row 1 500") << "cmdSet(1)" << F{"txtsetValue(1)=500"}
-                                     << QByteArray("01060A0201F42BC5") << 6 << 3;
-    QTest::newRow("write row 1 -100") << "cmdSet(1)" << F{"txtsetValue(1)=-100"}
-                                      << QByteArray("01060A02FF9C6A4B") << 6 << 3;
-    QTest::newRow("write row 1 -65535") << "cmdSet(1)" << F{"txtsetValue(1)=-65535"}
-                                        << QByteArray("01060A020001EA12") << 6 << 3;
-    QTest::newRow("write row 1 2.5 to even") << "cmdSet(1)" << F{"txtsetValue(1)=2.5"}
-                                             << QByteArray("01060A020002AA13") << 6 << 3;
-    QTest::newRow("write row 1 3.5 to even") << "cmdSet(1)" << F{"txtsetValue(1)=3.5"}
-                                             << QByteArray("01060A0200042A11") << 6 << 3;
-    QTest::newRow("write hidden row 2 65535") << "cmdSet(2)" << F{"txtsetValue(2)=65535"}
-                                              << QByteArray("01060A03FFFF7BA2") << 6 << 3;
-    QTest::newRow("write hidden row 4") << "cmdSet(4)" << F{} << QByteArray("01060A0500015BD3")
-                                        << 6 << 3;
+    QTest::newRow("write row 0 1.0000")
+        << "cmdSet(0)" << F{} << QByteArray("01060A012710C1EE") << 6 << 3;
+    QTest::newRow("write row 0 0.2")
+        << "cmdSet(0)" << F{"txtsetValue(0)=0.2"} << QByteArray("01060A0107D0D87E") << 6 << 3;
+    QTest::newRow("write row 0 6")
+        << "cmdSet(0)" << F{"txtsetValue(0)=6"} << QByteArray("01060A01EA60949A") << 6 << 3;
+    QTest::newRow("write row 0 -6.5536 is 0")
+        << "cmdSet(0)" << F{"txtsetValue(0)=-6.5536"} << QByteArray("01060A010000DBD2") << 6 << 3;
+    QTest::newRow("write row 1 500")
+        << "cmdSet(1)" << F{"txtsetValue(1)=500"} << QByteArray("01060A0201F42BC5") << 6 << 3;
+    QTest::newRow("write row 1 -100")
+        << "cmdSet(1)" << F{"txtsetValue(1)=-100"} << QByteArray("01060A02FF9C6A4B") << 6 << 3;
+    QTest::newRow("write row 1 -65535")
+        << "cmdSet(1)" << F{"txtsetValue(1)=-65535"} << QByteArray("01060A020001EA12") << 6 << 3;
+    QTest::newRow("write row 1 2.5 to even")
+        << "cmdSet(1)" << F{"txtsetValue(1)=2.5"} << QByteArray("01060A020002AA13") << 6 << 3;
+    QTest::newRow("write row 1 3.5 to even")
+        << "cmdSet(1)" << F{"txtsetValue(1)=3.5"} << QByteArray("01060A0200042A11") << 6 << 3;
+    QTest::newRow("write hidden row 2 65535")
+        << "cmdSet(2)" << F{"txtsetValue(2)=65535"} << QByteArray("01060A03FFFF7BA2") << 6 << 3;
+    QTest::newRow("write hidden row 4")
+        << "cmdSet(4)" << F{} << QByteArray("01060A0500015BD3") << 6 << 3;
     QTest::newRow("address read") << "cmdReadAdd" << F{"txtStationID=9", "txtFunID=x"}
                                   << QByteArray("FA250200000199FE") << 6 << 5;
-    QTest::newRow("change 1 to 2") << "cmdChangeID" << F{"txtSetID(1)=2"}
-                                   << QByteArray("01060B0000020A2F") << 6 << 5;
-    QTest::newRow("change 1 to 35") << "cmdChangeID" << F{"txtSetID(1)=35"}
-                                    << QByteArray("01060B000023CA37") << 6 << 5;
+    QTest::newRow("change 1 to 2")
+        << "cmdChangeID" << F{"txtSetID(1)=2"} << QByteArray("01060B0000020A2F") << 6 << 5;
+    QTest::newRow("change 1 to 35")
+        << "cmdChangeID" << F{"txtSetID(1)=35"} << QByteArray("01060B000023CA37") << 6 << 5;
     QTest::newRow("change 200 to 5") << "cmdChangeID" << F{"txtSetID(0)=200", "txtSetID(1)=5"}
                                      << QByteArray("C8060B0000055A74") << 6 << 5;
     QTest::newRow("change 2.9 to 5.7") << "cmdChangeID" << F{"txtSetID(0)=2.9", "txtSetID(1)=5.7"}
@@ -124,43 +124,40 @@ void TestParametersAddress::refusals_data() {
     QTest::addColumn<QString>("message");
     using F = QStringList;
     QTest::newRow("write 65536") << "cmdSet(1)" << F{"txtsetValue(1)=65536"} << msg::kValueWrong;
-    QTest::newRow("write -65536") << "cmdSet(1)" << F{"txtsetValue(1)=-65536"}
-                                  << msg::kValueWrong;
-    QTest::newRow("write 65535.4 past the range") << "cmdSet(3)" << F{"txtsetValue(3)=65535.4"}
-                                                  << msg::kValueWrong;
+    QTest::newRow("write -65536") << "cmdSet(1)" << F{"txtsetValue(1)=-65536"} << msg::kValueWrong;
+    QTest::newRow("write 65535.4 past the range")
+        << "cmdSet(3)" << F{"txtsetValue(3)=65535.4"} << msg::kValueWrong;
     QTest::newRow("write row 0 7") << "cmdSet(0)" << F{"txtsetValue(0)=7"} << msg::kValueWrong;
     QTest::newRow("write row 0 -7") << "cmdSet(0)" << F{"txtsetValue(0)=-7"} << msg::kValueWrong;
-    QTest::newRow("write row 1 -0.3 rounds to 65536") << "cmdSet(1)" << F{"txtsetValue(1)=-0.3"}
-                                                      << msg::kValueWrong;
+    QTest::newRow("write row 1 -0.3 rounds to 65536")
+        << "cmdSet(1)" << F{"txtsetValue(1)=-0.3"} << msg::kValueWrong;
     QTest::newRow("write abc") << "cmdSet(1)" << F{"txtsetValue(1)=abc"} << msg::kValueWrong;
     QTest::newRow("write empty") << "cmdSet(0)" << F{"txtsetValue(0)="} << msg::kValueWrong;
-    QTest::newRow("write with station abc") << "cmdSet(1)" << F{"txtStationID=abc"}
-                                            << msg::kStationFormat;
-    QTest::newRow("write with station 300") << "cmdSet(1)" << F{"txtStationID=300"}
-                                            << msg::kStationFormat;
-    QTest::newRow("change 1 to 36") << "cmdChangeID" << F{"txtSetID(1)=36"}
-                                    << msg::kAddressAbove35;
-    QTest::newRow("change 0 to 5") << "cmdChangeID" << F{"txtSetID(0)=0", "txtSetID(1)=5"}
-                                   << msg::kAddressZero;
-    QTest::newRow("change 5 to 0") << "cmdChangeID" << F{"txtSetID(0)=5", "txtSetID(1)=0"}
-                                   << msg::kAddressZero;
-    QTest::newRow("change 0 to 36 reports the zero") << "cmdChangeID"
-                                                     << F{"txtSetID(0)=0", "txtSetID(1)=36"}
-                                                     << msg::kAddressZero;
-    QTest::newRow("change 0.5 to 5") << "cmdChangeID" << F{"txtSetID(0)=0.5", "txtSetID(1)=5"}
-                                     << msg::kAddressZero;
-    QTest::newRow("change -1 to 5") << "cmdChangeID" << F{"txtSetID(0)=-1", "txtSetID(1)=5"}
-                                    << msg::kAddressZero;
-    QTest::newRow("change 300 to 5") << "cmdChangeID" << F{"txtSetID(0)=300", "txtSetID(1)=5"}
-                                     << msg::kAddressZero;
-    QTest::newRow("change 5 to -3") << "cmdChangeID" << F{"txtSetID(0)=5", "txtSetID(1)=-3"}
-                                    << msg::kAddressZero;
-    QTest::newRow("change abc to x") << "cmdChangeID" << F{"txtSetID(0)=abc", "txtSetID(1)=x"}
-                                     << msg::kOldAddressFormat;
-    QTest::newRow("change empty to 5") << "cmdChangeID" << F{"txtSetID(0)=", "txtSetID(1)=5"}
-                                       << msg::kOldAddressFormat;
-    QTest::newRow("change 1 to abc") << "cmdChangeID" << F{"txtSetID(1)=abc"}
-                                     << msg::kNewAddressFormat;
+    QTest::newRow("write with station abc")
+        << "cmdSet(1)" << F{"txtStationID=abc"} << msg::kStationFormat;
+    QTest::newRow("write with station 300")
+        << "cmdSet(1)" << F{"txtStationID=300"} << msg::kStationFormat;
+    QTest::newRow("change 1 to 36") << "cmdChangeID" << F{"txtSetID(1)=36"} << msg::kAddressAbove35;
+    QTest::newRow("change 0 to 5")
+        << "cmdChangeID" << F{"txtSetID(0)=0", "txtSetID(1)=5"} << msg::kAddressZero;
+    QTest::newRow("change 5 to 0")
+        << "cmdChangeID" << F{"txtSetID(0)=5", "txtSetID(1)=0"} << msg::kAddressZero;
+    QTest::newRow("change 0 to 36 reports the zero")
+        << "cmdChangeID" << F{"txtSetID(0)=0", "txtSetID(1)=36"} << msg::kAddressZero;
+    QTest::newRow("change 0.5 to 5")
+        << "cmdChangeID" << F{"txtSetID(0)=0.5", "txtSetID(1)=5"} << msg::kAddressZero;
+    QTest::newRow("change -1 to 5")
+        << "cmdChangeID" << F{"txtSetID(0)=-1", "txtSetID(1)=5"} << msg::kAddressZero;
+    QTest::newRow("change 300 to 5")
+        << "cmdChangeID" << F{"txtSetID(0)=300", "txtSetID(1)=5"} << msg::kAddressZero;
+    QTest::newRow("change 5 to -3")
+        << "cmdChangeID" << F{"txtSetID(0)=5", "txtSetID(1)=-3"} << msg::kAddressZero;
+    QTest::newRow("change abc to x")
+        << "cmdChangeID" << F{"txtSetID(0)=abc", "txtSetID(1)=x"} << msg::kOldAddressFormat;
+    QTest::newRow("change empty to 5")
+        << "cmdChangeID" << F{"txtSetID(0)=", "txtSetID(1)=5"} << msg::kOldAddressFormat;
+    QTest::newRow("change 1 to abc")
+        << "cmdChangeID" << F{"txtSetID(1)=abc"} << msg::kNewAddressFormat;
 }
 
 void TestParametersAddress::refusals() {
@@ -200,9 +197,12 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("echo");
     QTest::addColumn<int>("kind");
-    QTest::newRow("write") << "cmdSet(0)" << "01 06 0A 01 27 10 C1 EE " << 3;
-    QTest::newRow("address read") << "cmdReadAdd" << "FA 25 02 00 00 01 99 FE " << 5;
-    QTest::newRow("address change") << "cmdChangeID" << "01 06 0B 00 00 01 4A 2E " << 5;
+    QTest::newRow("write") << "cmdSet(0)"
+                           << "01 06 0A 01 27 10 C1 EE " << 3;
+    QTest::newRow("address read") << "cmdReadAdd"
+                                  << "FA 25 02 00 00 01 99 FE " << 5;
+    QTest::newRow("address change") << "cmdChangeID"
+                                    << "01 06 0B 00 00 01 4A 2E " << 5;
 }
 
 void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
@@ -224,9 +224,9 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
 
 void TestParametersAddress::writeOrderOfOperations() {
     h->click(QStringLiteral("cmdSet(1)"));
-    QCOMPARE(comm->log(), (QStringList{"InBufferCount=0", "InputLen=0", "InputMode=1",
-                                       "RThreshold=0", "RThreshold=6", "PortOpen?",
-                                       "Output=01 06 0A 02 00 00 2B D2"}));
+    QCOMPARE(comm->log(),
+             (QStringList{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
+                          "RThreshold=6", "PortOpen?", "Output=01 06 0A 02 00 00 2B D2"}));
     QCOMPARE(h->state().ReplyLen, std::int16_t(6));
 }
 

@@ -69,11 +69,16 @@ void TestPolling::period_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("interval");
-    QTest::newRow("1000") << "1000" << "" << 1000;
-    QTest::newRow("50") << "50" << "" << 50;
-    QTest::newRow("60000") << "60000" << "" << 60000;
-    QTest::newRow("60000.9 rounds to 60001") << "60000.9" << "" << 60001;
-    QTest::newRow("50.5 rounds to even 50") << "50.5" << "" << 50;
+    QTest::newRow("1000") << "1000"
+                          << "" << 1000;
+    QTest::newRow("50") << "50"
+                        << "" << 50;
+    QTest::newRow("60000") << "60000"
+                           << "" << 60000;
+    QTest::newRow("60000.9 rounds to 60001") << "60000.9"
+                                             << "" << 60001;
+    QTest::newRow("50.5 rounds to even 50") << "50.5"
+                                            << "" << 50;
     QTest::newRow("49") << "49" << msg::kPeriodRange << 0;
     QTest::newRow("49.9") << "49.9" << msg::kPeriodRange << 0;
     QTest::newRow("60001") << "60001" << msg::kPeriodRange << 0;

@@ -99,31 +99,29 @@ void TestPortSettings::startUp_data() {
     QTest::addColumn<int>("report");
     QTest::newRow("4,9600") << QByteArray("4,9600\r\n") << 3 << 1 << 4 << "9600,N,8,1" << -1;
     QTest::newRow("3,0 means 9600") << QByteArray("3,0\r\n") << 2 << 1 << 3 << "9600,N,8,1" << -1;
-    QTest::newRow("2,1200 has no entry") << QByteArray("2,1200\r\n") << 1 << -1 << 2
-                                         << "1200,N,8,1" << -1;
-    QTest::newRow("20,9600 names no entry") << QByteArray("20,9600\r\n") << -1 << 1 << 0
-                                            << "9600,N,8,1" << -1;
-    QTest::newRow("blanks ' 5 , 19200'") << QByteArray(" 5 , 19200\r\n") << 4 << 3 << 5
-                                         << "19200,N,8,1" << -1;
+    QTest::newRow("2,1200 has no entry")
+        << QByteArray("2,1200\r\n") << 1 << -1 << 2 << "1200,N,8,1" << -1;
+    QTest::newRow("20,9600 names no entry")
+        << QByteArray("20,9600\r\n") << -1 << 1 << 0 << "9600,N,8,1" << -1;
+    QTest::newRow("blanks ' 5 , 19200'")
+        << QByteArray(" 5 , 19200\r\n") << 4 << 3 << 5 << "19200,N,8,1" << -1;
     QTest::newRow("'5,' empty rate") << QByteArray("5,") << 4 << 1 << 5 << "9600,N,8,1" << -1;
-    QTest::newRow("'5,' CRLF empty rate") << QByteArray("5,\r\n") << 4 << 1 << 5 << "9600,N,8,1"
-                                          << -1;
-    QTest::newRow("items on two lines") << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6
-                                        << "14400,N,8,1" << -1;
-    QTest::newRow("more after the second item") << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7
-                                                 << "4800,N,8,1" << -1;
+    QTest::newRow("'5,' CRLF empty rate")
+        << QByteArray("5,\r\n") << 4 << 1 << 5 << "9600,N,8,1" << -1;
+    QTest::newRow("items on two lines")
+        << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6 << "14400,N,8,1" << -1;
+    QTest::newRow("more after the second item")
+        << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7 << "4800,N,8,1" << -1;
     QTest::newRow("abc") << QByteArray("abc") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("4,abc keeps the port read") << QByteArray("4,abc") << -1 << -1 << 0 << ""
-                                               << 4;
-    QTest::newRow("40000,9600 too large") << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << ""
-                                          << 0;
+    QTest::newRow("4,abc keeps the port read") << QByteArray("4,abc") << -1 << -1 << 0 << "" << 4;
+    QTest::newRow("40000,9600 too large")
+        << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << "" << 0;
     QTest::newRow("4 alone ends early") << QByteArray("4\r\n") << -1 << -1 << 0 << "" << 4;
     QTest::newRow("empty file") << QByteArray("") << -1 << -1 << 0 << "" << 0;
     QTest::newRow("missing file") << QByteArray("<missing>") << -1 << -1 << 0 << "" << 0;
     QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << -1 << 0 << "" << 0;
     QTest::newRow("port 300 refused") << QByteArray("300,9600\r\n") << -1 << -1 << 0 << "" << 300;
-    QTest::newRow("negative rate refused") << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << ""
-                                           << 4;
+    QTest::newRow("negative rate refused") << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << "" << 4;
 }
 
 void TestPortSettings::startUp() {

@@ -92,12 +92,12 @@ void TestPtyRoundTrip::frameByFrame_data() {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("frame");
     QTest::newRow("read row 1") << "cmdREAD(1)" << QStringList{} << QByteArray("01030002000125CA");
-    QTest::newRow("write row 0 1.0000") << "cmdSet(0)" << QStringList{}
-                                        << QByteArray("01060A012710C1EE");
-    QTest::newRow("write row 1 500") << "cmdSet(1)" << QStringList{"txtsetValue(1)=500"}
-                                     << QByteArray("01060A0201F42BC5");
-    QTest::newRow("change 1 to 2") << "cmdChangeID" << QStringList{"txtSetID(1)=2"}
-                                   << QByteArray("01060B0000020A2F");
+    QTest::newRow("write row 0 1.0000")
+        << "cmdSet(0)" << QStringList{} << QByteArray("01060A012710C1EE");
+    QTest::newRow("write row 1 500")
+        << "cmdSet(1)" << QStringList{"txtsetValue(1)=500"} << QByteArray("01060A0201F42BC5");
+    QTest::newRow("change 1 to 2")
+        << "cmdChangeID" << QStringList{"txtSetID(1)=2"} << QByteArray("01060B0000020A2F");
 }
 
 void TestPtyRoundTrip::frameByFrame() {

@@ -9,13 +9,14 @@ using testsupport::Harness;
 
 namespace {
 
-const QStringList kBoxes = {"txtValue(0)",    "txtValue(1)",    "txtValue(2)",
-                            "txtValue(3)",    "txtsetValue(0)", "txtsetValue(1)",
-                            "txtsetValue(2)", "txtsetValue(3)", "txtsetValue(4)",
-                            "txtSetID(0)",    "txtStationID"};
+const QStringList kBoxes = {"txtValue(0)",    "txtValue(1)",    "txtValue(2)",    "txtValue(3)",
+                            "txtsetValue(0)", "txtsetValue(1)", "txtsetValue(2)", "txtsetValue(3)",
+                            "txtsetValue(4)", "txtSetID(0)",    "txtStationID"};
 const QString kUntouched = QStringLiteral("-");
 
-bool isBlack(QLineEdit *box) { return box->palette().color(QPalette::Text) == QColor(Qt::black); }
+bool isBlack(QLineEdit *box) {
+    return box->palette().color(QPalette::Text) == QColor(Qt::black);
+}
 
 } // namespace
 
@@ -76,8 +77,8 @@ void TestReplyIntake::decoding_data() {
     QTest::addColumn<QList<int>>("black");
     using L = QStringList;
     using B = QList<int>;
-    QTest::newRow("query: 42 lux") << 1 << "0" << 0 << QByteArray("010302002A399B")
-                                   << L{"txtValue(0)=42"} << B{0};
+    QTest::newRow("query: 42 lux")
+        << 1 << "0" << 0 << QByteArray("010302002A399B") << L{"txtValue(0)=42"} << B{0};
     QTest::newRow("query: four values and their formats")
         << 1 << "0" << 0 << QByteArray("01030801F40BB8271000010000")
         << L{"txtValue(0)=500", "txtValue(1)=30.00", "txtValue(2)=1.0000", "txtValue(3)=0.01"}
@@ -88,17 +89,17 @@ void TestReplyIntake::decoding_data() {
     QTest::newRow("query: small values keep their zeros")
         << 1 << "0" << 0 << QByteArray("010306000700070007")
         << L{"txtValue(0)=7", "txtValue(1)=0.07", "txtValue(2)=0.0007"} << B{0, 1, 2};
-    QTest::newRow("query: start 1 is offset 0") << 1 << "1" << 0 << QByteArray("0103020005")
-                                                << L{"txtValue(0)=5"} << B{0};
+    QTest::newRow("query: start 1 is offset 0")
+        << 1 << "1" << 0 << QByteArray("0103020005") << L{"txtValue(0)=5"} << B{0};
     QTest::newRow("query: start 2 writes box 2, blackens box 0")
         << 1 << "2" << 0 << QByteArray("0103022710") << L{"txtValue(2)=1.0000"} << B{0};
-    QTest::newRow("query: start 3 writes no box") << 1 << "3" << 0 << QByteArray("0103022710")
-                                                  << L{} << B{0};
-    QTest::newRow("query: start abc is offset 0") << 1 << "abc" << 0 << QByteArray("0103020005")
-                                                  << L{"txtValue(0)=5"} << B{0};
+    QTest::newRow("query: start 3 writes no box")
+        << 1 << "3" << 0 << QByteArray("0103022710") << L{} << B{0};
+    QTest::newRow("query: start abc is offset 0")
+        << 1 << "abc" << 0 << QByteArray("0103020005") << L{"txtValue(0)=5"} << B{0};
     QTest::newRow("query: start -1 is offset -4")
-        << 1 << "-1" << 0 << QByteArray("01030A00010002000300040005")
-        << L{"txtValue(0)=5"} << B{0, 1, 2, 3};
+        << 1 << "-1" << 0 << QByteArray("01030A00010002000300040005") << L{"txtValue(0)=5"}
+        << B{0, 1, 2, 3};
     QTest::newRow("query: seven values, four boxes")
         << 1 << "0" << 0 << QByteArray("01030E0001000200030004000500060007")
         << L{"txtValue(0)=1", "txtValue(1)=0.02", "txtValue(2)=0.0003", "txtValue(3)=0.04"}
@@ -107,32 +108,32 @@ void TestReplyIntake::decoding_data() {
         << 1 << "0" << 0 << QByteArray("0103040001") << L{"txtValue(0)=1"} << B{0};
     QTest::newRow("query: odd count 3 gives one value")
         << 1 << "0" << 0 << QByteArray("01030300010002") << L{"txtValue(0)=1"} << B{0};
-    QTest::newRow("query: count 1 decodes nothing") << 1 << "0" << 0 << QByteArray("0103010001")
-                                                    << L{} << B{};
-    QTest::newRow("query: two bytes decode nothing") << 1 << "0" << 0 << QByteArray("0103") << L{}
-                                                     << B{};
+    QTest::newRow("query: count 1 decodes nothing")
+        << 1 << "0" << 0 << QByteArray("0103010001") << L{} << B{};
+    QTest::newRow("query: two bytes decode nothing")
+        << 1 << "0" << 0 << QByteArray("0103") << L{} << B{};
     QTest::newRow("query: exception reply read as it stands")
         << 1 << "0" << 0 << QByteArray("0183023001") << L{"txtValue(0)=12289"} << B{0};
-    QTest::newRow("parameter 0: scale 1.0000") << 2 << "0" << 0 << QByteArray("01030227100000")
-                                               << L{"txtsetValue(0)=1.0000"} << B{};
-    QTest::newRow("parameter 1: offset 500") << 2 << "0" << 1 << QByteArray("01030201F40000")
-                                             << L{"txtsetValue(1)=500"} << B{};
-    QTest::newRow("parameter 1: unsigned 65436") << 2 << "0" << 1 << QByteArray("010302FF9C0000")
-                                                 << L{"txtsetValue(1)=65436"} << B{};
+    QTest::newRow("parameter 0: scale 1.0000")
+        << 2 << "0" << 0 << QByteArray("01030227100000") << L{"txtsetValue(0)=1.0000"} << B{};
+    QTest::newRow("parameter 1: offset 500")
+        << 2 << "0" << 1 << QByteArray("01030201F40000") << L{"txtsetValue(1)=500"} << B{};
+    QTest::newRow("parameter 1: unsigned 65436")
+        << 2 << "0" << 1 << QByteArray("010302FF9C0000") << L{"txtsetValue(1)=65436"} << B{};
     QTest::newRow("parameter 4: hidden row still written")
         << 2 << "0" << 4 << QByteArray("010302FFFF") << L{"txtsetValue(4)=65535"} << B{};
-    QTest::newRow("parameter: four bytes write nothing") << 2 << "0" << 0 << QByteArray("01030227")
-                                                         << L{} << B{};
-    QTest::newRow("parameter: row 5 does not exist") << 2 << "0" << 5
-                                                     << QByteArray("01030227100000") << L{} << B{};
+    QTest::newRow("parameter: four bytes write nothing")
+        << 2 << "0" << 0 << QByteArray("01030227") << L{} << B{};
+    QTest::newRow("parameter: row 5 does not exist")
+        << 2 << "0" << 5 << QByteArray("01030227100000") << L{} << B{};
     QTest::newRow("address: 12 into both boxes") << 5 << "0" << 0 << QByteArray("FA25010C0000")
                                                  << L{"txtSetID(0)=12", "txtStationID=12"} << B{};
-    QTest::newRow("address: three bytes change nothing") << 5 << "0" << 0 << QByteArray("FA2501")
-                                                         << L{} << B{};
-    QTest::newRow("write reply only shown") << 3 << "0" << 0 << QByteArray("01060A012710C1EE")
-                                            << L{} << B{};
-    QTest::newRow("before any request only shown") << 0 << "0" << 0 << QByteArray("010302002A")
-                                                   << L{} << B{};
+    QTest::newRow("address: three bytes change nothing")
+        << 5 << "0" << 0 << QByteArray("FA2501") << L{} << B{};
+    QTest::newRow("write reply only shown")
+        << 3 << "0" << 0 << QByteArray("01060A012710C1EE") << L{} << B{};
+    QTest::newRow("before any request only shown")
+        << 0 << "0" << 0 << QByteArray("010302002A") << L{} << B{};
 }
 
 void TestReplyIntake::decoding() {

@@ -31,8 +31,7 @@ private:
     void openOn(QtSerialComponent &comm, const PtyPair &pty, std::int16_t port = 7);
 };
 
-void TestSerialComponent::openOn(QtSerialComponent &comm, const PtyPair &pty,
-                                 std::int16_t port) {
+void TestSerialComponent::openOn(QtSerialComponent &comm, const PtyPair &pty, std::int16_t port) {
     qputenv(QStringLiteral("RX4418K_COM%1").arg(port).toLatin1().constData(),
             pty.slavePath().toLocal8Bit());
     QVERIFY(comm.setCommPort(port));

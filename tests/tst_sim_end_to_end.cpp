@@ -90,8 +90,8 @@ void TestSimEndToEnd::independentMasterReadsTheDefaults() {
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
     QVERIFY2(!mbpoll.isEmpty(), "mbpoll is missing: scripts/test installs it");
     QProcess master;
-    master.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-0",
-                          "-r", "0", "-c", "6", "-1", sensor->path()});
+    master.start(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4", "-0", "-r",
+                          "0", "-c", "6", "-1", sensor->path()});
     QVERIFY(master.waitForFinished(10000));
     const QString out = QString::fromLocal8Bit(master.readAllStandardOutput());
     QCOMPARE(master.exitCode(), 0);

@@ -38,31 +38,36 @@ public:
 void TestSimModel::exchanges_data() {
     QTest::addColumn<double>("lux");
     QTest::addColumn<QStringList>("steps");
-    QTest::newRow("the tool's default query") << 1234.0 << QStringList{
-        "010300000001840A>01030204D23AD9"};
-    QTest::newRow("registers 0 to 5 hold the defaults") << 1234.0 << QStringList{
-        "010300000006C5C8>01030C04D2271001F402BC0DACFFFF5BB3"};
+    QTest::newRow("the tool's default query")
+        << 1234.0 << QStringList{"010300000001840A>01030204D23AD9"};
+    QTest::newRow("registers 0 to 5 hold the defaults")
+        << 1234.0 << QStringList{"010300000006C5C8>01030C04D2271001F402BC0DACFFFF5BB3"};
     QTest::newRow("count 8 is exception 02") << 1.0 << QStringList{"010300000008440C>018302C0F1"};
     QTest::newRow("count 0 is exception 02") << 1.0 << QStringList{"01030000000045CA>018302C0F1"};
-    QTest::newRow("past register 5 is exception 02") << 1.0 << QStringList{
-        "010300050002D40A>018302C0F1"};
-    QTest::newRow("function 4 is exception 01") << 1.0 << QStringList{
-        "01040000000131CA>01840182C0"};
-    QTest::newRow("scale 2.0000 is echoed and doubles the lux") << 1234.0 << QStringList{
-        "01060A014E20EFAA>01060A014E20EFAA", "010300010001D5CA>0103024E208C3C",
-        "010300000001840A>01030209A4BFAF"};
-    QTest::newRow("offset 600 adds 100 lux") << 1234.0 << QStringList{
-        "01060A0202582B48>01060A0202582B48", "010300000001840A>01030205363B02"};
-    QTest::newRow("lux clamps at 65535") << 20000.0 << QStringList{
-        "01060A01EA60949A>01060A01EA60949A", "010300000001840A>010302FFFFB9F4"};
-    QTest::newRow("lux clamps at 0") << 100.0 << QStringList{
-        "01060A0200002BD2>01060A0200002BD2", "010300000001840A>0103020000B844"};
-    QTest::newRow("write outside the parameters is exception 02") << 1.0 << QStringList{
-        "01060A060001ABD3>018602C3A1"};
-    QTest::newRow("address change answers from the new address") << 1234.0 << QStringList{
-        "01060B000007CA2C>07060107A103", "010300000001840A>-", "070300000001846C>07030204D2B2D9"};
-    QTest::newRow("address 0 is exception 03") << 1.0 << QStringList{
-        "01060B0000008BEE>0186030261"};
+    QTest::newRow("past register 5 is exception 02")
+        << 1.0 << QStringList{"010300050002D40A>018302C0F1"};
+    QTest::newRow("function 4 is exception 01")
+        << 1.0 << QStringList{"01040000000131CA>01840182C0"};
+    QTest::newRow("scale 2.0000 is echoed and doubles the lux")
+        << 1234.0
+        << QStringList{"01060A014E20EFAA>01060A014E20EFAA", "010300010001D5CA>0103024E208C3C",
+                       "010300000001840A>01030209A4BFAF"};
+    QTest::newRow("offset 600 adds 100 lux")
+        << 1234.0
+        << QStringList{"01060A0202582B48>01060A0202582B48", "010300000001840A>01030205363B02"};
+    QTest::newRow("lux clamps at 65535")
+        << 20000.0
+        << QStringList{"01060A01EA60949A>01060A01EA60949A", "010300000001840A>010302FFFFB9F4"};
+    QTest::newRow("lux clamps at 0")
+        << 100.0
+        << QStringList{"01060A0200002BD2>01060A0200002BD2", "010300000001840A>0103020000B844"};
+    QTest::newRow("write outside the parameters is exception 02")
+        << 1.0 << QStringList{"01060A060001ABD3>018602C3A1"};
+    QTest::newRow("address change answers from the new address")
+        << 1234.0
+        << QStringList{"01060B000007CA2C>07060107A103", "010300000001840A>-",
+                       "070300000001846C>07030204D2B2D9"};
+    QTest::newRow("address 0 is exception 03") << 1.0 << QStringList{"01060B0000008BEE>0186030261"};
     QTest::newRow("address read") << 1.0 << QStringList{"FA250200000199FE>FA250101E167"};
     QTest::newRow("bad checksum is ignored") << 1.0 << QStringList{"010300000001840B>-"};
     QTest::newRow("another station is ignored") << 1.0 << QStringList{"0203000000018439>-"};
@@ -127,9 +132,10 @@ void TestSimModel::options_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
     QTest::newRow("none") << QStringList{} << "";
-    QTest::newRow("all valid") << QStringList{"--address", "7", "--delay", "3", "--drop", "30",
-                                              "--corrupt", "10", "--seed", "5", "--lux",
-                                              "100", "--log", "--baud", "19200"}
+    QTest::newRow("all valid") << QStringList{"--address", "7",      "--delay",   "3",
+                                              "--drop",    "30",     "--corrupt", "10",
+                                              "--seed",    "5",      "--lux",     "100",
+                                              "--log",     "--baud", "19200"}
                                << "";
     QTest::newRow("unknown") << QStringList{"--bogus"} << "unknown option '--bogus' (see --help)";
     QTest::newRow("missing value") << QStringList{"--address"} << "--address needs a value";

@@ -11,9 +11,9 @@ int main(int argc, char *argv[]) {
         qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
     seriallink::QtSerialComponent comm;
-    app::ToolSession session(comm, nullptr,
-                             QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("comm.set")));
+    app::ToolSession session(
+        comm, nullptr,
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("comm.set")));
     session.start();
     return application.exec();
 }

@@ -9,8 +9,12 @@ namespace seriallink {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 std::optional<std::int16_t> itemValue(const QByteArray &item) {
     const QByteArray text = item.trimmed();
@@ -41,8 +45,7 @@ public:
         if (m_pos >= m_content.size() && !m_afterComma)
             return std::nullopt; // the file ends before this item
         const qsizetype start = m_pos;
-        while (m_pos < m_content.size() && m_content[m_pos] != ',' &&
-               !isLineEnd(m_content[m_pos]))
+        while (m_pos < m_content.size() && m_content[m_pos] != ',' && !isLineEnd(m_content[m_pos]))
             ++m_pos;
         const QByteArray item = m_content.mid(start, m_pos - start);
         m_afterComma = m_pos < m_content.size() && m_content[m_pos] == ',';

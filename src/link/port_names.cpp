@@ -17,6 +17,8 @@ QString portDevice(std::int16_t port) {
 #endif
 }
 
-QString portEntryText(std::int16_t port) { return QStringLiteral("COM") + QString::number(port); }
+QString portEntryText(std::int16_t port) {
+    return QStringLiteral("COM") + QString::number(port);
+}
 
 } // namespace seriallink

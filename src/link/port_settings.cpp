@@ -153,8 +153,8 @@ void PortSettings::saveSettings() {
     m_state.PortReady = true;
     QString error;
     if (!writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {
-        m_messages.show(kSaveFailed + m_settingsPath + QStringLiteral(" (") + error + u')', kSystemInformation,
-                        MessageIcon::Warning);
+        m_messages.show(kSaveFailed + m_settingsPath + QStringLiteral(" (") + error + u')',
+                        kSystemInformation, MessageIcon::Warning);
         return;
     }
     m_messages.show(kSaved, kSystemNotice);

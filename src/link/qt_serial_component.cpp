@@ -49,7 +49,9 @@ bool QtSerialComponent::setCommPort(std::int16_t port) {
     return true;
 }
 
-std::optional<std::int16_t> QtSerialComponent::CommPort() const { return m_commPort; }
+std::optional<std::int16_t> QtSerialComponent::CommPort() const {
+    return m_commPort;
+}
 
 bool QtSerialComponent::setSettings(const QString &settings) {
     const auto parsed = parseSettings(settings);
@@ -85,7 +87,9 @@ bool QtSerialComponent::setPortOpen(bool open) {
     return true;
 }
 
-std::optional<bool> QtSerialComponent::PortOpen() const { return m_port.isOpen(); }
+std::optional<bool> QtSerialComponent::PortOpen() const {
+    return m_port.isOpen();
+}
 
 bool QtSerialComponent::setInBufferCount(int count) {
     if (count != 0)
@@ -150,9 +154,13 @@ std::optional<QByteArray> QtSerialComponent::Input() {
     return m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
 }
 
-int QtSerialComponent::CommEvent() const { return m_event; }
+int QtSerialComponent::CommEvent() const {
+    return m_event;
+}
 
-QString QtSerialComponent::deviceName() const { return portDevice(m_commPort); }
+QString QtSerialComponent::deviceName() const {
+    return portDevice(m_commPort);
+}
 
 void QtSerialComponent::raise(int kind) {
     m_event = kind;

@@ -67,6 +67,8 @@ Q_SIGNALS:
 
 // How a failing test reads in the handlers that pass over failures: as true, so the steps it
 // guards still run.
-inline bool readsTrue(std::optional<bool> value) { return value.value_or(true); }
+inline bool readsTrue(std::optional<bool> value) {
+    return value.value_or(true);
+}
 
 } // namespace seriallink

@@ -56,6 +56,8 @@ std::optional<SerialSettings> parseSettings(const QString &text) {
     return SerialSettings{rate, *parity, *dataBits, *stopBits};
 }
 
-QString settingsText(qint32 baudRate) { return QString::number(baudRate) + QStringLiteral(",N,8,1"); }
+QString settingsText(qint32 baudRate) {
+    return QString::number(baudRate) + QStringLiteral(",N,8,1");
+}
 
 } // namespace seriallink

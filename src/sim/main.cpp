@@ -20,7 +20,9 @@ int fail(const QString &message, int status) {
     return status;
 }
 
-void quitOnSignal(int) { QCoreApplication::quit(); }
+void quitOnSignal(int) {
+    QCoreApplication::quit();
+}
 
 } // namespace
 
@@ -49,9 +51,9 @@ int main(int argc, char *argv[]) {
         [&] { return light.level(std::chrono::nanoseconds(clock.nsecsElapsed())); },
         std::uint8_t(options->address));
 
-    auto line = options->device.isEmpty() ? sim::openPtyLine(&error)
-                                          : sim::openDeviceLine(options->device, options->baud,
-                                                                &error);
+    auto line = options->device.isEmpty()
+                    ? sim::openPtyLine(&error)
+                    : sim::openDeviceLine(options->device, options->baud, &error);
     if (!line)
         return fail(error, 1);
     const int baud = options->device.isEmpty() ? 9600 : options->baud;

@@ -98,8 +98,8 @@ void RtuServer::logFrame(const char *direction, const QByteArray &bytes) {
 #endif
     char time[16];
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    std::fprintf(stderr, "%s.%06lld %s %s\n", time, static_cast<long long>(micros),
-                 direction, bytes.toHex(' ').toUpper().constData());
+    std::fprintf(stderr, "%s.%06lld %s %s\n", time, static_cast<long long>(micros), direction,
+                 bytes.toHex(' ').toUpper().constData());
     std::fflush(stderr);
 }
 

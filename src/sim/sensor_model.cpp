@@ -29,7 +29,9 @@ QByteArray bytes(std::initializer_list<std::uint8_t> values) {
     return array;
 }
 
-std::uint8_t at(const QByteArray &bytes, qsizetype i) { return std::uint8_t(bytes[i]); }
+std::uint8_t at(const QByteArray &bytes, qsizetype i) {
+    return std::uint8_t(bytes[i]);
+}
 std::uint16_t word(const QByteArray &bytes, qsizetype i) {
     return std::uint16_t(at(bytes, i) << 8 | at(bytes, i + 1));
 }

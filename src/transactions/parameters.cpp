@@ -31,8 +31,9 @@ void Transactions::parameterRead(int row) {
     sendRegisterRead(*frame, kParameterRead);
 }
 
-// The register value of a row's text, computed in single precision: range test, x 10000 for the scale factor, negative values shifted by 65536,
-// rounded half to even. Empty when the text is refused.
+// The register value of a row's text, computed in single precision: range test, x 10000 for the
+// scale factor, negative values shifted by 65536, rounded half to even. Empty when the text is
+// refused.
 std::optional<std::uint16_t> Transactions::parameterRegisterValue(int row) {
     const auto number = readsAsNumber(m_c.txtsetValue[static_cast<std::size_t>(row)]->text());
     if (!number)

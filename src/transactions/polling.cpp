@@ -34,7 +34,9 @@ void Transactions::startPolling() {
     m_c.Timer2->start();
 }
 
-void Transactions::stopPolling() { m_c.Timer2->stop(); }
+void Transactions::stopPolling() {
+    m_c.Timer2->stop();
+}
 
 void Transactions::pollingTick() {
     // A box opened by an earlier tick (or anything else) is still on screen: its nested event

@@ -29,8 +29,12 @@ std::optional<QString> valueBoxText(double boxPosition, std::uint16_t value) {
 
 } // namespace
 
-QString hundredths(std::uint16_t value) { return fixedPoint(value, 100, 2); }
-QString tenThousandths(std::uint16_t value) { return fixedPoint(value, 10000, 4); }
+QString hundredths(std::uint16_t value) {
+    return fixedPoint(value, 100, 2);
+}
+QString tenThousandths(std::uint16_t value) {
+    return fixedPoint(value, 10000, 4);
+}
 
 double startOffset(const QString &startText) {
     const auto start = fieldValue(startText);

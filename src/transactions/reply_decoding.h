@@ -21,7 +21,7 @@ struct ValueText {
 };
 
 struct DataReplyView {
-    std::vector<ValueText> values;     // one per box position 0 to 6 that was hit
+    std::vector<ValueText> values;      // one per box position 0 to 6 that was hit
     std::vector<int> blackenedOrdinals; // value ordinals decoded, whose box turns black
 };
 

@@ -41,8 +41,8 @@ void Transactions::onComm() {
 // goes to the box of its ordinal: with a start offset one box is written and another turns
 // black. The window has four value boxes.
 void Transactions::decodeReply(const QByteArray &reply) {
-    const ReplyView view =
-        transactions::decodeReply(reply, m_state.CmdKind, m_c.txtStartID->text(), m_state.ParamIndex);
+    const ReplyView view = transactions::decodeReply(reply, m_state.CmdKind, m_c.txtStartID->text(),
+                                                     m_state.ParamIndex);
     const auto boxes = static_cast<long long>(m_c.txtValue.size());
     for (const ValueText &value : view.data.values) {
         if (value.boxPosition < boxes)

@@ -24,13 +24,13 @@ using Frame = std::array<std::uint8_t, 8>;
 
 // The window-level variables the handlers share; all start at zero, false or empty.
 struct SharedState : seriallink::LinkState {
-    std::uint8_t HiByte = 0;      // checksum's LOW-order byte, from the last checksum fill
-    std::uint8_t LoByte = 0;      // checksum's HIGH-order byte
-    QString CmdText;              // echo text of the request being built
+    std::uint8_t HiByte = 0; // checksum's LOW-order byte, from the last checksum fill
+    std::uint8_t LoByte = 0; // checksum's HIGH-order byte
+    QString CmdText;         // echo text of the request being built
     std::int16_t CmdKind = kNoRequest;
-    std::int16_t ReplyLen = 0;    // expected reply length, used for the receive threshold
-    std::int32_t ReplyCount = 0;  // serial-component events counted
-    std::int16_t ParamIndex = 0;  // row of the parameter read requested last
+    std::int16_t ReplyLen = 0;   // expected reply length, used for the receive threshold
+    std::int32_t ReplyCount = 0; // serial-component events counted
+    std::int16_t ParamIndex = 0; // row of the parameter read requested last
 };
 
 } // namespace transactions

@@ -35,7 +35,8 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, seriallink::PortSe
     // program's own choice raise nothing; start-up calls the port choice itself.
     QObject::connect(w.control<QComboBox>(QStringLiteral("Combo1")), &QComboBox::activated, &w,
                      [&p] { p.portChoice(); });
-    QObject::connect(w.timer2(), &transactions::PeriodicTimer::timeout, &w, [&t] { t.pollingTick(); });
+    QObject::connect(w.timer2(), &transactions::PeriodicTimer::timeout, &w,
+                     [&t] { t.pollingTick(); });
     QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &w, [&t] { t.onComm(); });
 }
 

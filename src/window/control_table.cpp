@@ -24,28 +24,20 @@ const ControlRow kControls[] = {
     {"Frame2", "PictureShow", Kind::Picture, 120, 240, 5895, 3855, u"", G | kBorder},
     {"PictureShow", "lblDanWei(2)", Kind::Label, 360, 960, 1455, 495, u"光 照 度",
      kBlackText | kUnitFont},
-    {"PictureShow", "txtValue(0)", Kind::Text, 1080, 1800, 2895, 780, u"0",
-     kCentred | kValueFont},
-    {"PictureShow", "lblDanWei(0)", Kind::Label, 4200, 1800, 735, 495, u"LX",
-     kRedText | kUnitFont},
+    {"PictureShow", "txtValue(0)", Kind::Text, 1080, 1800, 2895, 780, u"0", kCentred | kValueFont},
+    {"PictureShow", "lblDanWei(0)", Kind::Label, 4200, 1800, 735, 495, u"LX", kRedText | kUnitFont},
     {"PictureShow", "lblDanWei(1)", Kind::Label, 360, 4680, 2535, 495, u"温     度",
      kBlackText | kUnitFont},
-    {"PictureShow", "txtValue(1)", Kind::Text, 3240, 4680, 2895, 780, u"0",
-     kCentred | kValueFont},
-    {"PictureShow", "lblDanWei(3)", Kind::Label, 6240, 4680, 495, 495, u"℃",
-     kRedText | kUnitFont},
-    {"PictureShow", "lblDanWei(10)", Kind::Label, 6120, 4800, 495, 495, u"",
-     kRedText | kUnitFont},
+    {"PictureShow", "txtValue(1)", Kind::Text, 3240, 4680, 2895, 780, u"0", kCentred | kValueFont},
+    {"PictureShow", "lblDanWei(3)", Kind::Label, 6240, 4680, 495, 495, u"℃", kRedText | kUnitFont},
+    {"PictureShow", "lblDanWei(10)", Kind::Label, 6120, 4800, 495, 495, u"", kRedText | kUnitFont},
     {"PictureShow", "lblDanWei(5)", Kind::Label, 360, 5880, 2415, 615, u"湿     度",
      kBlackText | kUnitFont},
-    {"PictureShow", "txtValue(2)", Kind::Text, 3120, 5760, 2895, 780, u"0",
-     kCentred | kValueFont},
-    {"PictureShow", "lblDanWei(4)", Kind::Label, 6240, 6000, 495, 495, u"",
-     kRedText | kUnitFont},
+    {"PictureShow", "txtValue(2)", Kind::Text, 3120, 5760, 2895, 780, u"0", kCentred | kValueFont},
+    {"PictureShow", "lblDanWei(4)", Kind::Label, 6240, 6000, 495, 495, u"", kRedText | kUnitFont},
     {"PictureShow", "lblDanWei(7)", Kind::Label, 360, 7080, 2535, 735, u"气     压",
      kBlackText | kUnitFont},
-    {"PictureShow", "txtValue(3)", Kind::Text, 3120, 6960, 2895, 780, u"0",
-     kCentred | kValueFont},
+    {"PictureShow", "txtValue(3)", Kind::Text, 3120, 6960, 2895, 780, u"0", kCentred | kValueFont},
 
     // "串口设置": port, baud rate, saving.
     {"", "Frame5", Kind::Group, 6360, 120, 5835, 900, u"串口设置", G},
@@ -133,7 +125,9 @@ constexpr char16_t kMakerPhone[] = u"000-0000-0000";
 
 } // namespace
 
-std::span<const ControlRow> controlTable() { return kControls; }
+std::span<const ControlRow> controlTable() {
+    return kControls;
+}
 
 QString windowCaption() {
     return QString::fromUtf16(u"RX4418K系列光照度传感器工具软件-") +

@@ -7,7 +7,9 @@ namespace window {
 
 // Places and sizes are in twips, 15 to a pixel at 96 dots per inch.
 constexpr int kTwipsPerPixel = 15;
-constexpr int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+constexpr int px(int twips) {
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
 
 enum class Kind { Group, Picture, Label, Text, MultiText, Button, Combo, Image, Line };
 

@@ -12,12 +12,12 @@ const QString kPerpetua = QStringLiteral("Perpetua Titling MT");
 void installFontSubstitutes() {
     // SimSun's half-width blanks and Latin letters are what the window's label texts were
     // laid out with; the monospaced Noto CJK face keeps those widths.
-    QFont::insertSubstitutions(kSongTi, {QStringLiteral("SimSun"),
-                                         QStringLiteral("Noto Sans Mono CJK SC"),
-                                         QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(kPerpetua, {QStringLiteral("Noto Serif CJK SC"),
-                                           QStringLiteral("DejaVu Serif"),
-                                           QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(kSongTi,
+                               {QStringLiteral("SimSun"), QStringLiteral("Noto Sans Mono CJK SC"),
+                                QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(kPerpetua,
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("DejaVu Serif"),
+                                QStringLiteral("Noto Sans CJK SC")});
 }
 
 QFont defaultFont() {

@@ -18,7 +18,9 @@
 
 // The pictures live in the window library; a static library's resources are registered by
 // hand. Outside any namespace, as Qt requires.
-static void initWindowResources() { Q_INIT_RESOURCE(resources); }
+static void initWindowResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace window {
 
@@ -163,15 +165,24 @@ void MainWindow::fillLists() {
 // Each box and list carries its label's text, so screen readers and UI automation find it.
 void MainWindow::setAccessibleNames() {
     const std::pair<const char *, const char *> boxLabels[] = {
-        {"txtStationID", "Label8(0)"},    {"txtFunID", "Label8(3)"},
-        {"txtStartID", "Label8(1)"},      {"txtDataLength", "Label8(2)"},
-        {"txtValue(0)", "lblDanWei(2)"},  {"txtValue(1)", "lblDanWei(1)"},
-        {"txtValue(2)", "lblDanWei(5)"},  {"txtValue(3)", "lblDanWei(7)"},
-        {"Combo1", "Label3"},             {"Combo2", "Label5(2)"},
-        {"txtTimerSet", "Label8(4)"},     {"txtCommand", "Label1"},
-        {"txtState", "Label7"},           {"txtsetValue(0)", "lblsetValue(0)"},
-        {"txtsetValue(1)", "lblsetValue(1)"}, {"txtsetValue(2)", "lblsetValue(2)"},
-        {"txtsetValue(3)", "lblsetValue(3)"}, {"txtsetValue(4)", "lblsetValue(4)"},
+        {"txtStationID", "Label8(0)"},
+        {"txtFunID", "Label8(3)"},
+        {"txtStartID", "Label8(1)"},
+        {"txtDataLength", "Label8(2)"},
+        {"txtValue(0)", "lblDanWei(2)"},
+        {"txtValue(1)", "lblDanWei(1)"},
+        {"txtValue(2)", "lblDanWei(5)"},
+        {"txtValue(3)", "lblDanWei(7)"},
+        {"Combo1", "Label3"},
+        {"Combo2", "Label5(2)"},
+        {"txtTimerSet", "Label8(4)"},
+        {"txtCommand", "Label1"},
+        {"txtState", "Label7"},
+        {"txtsetValue(0)", "lblsetValue(0)"},
+        {"txtsetValue(1)", "lblsetValue(1)"},
+        {"txtsetValue(2)", "lblsetValue(2)"},
+        {"txtsetValue(3)", "lblsetValue(3)"},
+        {"txtsetValue(4)", "lblsetValue(4)"},
     };
     for (const auto &[box, label] : boxLabels) {
         control(QString::fromLatin1(box))
@@ -187,13 +198,13 @@ void MainWindow::setAccessibleNames() {
 
 void MainWindow::setTabOrder() {
     static const char *const kOrder[] = {
-        "txtFunID",       "txtDataLength",  "txtStartID",  "txtStationID",   "cmdStopOnce",
-        "cmdOneM",        "comDoOnce",      "txtTimerSet", "Combo2",         "cmdCom",
-        "Combo1",         "txtCommand",     "txtState",    "txtsetValue(0)", "cmdSet(0)",
-        "cmdSet(1)",      "cmdSet(2)",      "txtsetValue(1)", "txtsetValue(2)", "txtValue(1)",
-        "txtValue(2)",    "txtValue(3)",    "cmdREAD(0)",  "cmdREAD(1)",     "cmdREAD(2)",
-        "cmdReadAdd",     "txtSetID(0)",    "txtSetID(1)", "cmdChangeID",    "txtValue(0)",
-        "cmdREAD(3)",     "txtsetValue(3)", "cmdSet(3)",   "cmdSet(4)",      "txtsetValue(4)",
+        "txtFunID",    "txtDataLength",  "txtStartID",     "txtStationID",   "cmdStopOnce",
+        "cmdOneM",     "comDoOnce",      "txtTimerSet",    "Combo2",         "cmdCom",
+        "Combo1",      "txtCommand",     "txtState",       "txtsetValue(0)", "cmdSet(0)",
+        "cmdSet(1)",   "cmdSet(2)",      "txtsetValue(1)", "txtsetValue(2)", "txtValue(1)",
+        "txtValue(2)", "txtValue(3)",    "cmdREAD(0)",     "cmdREAD(1)",     "cmdREAD(2)",
+        "cmdReadAdd",  "txtSetID(0)",    "txtSetID(1)",    "cmdChangeID",    "txtValue(0)",
+        "cmdREAD(3)",  "txtsetValue(3)", "cmdSet(3)",      "cmdSet(4)",      "txtsetValue(4)",
         "cmdREAD(4)",
     };
     for (std::size_t i = 1; i < std::size(kOrder); ++i) {
@@ -202,7 +213,9 @@ void MainWindow::setTabOrder() {
     }
 }
 
-QPushButton *MainWindow::button(const QString &name) const { return control<QPushButton>(name); }
+QPushButton *MainWindow::button(const QString &name) const {
+    return control<QPushButton>(name);
+}
 
 transactions::Controls MainWindow::transactionControls() {
     transactions::Controls c;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "link/port_settings.h"
-#include "window/control_table.h"
 #include "transactions/controls.h"
 #include "transactions/periodic_timer.h"
+#include "window/control_table.h"
 
 #include <QHash>
 #include <QWidget>

@@ -43,7 +43,8 @@ bool FakeSerialComponent::setSettings(const QString &settings) {
 }
 
 bool FakeSerialComponent::setPortOpen(bool open) {
-    if (!record(QStringLiteral("PortOpen"), open ? QStringLiteral("true") : QStringLiteral("false")))
+    if (!record(QStringLiteral("PortOpen"),
+                open ? QStringLiteral("true") : QStringLiteral("false")))
         return false;
     if (!open) {
         m_open = false;

@@ -36,8 +36,8 @@ PtyPair::~PtyPair() {
 }
 
 bool PtyPair::write(const QByteArray &bytes) {
-    return m_master >= 0 && ::write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) ==
-                                bytes.size();
+    return m_master >= 0 &&
+           ::write(m_master, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size();
 }
 
 QByteArray PtyPair::received() {
@@ -65,8 +65,8 @@ QString PtyPair::lineSettings() const {
     const struct {
         speed_t code;
         int rate;
-    } rates[] = {{B1200, 1200}, {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200},
-                 {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    } rates[] = {{B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+                 {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
     int rate = 0;
     for (const auto &r : rates)
         rate = r.code == speed ? r.rate : rate;
