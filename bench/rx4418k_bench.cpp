@@ -2,7 +2,6 @@
 // QSerialPort against the virtual sensor, the same reads by libmodbus, a long polling run,
 // and the line's own limit. Prints one table.
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "sim_process.h"
 
@@ -79,16 +78,7 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The tool on port 1, opened at start-up on the given device.
-struct Tool {
-    explicit Tool(const QString &device) {
-        qputenv("RX4418K_COM1", device.toLocal8Bit());
-        seriallink::writeCommSet(h.settingsPath(), 1, 9600);
-        h.session.start();
-    }
-    seriallink::QtSerialComponent comm;
-    Harness h{comm};
-};
+using Tool = testsupport::DeviceTool;
 
 // Click of comDoOnce to the value decoded into txtValue(0), one query after the other.
 std::vector<double> ourRoundTrips(const QString &device) {

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"
 #include "sim/sensor_model.h"
@@ -33,17 +32,7 @@ long residentKiB() {
     return -1;
 }
 
-// The tool on port 1, opened at start-up on the given device.
-struct ToolOnDevice {
-    explicit ToolOnDevice(const QString &device) {
-        qputenv("RX4418K_COM1", device.toLocal8Bit());
-        seriallink::writeCommSet(h.settingsPath(), 1, 9600);
-        h.session.start();
-    }
-    ~ToolOnDevice() { qunsetenv("RX4418K_COM1"); }
-    seriallink::QtSerialComponent comm;
-    Harness h{comm};
-};
+using ToolOnDevice = testsupport::DeviceTool;
 
 QByteArray answerFromModel(sim::SensorModel &sensor, const QByteArray &request) {
     return sensor.handle(request).value_or(QByteArray());

@@ -1,7 +1,6 @@
 #include "codec/crc16.h"
 #include "fake_serial_component.h"
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"
 #include "transactions/messages.h"
@@ -220,11 +219,8 @@ void TestPolling::ticksDuringAMessageBoxDoNothing() {
 void TestPolling::everyReplyIsDecodedOverAPty() {
     testsupport::PtyPair pty;
     QVERIFY(pty.isValid());
-    qputenv("RX4418K_COM1", pty.slavePath().toLocal8Bit());
-    seriallink::QtSerialComponent serial;
-    Harness tool(serial);
-    QVERIFY(seriallink::writeCommSet(tool.settingsPath(), 1, 9600));
-    tool.session.start();
+    testsupport::DeviceTool real(pty.slavePath());
+    Harness &tool = real.h;
     QVERIFY(tool.state().PortReady);
 
     std::uint16_t lux = 100;
@@ -239,7 +235,6 @@ void TestPolling::everyReplyIsDecodedOverAPty() {
     QCOMPARE(tool.state().ReplyCount, 1 + device.replies());
     QCOMPARE(tool.text(QStringLiteral("lblCounter")), QString::number(1 + device.requests()));
     QVERIFY(tool.messages.shown.isEmpty());
-    qunsetenv("RX4418K_COM1");
 }
 
 QTEST_MAIN(TestPolling)

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "pty_pair.h"
 #include "transactions/messages.h"
@@ -23,6 +22,7 @@ private Q_SLOTS:
 
 private:
     PtyPair *pty = nullptr;
+    std::unique_ptr<testsupport::DeviceTool> tool;
     seriallink::QtSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
@@ -30,18 +30,14 @@ private:
 void TestPtyRoundTrip::init() {
     pty = new PtyPair;
     QVERIFY(pty->isValid());
-    qputenv("RX4418K_COM1", pty->slavePath().toLocal8Bit());
-    comm = new seriallink::QtSerialComponent;
-    h = new Harness(*comm);
-    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 19200));
-    h->session.start();
+    tool = std::make_unique<testsupport::DeviceTool>(pty->slavePath(), 19200);
+    comm = &tool->comm;
+    h = &tool->h;
 }
 
 void TestPtyRoundTrip::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
     delete pty;
-    qunsetenv("RX4418K_COM1");
 }
 
 void TestPtyRoundTrip::startUpOpensTheStoredPort() {

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "sim_process.h"
 
@@ -27,6 +26,7 @@ private:
     // Clicks a button and waits for the receive event its reply raises.
     void clickAndAwaitReply(const QString &button);
     SimProcess *sensor = nullptr;
+    std::unique_ptr<testsupport::DeviceTool> tool;
     seriallink::QtSerialComponent *comm = nullptr;
     Harness *h = nullptr;
 };
@@ -34,19 +34,15 @@ private:
 void TestSimEndToEnd::init() {
     sensor = new SimProcess({"--lux", "1234"});
     QVERIFY2(sensor->path().startsWith(u"/dev/"), qPrintable(sensor->path()));
-    qputenv("RX4418K_COM1", sensor->path().toLocal8Bit());
-    comm = new seriallink::QtSerialComponent;
-    h = new Harness(*comm);
-    QVERIFY(seriallink::writeCommSet(h->settingsPath(), 1, 9600));
-    h->session.start();
+    tool = std::make_unique<testsupport::DeviceTool>(sensor->path());
+    comm = &tool->comm;
+    h = &tool->h;
     QVERIFY(h->state().PortReady);
 }
 
 void TestSimEndToEnd::cleanup() {
-    delete h;
-    delete comm;
+    tool.reset();
     delete sensor;
-    qunsetenv("RX4418K_COM1");
 }
 
 void TestSimEndToEnd::clickAndAwaitReply(const QString &button) {

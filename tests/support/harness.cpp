@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "link/comm_set.h"
+
 #include <QPushButton>
 #include <QTest>
 
@@ -45,6 +47,16 @@ void FakeTool::openAsAfterStartUp() {
     comm.forceOpen(true);
     h.state().PortReady = true;
     h.setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+}
+
+DeviceTool::DeviceTool(const QString &device, std::int16_t rate) {
+    qputenv("RX4418K_COM1", device.toLocal8Bit());
+    seriallink::writeCommSet(h.settingsPath(), 1, rate);
+    h.session.start();
+}
+
+DeviceTool::~DeviceTool() {
+    qunsetenv("RX4418K_COM1");
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "app/tool_session.h"
 #include "fake_serial_component.h"
+#include "link/qt_serial_component.h"
 #include "recording_messages.h"
 
 #include <QLabel>
@@ -41,6 +42,16 @@ struct FakeTool {
     void openAsAfterStartUp();
 
     FakeSerialComponent comm;
+    Harness h{comm};
+};
+
+// The whole tool over QSerialPort: comm.set names port 1 at the given rate, port 1 is the
+// given device, and start-up has run (so the port is open when the device is there).
+struct DeviceTool {
+    explicit DeviceTool(const QString &device, std::int16_t rate = 9600);
+    ~DeviceTool();
+
+    seriallink::QtSerialComponent comm;
     Harness h{comm};
 };
 
