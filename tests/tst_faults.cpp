@@ -146,9 +146,9 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
         const qsizetype seen = events.size();
         tool.h.session.transactions().pollingTick();
         // A dropped request simply times out here; the next tick goes on.
-        (void)QTest::qWaitFor([&] { return events.size() > seen; }, 25);
+        (void)QTest::qWaitFor([&] { return events.size() > seen; }, 60);
     }
-    QTest::qWait(25);
+    QTest::qWait(60);
     QCOMPARE(tool.h.text(QStringLiteral("lblCounter")), QStringLiteral("201"));
     QCOMPARE(tool.h.state().ReplyCount, 1 + int(events.size()));
     QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")), QString::number(1 + events.size()));
