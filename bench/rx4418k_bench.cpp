@@ -80,7 +80,8 @@ double cpuSeconds() {
 
 using Tool = testsupport::DeviceTool;
 
-// Click of comDoOnce to the value decoded into txtValue(0), one query after the other.
+// Click of comDoOnce to the value decoded into txtValue(0), one query after the other, each
+// from an idle window.
 std::vector<double> ourRoundTrips(const QString &device) {
     Tool tool(device);
     QPushButton *once = tool.h.window().button(QStringLiteral("comDoOnce"));
@@ -99,6 +100,9 @@ std::vector<double> ourRoundTrips(const QString &device) {
         }
         if (i >= 50) // the first ones warm the caches
             samples.push_back(micros(end - start));
+        // An operator's click meets a window that has painted the last reply already: let it,
+        // so each sample starts from an idle window and not behind the previous repaint.
+        QCoreApplication::processEvents();
     }
     return samples;
 }
