@@ -10,7 +10,7 @@ QString portDevice(std::int16_t port) {
     return portEntryText(port);
 #else
     const QByteArray variable = "RX4418K_COM" + QByteArray::number(port);
-    const QString mapped = qEnvironmentVariable(variable.constData());
+    QString mapped = qEnvironmentVariable(variable.constData());
     if (!mapped.isEmpty())
         return mapped;
     return QStringLiteral("/dev/ttyS") + QString::number(port - 1);
