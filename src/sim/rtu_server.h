@@ -3,7 +3,6 @@
 #include "sim/line.h"
 #include "sim/sensor_model.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <chrono>
 #include <random>
