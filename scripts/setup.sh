@@ -1,7 +1,7 @@
 # Shared by scripts/test and scripts/demo: package installation and the build.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev cmake ninja-build g++ fonts-noto-cjk)
-TEST_PACKAGES=(mbpoll)
+TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {

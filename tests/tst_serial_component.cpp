@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using seriallink::QtSerialComponent;
 using testsupport::PtyPair;
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void receiveThreshold();
     void zeroThresholdRaisesNothing();
     void inBufferCountDropsWaitingBytes();
+    void flushRacingAnArrivalKeepsThePort();
     void closedPortRefusesOutputButTakesSettings();
     void missingDeviceDoesNotOpen();
     void vanishedDeviceClosesThePortOnce();
@@ -151,6 +153,27 @@ void TestSerialComponent::inBufferCountDropsWaitingBytes() {
     QTest::qWait(50);
     QCOMPARE(*comm.Input(), QByteArray::fromHex("0102"));
     QCOMPARE(*comm.Input(), QByteArray::fromHex("03"));
+}
+
+// A request flushes the input in the same event-loop pass that found bytes readable, before
+// the port reads them; its read then finds nothing. That is no lost device, and the next
+// reply must still be heard.
+void TestSerialComponent::flushRacingAnArrivalKeepsThePort() {
+    PtyPair pty;
+    QtSerialComponent comm;
+    openOn(comm, pty);
+    QVERIFY(comm.setRThreshold(3));
+    QSignalSpy events(&comm, &QtSerialComponent::OnComm);
+    QTimer::singleShot(0, &comm, [&comm] { comm.setInBufferCount(0); });
+    pty.write(QByteArray::fromHex("AABBCC"));
+    QTest::qSleep(20); // let the bytes reach the tool's side before the loop looks
+    QCoreApplication::processEvents();
+    QCOMPARE(events.size(), 0);
+    QCOMPARE(comm.PortOpen(), std::optional<bool>(true));
+    pty.write(QByteArray::fromHex("010203"));
+    QVERIFY(events.wait(1000));
+    QCOMPARE(comm.CommEvent(), int(seriallink::comEvReceive));
+    QCOMPARE(*comm.Input(), QByteArray::fromHex("010203"));
 }
 
 void TestSerialComponent::closedPortRefusesOutputButTakesSettings() {

@@ -3,6 +3,7 @@
 #include "sim_process.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void scaleFactorWrittenReadsBackAndDoublesTheValue();
     void addressChangeMovesTheStation();
     void independentMasterReadsTheDefaults();
+    void timedLineReplyInPiecesIsTakenWhole();
+    void timedLinePollingAt4800KeepsUp();
 
 private:
     // Clicks a button and waits for the receive event its reply raises.
@@ -95,6 +98,46 @@ void TestSimEndToEnd::independentMasterReadsTheDefaults() {
                                   "[3]: \t700",  "[4]: \t3500",  "[5]: \t65535"};
     for (const QString &line : expected)
         QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + out));
+}
+
+// On a timed line a reply arrives a byte at a time; the receive threshold holds the event
+// back until the whole reply is in.
+void TestSimEndToEnd::timedLineReplyInPiecesIsTakenWhole() {
+    SimProcess timed({"--line", "--lux", "1234"});
+    testsupport::DeviceTool onLine(timed.path());
+    Harness &t = onLine.h;
+    t.setText(QStringLiteral("txtDataLength"), QStringLiteral("6"));
+    t.click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(t.state().ReplyCount, 1);
+    QCOMPARE(t.text(QStringLiteral("txtState")),
+             QStringLiteral(" 01 03 0C 04 D2 27 10 01 F4 02 BC 0D AC FF FF 5B B3"));
+    QCOMPARE(t.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    QCOMPARE(t.text(QStringLiteral("txtValue(1)")), QStringLiteral("100.00"));
+    QCOMPARE(t.frontLamp(), QStringLiteral("green"));
+}
+
+// At 4800 baud a one-register exchange takes about 40 ms of the 50 ms period: every poll is
+// still answered before the next.
+void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
+    SimProcess timed({"--line", "--baud", "4800", "--lux", "1234"});
+    testsupport::DeviceTool onLine(timed.path(), 4800);
+    Harness &t = onLine.h;
+    t.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    t.click(QStringLiteral("comDoOnce")); // the first reply sets the baseline
+    QTRY_COMPARE(t.state().ReplyCount, 1);
+    // A reply takes about 40 of the 50 ms here. QTRY_* sleeps 10 ms between its looks,
+    // which would hold the replies back; a signal spy runs the event loop without pause.
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    t.click(QStringLiteral("cmdOneM"));
+    while (t.text(QStringLiteral("lblCounter")).toInt() < 20 && t.messages.shown.isEmpty())
+        QVERIFY(events.wait(1000));
+    t.click(QStringLiteral("cmdStopOnce"));
+    if (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
+        QVERIFY(events.wait(1000));
+    // One receive event per poll: lblErrCounter and lblCounter both started at 1.
+    QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
+    QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 04 D2 3A D9"));
+    QVERIFY(t.messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TestSimEndToEnd)

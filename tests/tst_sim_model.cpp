@@ -1,3 +1,4 @@
+#include "codec/frame.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
@@ -11,9 +12,15 @@ class TestSimModel : public QObject {
 private Q_SLOTS:
     void exchanges_data();
     void exchanges();
+    void badChecksumAndShortFramesAreIgnored();
     void frameSilence();
+    void framing_data();
     void framing();
+    void requestLengths_data();
+    void requestLengths();
+    void serverAnswers();
     void faults();
+    void clientGoneForgetsPendingReplies();
     void options_data();
     void options();
 };
@@ -25,53 +32,61 @@ class LoopLine final : public sim::Line {
 public:
     bool write(const QByteArray &bytes) override {
         written += bytes;
+        ++writes;
         return true;
     }
     QString clientPath() const override { return QStringLiteral("loop"); }
     void arrive(const QByteArray &hex) { Q_EMIT received(QByteArray::fromHex(hex)); }
     QByteArray written;
+    int writes = 0;
 };
 
 } // namespace
 
-// steps: "request>reply" in hex, one after the other on the same sensor; "-" for silence.
+// steps: "request>reply" in hex without their checksums, which the test appends to both, one
+// after the other on the same sensor; "-" for no reply.
 void TestSimModel::exchanges_data() {
     QTest::addColumn<double>("lux");
     QTest::addColumn<QStringList>("steps");
-    QTest::newRow("the tool's default query")
-        << 1234.0 << QStringList{"010300000001840A>01030204D23AD9"};
+    QTest::newRow("the tool's default query") << 1234.0 << QStringList{"010300000001>01030204D2"};
     QTest::newRow("registers 0 to 5 hold the defaults")
-        << 1234.0 << QStringList{"010300000006C5C8>01030C04D2271001F402BC0DACFFFF5BB3"};
-    QTest::newRow("count 8 is exception 02") << 1.0 << QStringList{"010300000008440C>018302C0F1"};
-    QTest::newRow("count 0 is exception 02") << 1.0 << QStringList{"01030000000045CA>018302C0F1"};
-    QTest::newRow("past register 5 is exception 02")
-        << 1.0 << QStringList{"010300050002D40A>018302C0F1"};
-    QTest::newRow("function 4 is exception 01")
-        << 1.0 << QStringList{"01040000000131CA>01840182C0"};
+        << 1234.0 << QStringList{"010300000006>01030C04D2271001F402BC0DACFFFF"};
+    QTest::newRow("count 8 past register 5 is exception 02")
+        << 1.0 << QStringList{"010300000008>018302"};
+    QTest::newRow("count 0 is exception 03") << 1.0 << QStringList{"010300000000>018303"};
+    QTest::newRow("count 126 is exception 03") << 1.0 << QStringList{"01030000007E>018303"};
+    QTest::newRow("count 125 is judged by its address: 02")
+        << 1.0 << QStringList{"01030000007D>018302"};
+    QTest::newRow("past register 5 is exception 02") << 1.0 << QStringList{"010300050002>018302"};
+    QTest::newRow("function 4 is exception 01") << 1.0 << QStringList{"010400000001>018401"};
+    QTest::newRow("function 16 (13 bytes) is exception 01")
+        << 1.0 << QStringList{"011000010002040001000A>019001"};
+    QTest::newRow("function 17 (4 bytes) is exception 01") << 1.0 << QStringList{"0111>019101"};
+    QTest::newRow("function 3 of the wrong length is ignored")
+        << 1.0 << QStringList{"0103000000010000>-"};
     QTest::newRow("scale 2.0000 is echoed and doubles the lux")
         << 1234.0
-        << QStringList{"01060A014E20EFAA>01060A014E20EFAA", "010300010001D5CA>0103024E208C3C",
-                       "010300000001840A>01030209A4BFAF"};
+        << QStringList{"01060A014E20>01060A014E20", "010300010001>0103024E20",
+                       "010300000001>01030209A4"};
     QTest::newRow("offset 600 adds 100 lux")
-        << 1234.0
-        << QStringList{"01060A0202582B48>01060A0202582B48", "010300000001840A>01030205363B02"};
+        << 1234.0 << QStringList{"01060A020258>01060A020258", "010300000001>0103020536"};
     QTest::newRow("lux clamps at 65535")
-        << 20000.0
-        << QStringList{"01060A01EA60949A>01060A01EA60949A", "010300000001840A>010302FFFFB9F4"};
+        << 20000.0 << QStringList{"01060A01EA60>01060A01EA60", "010300000001>010302FFFF"};
     QTest::newRow("lux clamps at 0")
-        << 100.0
-        << QStringList{"01060A0200002BD2>01060A0200002BD2", "010300000001840A>0103020000B844"};
+        << 0.0 << QStringList{"01060A020000>01060A020000", "010300000001>0103020000"};
     QTest::newRow("write outside the parameters is exception 02")
-        << 1.0 << QStringList{"01060A060001ABD3>018602C3A1"};
+        << 1.0 << QStringList{"01060A060001>018602"};
     QTest::newRow("address change answers from the new address")
-        << 1234.0
-        << QStringList{"01060B000007CA2C>07060107A103", "010300000001840A>-",
-                       "070300000001846C>07030204D2B2D9"};
-    QTest::newRow("address 0 is exception 03") << 1.0 << QStringList{"01060B0000008BEE>0186030261"};
-    QTest::newRow("address read") << 1.0 << QStringList{"FA250200000199FE>FA250101E167"};
-    QTest::newRow("bad checksum is ignored") << 1.0 << QStringList{"010300000001840B>-"};
-    QTest::newRow("another station is ignored") << 1.0 << QStringList{"0203000000018439>-"};
-    QTest::newRow("a short frame is ignored") << 1.0 << QStringList{"01030000000184>-"};
+        << 1.0 << QStringList{"01060B000009>09060109", "010300000001>-", "090300000001>0903020001"};
+    QTest::newRow("address 0 is exception 03") << 1.0 << QStringList{"01060B000000>018603"};
+    QTest::newRow("address read") << 1.0 << QStringList{"FA2502000001>FA250101"};
+    QTest::newRow("another station is ignored") << 1.0 << QStringList{"020300000001>-"};
+    QTest::newRow("broadcast write is carried out, unanswered")
+        << 1234.0 << QStringList{"00060A014E20>-", "010300010001>0103024E20"};
+    QTest::newRow("broadcast address change, unanswered")
+        << 1.0 << QStringList{"00060B000007>-", "010300000001>-", "070300000001>0703020001"};
+    QTest::newRow("broadcast read is ignored") << 1.0 << QStringList{"000300000001>-"};
+    QTest::newRow("broadcast of an unknown function is ignored") << 1.0 << QStringList{"0011>-"};
 }
 
 void TestSimModel::exchanges() {
@@ -79,12 +94,26 @@ void TestSimModel::exchanges() {
     QFETCH(QStringList, steps);
     sim::SensorModel sensor([lux] { return lux; });
     for (const QString &step : steps) {
-        const QByteArray request = QByteArray::fromHex(step.section(u'>', 0, 0).toLatin1());
+        const QByteArray request =
+            codec::withChecksum(QByteArray::fromHex(step.section(u'>', 0, 0).toLatin1()));
         const QString expected = step.section(u'>', 1);
+        const QString expectedReply =
+            expected == u"-"
+                ? expected
+                : QString::fromLatin1(codec::withChecksum(QByteArray::fromHex(expected.toLatin1()))
+                                          .toHex()
+                                          .toUpper());
         const auto reply = sensor.handle(request);
         QCOMPARE(reply ? QString::fromLatin1(reply->toHex().toUpper()) : QStringLiteral("-"),
-                 expected);
+                 expectedReply);
     }
+}
+
+void TestSimModel::badChecksumAndShortFramesAreIgnored() {
+    sim::SensorModel sensor([] { return 1.0; });
+    QVERIFY(!sensor.handle(QByteArray::fromHex("010300000001840B")));
+    QVERIFY(!sensor.handle(QByteArray::fromHex("01030000000184")));
+    QVERIFY(!sensor.handle(QByteArray::fromHex("0103")));
 }
 
 void TestSimModel::frameSilence() {
@@ -93,18 +122,115 @@ void TestSimModel::frameSilence() {
     QCOMPARE(sim::frameSilence(38400), std::chrono::microseconds(1750));
 }
 
-// Eight bytes make a request at once; fewer wait for the silence and then are judged.
+// chunks: "at_us:hex", handed over at that moment; frames: "hex@us", each frame and the moment
+// it was complete.
+void TestSimModel::framing_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("frames");
+    const QString request = QStringLiteral("010300000001840A");
+    QTest::newRow("a request is complete at its 8th byte")
+        << 9600 << false << QStringList{"0:" + request} << QStringList{request + "@0"};
+    QTest::newRow("pieces 3.9 ms apart are joined")
+        << 9600 << false << QStringList{"0:0103", "3900:00000001840A"}
+        << QStringList{request + "@3900"};
+    QTest::newRow("pieces 4.1 ms apart are two frames")
+        << 9600 << false << QStringList{"0:0103", "4100:00000001840A"}
+        << QStringList{"0103@4010", "00000001840A@8110"};
+    QTest::newRow("at 19200 pieces 2.1 ms apart are two frames")
+        << 19200 << false << QStringList{"0:0103", "2100:00000001840A"}
+        << QStringList{"0103@2005", "00000001840A@4105"};
+    QTest::newRow("two requests at once are one frame")
+        << 9600 << false << QStringList{"0:" + request + request}
+        << QStringList{request + request + "@4010"};
+    QTest::newRow("a request and junk at once are one frame")
+        << 9600 << false << QStringList{"0:" + request + "FF"} << QStringList{request + "FF@4010"};
+    QTest::newRow("function 16's byte count gives its length")
+        << 9600 << false << QStringList{"0:011000010002040001000A1234"}
+        << QStringList{"011000010002040001000A1234@0"};
+    QTest::newRow("function 17 waits for the silence")
+        << 9600 << false << QStringList{"0:0111C02C"} << QStringList{"0111C02C@4010"};
+    QTest::newRow("timed line: 8 characters, then the silence")
+        << 9600 << true << QStringList{"0:" + request} << QStringList{request + "@12343"};
+    QTest::newRow("timed line at 19200")
+        << 19200 << true << QStringList{"0:" + request} << QStringList{request + "@6171"};
+    QTest::newRow("timed line: a second request queues behind the first")
+        << 9600 << true << QStringList{"0:" + request, "5000:" + request}
+        << QStringList{request + request + "@20676"};
+}
+
 void TestSimModel::framing() {
+    QFETCH(int, baud);
+    QFETCH(bool, timed);
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, frames);
+    using namespace std::chrono;
+    const sim::Clock::time_point origin = sim::Clock::now();
+    const auto at = [origin](long long us) { return origin + microseconds(us); };
+    const auto sinceOrigin = [origin](sim::Clock::time_point t) {
+        return QString::number(duration_cast<microseconds>(t - origin).count());
+    };
+    sim::RtuFramer framer(baud, timed);
+    QStringList seen;
+    const auto endAtSilenceBefore = [&](sim::Clock::time_point t) {
+        const auto due = framer.silenceDue();
+        if (due && *due <= t)
+            seen << QString::fromLatin1(framer.endAtSilence()->toHex().toUpper()) + u'@' +
+                        sinceOrigin(*due);
+    };
+    for (const QString &chunk : chunks) {
+        const auto when = at(chunk.section(u':', 0, 0).toLongLong());
+        endAtSilenceBefore(when);
+        for (const QByteArray &frame :
+             framer.receive(QByteArray::fromHex(chunk.section(u':', 1).toLatin1()), when))
+            seen << QString::fromLatin1(frame.toHex().toUpper()) + u'@' + sinceOrigin(when);
+    }
+    endAtSilenceBefore(sim::Clock::time_point::max());
+    QCOMPARE(seen, frames);
+}
+
+void TestSimModel::requestLengths_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("length"); // -1: not known (yet)
+    QTest::newRow("nothing yet") << "01" << -1;
+    QTest::newRow("function 3") << "0103" << 8;
+    QTest::newRow("function 6") << "0106" << 8;
+    QTest::newRow("address read") << "FA25" << 8;
+    QTest::newRow("function 16 before its count") << "011000010002" << -1;
+    QTest::newRow("function 16 with 4 data bytes") << "01100001000204" << 13;
+    QTest::newRow("function 15 with 1 data byte") << "010F0001000801" << 10;
+    QTest::newRow("function 23 with 2 data bytes") << "0117000000010001000102" << 15;
+    QTest::newRow("function 8 waits for the silence") << "0108" << -1;
+    QTest::newRow("function 43 waits for the silence") << "012B" << -1;
+}
+
+void TestSimModel::requestLengths() {
+    QFETCH(QString, start);
+    QFETCH(int, length);
+    const auto known = sim::requestLength(QByteArray::fromHex(start.toLatin1()));
+    QCOMPARE(known ? int(*known) : -1, length);
+}
+
+// On a pseudo-terminal a known request is answered at once, an unknown function after the
+// silence; on a timed line the answer leaves one byte at a time.
+void TestSimModel::serverAnswers() {
     LoopLine line;
     sim::SensorModel sensor([] { return 42.0; });
-    sim::RtuServer server(line, sensor, {}, 9600, false);
-    line.arrive("0103");
-    line.arrive("000000");
-    line.arrive("01840A0103"); // completes the first request, starts a second
+    sim::RtuServer server(line, sensor, {}, {9600, false}, false);
+    line.arrive("010300000001840A");
     QCOMPARE(line.written.toHex().toUpper(), QByteArray("010302002A399B"));
-    QCOMPARE(server.framesIn(), 1);
-    QTRY_COMPARE(server.framesIn(), 2); // the two left over end at the silence
-    QCOMPARE(line.written.size(), 7);
+    line.written.clear();
+    line.arrive("0111C02C");
+    QCOMPARE(line.written, QByteArray());
+    QTRY_COMPARE(line.written, codec::withChecksum(QByteArray::fromHex("019101")));
+
+    LoopLine timedLine;
+    sim::RtuServer timed(timedLine, sensor, {}, {19200, true}, false);
+    timedLine.arrive("010300000001840A");
+    QCOMPARE(timedLine.written, QByteArray());
+    QTRY_COMPARE(timedLine.written.toHex().toUpper(), QByteArray("010302002A399B"));
+    QCOMPARE(timedLine.writes, 7);
 }
 
 void TestSimModel::faults() {
@@ -112,7 +238,7 @@ void TestSimModel::faults() {
     sim::SensorModel sensor([] { return 42.0; });
     sim::Faults faults;
     faults.dropPercent = 100;
-    sim::RtuServer dropping(line, sensor, faults, 9600, false);
+    sim::RtuServer dropping(line, sensor, faults, {}, false);
     line.arrive("010300000001840A");
     QCOMPARE(line.written, QByteArray());
 
@@ -120,12 +246,28 @@ void TestSimModel::faults() {
     faults.dropPercent = 0;
     faults.corruptPercent = 100;
     faults.delay = std::chrono::milliseconds(20);
-    sim::RtuServer corrupting(line2, sensor, faults, 9600, false);
+    sim::RtuServer corrupting(line2, sensor, faults, {}, false);
     line2.arrive("010300000001840A");
     QCOMPARE(line2.written, QByteArray()); // not before the delay
     QTRY_COMPARE(line2.written.size(), 7);
     QVERIFY(line2.written != QByteArray::fromHex("010302002A399B"));
-    QVERIFY(!sim::crcMatches(line2.written));
+    QVERIFY(!codec::checksumMatches(line2.written));
+}
+
+// A client that goes away takes its unanswered requests with it.
+void TestSimModel::clientGoneForgetsPendingReplies() {
+    LoopLine line;
+    sim::SensorModel sensor([] { return 42.0; });
+    sim::Faults faults;
+    faults.delay = std::chrono::milliseconds(30);
+    sim::RtuServer server(line, sensor, faults, {}, false);
+    line.arrive("010300000001840A");
+    Q_EMIT line.clientGone();
+    // The next client's request reads two registers: its reply alone must come out, with no
+    // one-register reply of the forgotten request before it.
+    line.arrive(codec::withChecksum(QByteArray::fromHex("010300000002")).toHex());
+    QTRY_COMPARE(line.written.toHex().toUpper(),
+                 codec::withChecksum(QByteArray::fromHex("010304002A2710")).toHex().toUpper());
 }
 
 void TestSimModel::options_data() {
@@ -145,6 +287,14 @@ void TestSimModel::options_data() {
     QTest::newRow("drop 101") << QStringList{"--drop", "101"} << "bad value for --drop: '101'";
     QTest::newRow("delay abc") << QStringList{"--delay", "abc"} << "bad value for --delay: 'abc'";
     QTest::newRow("lux -1") << QStringList{"--lux", "-1"} << "bad value for --lux: '-1'";
+    QTest::newRow("lux nan") << QStringList{"--lux", "nan"} << "bad value for --lux: 'nan'";
+    QTest::newRow("drop nan") << QStringList{"--drop", "nan"} << "bad value for --drop: 'nan'";
+    QTest::newRow("corrupt nan") << QStringList{"--corrupt", "NaN"}
+                                 << "bad value for --corrupt: 'NaN'";
+    QTest::newRow("lux inf") << QStringList{"--lux", "inf"} << "bad value for --lux: 'inf'";
+    QTest::newRow("line on a device")
+        << QStringList{"--line", "--device", "/dev/ttyUSB0"}
+        << "--line times the pseudo-terminal; a --device line keeps its own time";
 }
 
 void TestSimModel::options() {

@@ -6,6 +6,9 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 namespace seriallink {
 
@@ -24,6 +27,18 @@ void requestLowLatency([[maybe_unused]] qintptr handle) {
         serial.flags |= ASYNC_LOW_LATENCY;
         ::ioctl(fd, TIOCSSERIAL, &serial);
     }
+#endif
+}
+
+// Whether the device behind an open port has gone away. QSerialPort also reports an error
+// when a read finds nothing (EAGAIN), which happens when a request flushes the input just as
+// a late byte of the previous reply was announced; that line is still there.
+bool deviceGone([[maybe_unused]] qintptr handle) {
+#ifdef Q_OS_UNIX
+    pollfd line{static_cast<int>(handle), POLLIN, 0};
+    return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+    return true;
 #endif
 }
 
@@ -177,11 +192,24 @@ void QtSerialComponent::onBytesWritten() {
         raise(comEvSend);
 }
 
+// A read that found nothing leaves QSerialPort's read notifier off until the next read call;
+// a peek past what is buffered makes that call without taking anything.
+void QtSerialComponent::keepReading() {
+    m_port.clearError();
+    QByteArray scratch(m_port.bytesAvailable() + 1, Qt::Uninitialized);
+    m_port.peek(scratch.data(), scratch.size());
+}
+
 void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
     case QSerialPort::ResourceError:
+        if (m_port.isOpen() && !deviceGone(m_port.handle())) {
+            keepReading();
+            break;
+        }
+        [[fallthrough]];
+    case QSerialPort::WriteError:
         // A vanished device keeps reporting errors for as long as the port stays open;
         // closing it here turns that storm into one event and lets the next request see a
         // closed port.

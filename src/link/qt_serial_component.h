@@ -46,6 +46,7 @@ private:
     void onReadyRead();
     void onBytesWritten();
     void onError(QSerialPort::SerialPortError error);
+    void keepReading();
 
     QSerialPort m_port;
     std::int16_t m_commPort = 1;

@@ -8,8 +8,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
 #endif
 
 namespace sim {
@@ -20,24 +24,58 @@ namespace {
 
 #ifdef Q_OS_UNIX
 // The master side of a pty. The slave stays open here too: then the master never hangs up
-// when a client closes and reopens the port, and a reconnect just works.
+// when a client closes and reopens the port, and a reconnect just works. The price is that
+// replies a client never read would wait in the slave's queue for the next client; the
+// slave's opens and closes are watched, and when the last client closes its leftovers go.
 class PtyLine final : public Line {
 public:
     PtyLine(int master, int slave, QString path)
         : m_master(master), m_slave(slave), m_path(std::move(path)),
-          m_notifier(master, QSocketNotifier::Read) {
-        connect(&m_notifier, &QSocketNotifier::activated, this, &PtyLine::onReadable);
+          m_readable(master, QSocketNotifier::Read), m_writable(master, QSocketNotifier::Write) {
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_writable.setEnabled(false);
+        connect(&m_readable, &QSocketNotifier::activated, this, &PtyLine::onReadable);
+        connect(&m_writable, &QSocketNotifier::activated, this, &PtyLine::flushQueue);
+        watchClients();
     }
     ~PtyLine() override {
+        m_clientWatch.reset();
+#ifdef Q_OS_LINUX
+        if (m_inotify >= 0)
+            ::close(m_inotify);
+#endif
         ::close(m_master);
         ::close(m_slave);
     }
+
     bool write(const QByteArray &bytes) override {
-        return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (unread() + m_queue.size() + bytes.size() > kUnreadBound)
+            return false;
+        m_queue += bytes;
+        flushQueue();
+        return true;
     }
-    QString clientPath() const override { return m_path; }
+    QString clientPath() const override {
+        return m_path;
+    }
 
 private:
+    // Bytes written to the client that it has not read yet.
+    qsizetype unread() const {
+        int count = 0;
+        return ::ioctl(m_slave, FIONREAD, &count) == 0 ? count : 0;
+    }
+
+    void flushQueue() {
+        while (!m_queue.isEmpty()) {
+            const ssize_t n = ::write(m_master, m_queue.constData(), size_t(m_queue.size()));
+            if (n <= 0)
+                break;
+            m_queue.remove(0, n);
+        }
+        m_writable.setEnabled(!m_queue.isEmpty());
+    }
+
     void onReadable() {
         char chunk[512];
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
@@ -45,10 +83,53 @@ private:
             Q_EMIT received(QByteArray(chunk, n));
     }
 
+    void watchClients() {
+#ifdef Q_OS_LINUX
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify < 0 || ::inotify_add_watch(m_inotify, m_path.toLocal8Bit().constData(),
+                                                 IN_OPEN | IN_CLOSE) < 0)
+            return;
+        m_clientWatch = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
+        connect(m_clientWatch.get(), &QSocketNotifier::activated, this, &PtyLine::onClientEvent);
+#endif
+    }
+
+    void onClientEvent() {
+#ifdef Q_OS_LINUX
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(m_inotify, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            if (event->mask & IN_OPEN)
+                ++m_clients;
+            // A client that comes right after the last one left must still find a quiet line.
+            if ((event->mask & IN_CLOSE) && m_clients > 0 && --m_clients == 0)
+                forgetClient();
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+#endif
+    }
+
+    // Drops the replies the client left unread and the requests it left unanswered.
+    void forgetClient() {
+        ::tcflush(m_slave, TCIFLUSH);
+        char chunk[512];
+        while (::read(m_master, chunk, sizeof chunk) > 0) {
+        }
+        m_queue.clear();
+        m_writable.setEnabled(false);
+        Q_EMIT clientGone();
+    }
+
     int m_master;
     int m_slave;
     QString m_path;
-    QSocketNotifier m_notifier;
+    QSocketNotifier m_readable;
+    QSocketNotifier m_writable;
+    QByteArray m_queue;
+    int m_inotify = -1;
+    int m_clients = 0;
+    std::unique_ptr<QSocketNotifier> m_clientWatch;
 };
 
 void makeRaw(int fd) {
@@ -74,7 +155,10 @@ public:
                 [this] { Q_EMIT received(m_port.readAll()); });
         return true;
     }
+    // QSerialPort writes without blocking; a line that does not drain holds at most the bound.
     bool write(const QByteArray &bytes) override {
+        if (m_port.bytesToWrite() + bytes.size() > kUnreadBound)
+            return false;
         const bool queued = m_port.write(bytes) == bytes.size();
         m_port.flush();
         return queued;
@@ -98,6 +182,8 @@ std::unique_ptr<Line> openPtyLine(QString *error) {
     // A fresh pair starts with echo and canonical mode on, which would echo requests back.
     makeRaw(master);
     makeRaw(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     return std::make_unique<PtyLine>(master, slave, QString::fromLocal8Bit(name));
 #else
     *error = QStringLiteral("no pseudo-terminals here: use --device");

@@ -7,18 +7,25 @@
 
 namespace sim {
 
-// The device side of a serial line.
+// The device side of a serial line. Writing never blocks: what the line cannot take now is
+// queued up to a bound, and beyond it dropped.
 class Line : public QObject {
     Q_OBJECT
 public:
+    // Unread replies beyond this mean nobody is reading them.
+    static constexpr qsizetype kUnreadBound = 4096;
+
     using QObject::QObject;
     ~Line() override;
+    // False when the bytes were dropped: nobody reads the line.
     virtual bool write(const QByteArray &bytes) = 0;
     // What a client opens to reach this line.
     virtual QString clientPath() const = 0;
 
 Q_SIGNALS:
     void received(const QByteArray &bytes);
+    // The last client closed the line; what it left unread is gone.
+    void clientGone();
 };
 
 // A fresh pseudo-terminal pair, both sides raw; null with error set when none can be had.

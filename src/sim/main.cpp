@@ -1,12 +1,12 @@
 #include "sim/light_source.h"
 #include "sim/line.h"
 #include "sim/options.h"
+#include "sim/quit_on_signal.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <csignal>
 #include <cstdio>
 #include <random>
 
@@ -17,10 +17,6 @@ constexpr int kUsageError = 2;
 int fail(const QString &message, int status) {
     std::fprintf(stderr, "rx4418k-sim: %s\n", qPrintable(message));
     return status;
-}
-
-void quitOnSignal(int) {
-    QCoreApplication::quit();
 }
 
 } // namespace
@@ -55,12 +51,10 @@ int main(int argc, char *argv[]) {
                     : sim::openDeviceLine(options->device, options->baud, &error);
     if (!line)
         return fail(error, 1);
-    const int baud = options->device.isEmpty() ? 9600 : options->baud;
-    sim::RtuServer server(*line, model, faults, baud, options->log);
+    sim::RtuServer server(*line, model, faults, {options->baud, options->timedLine}, options->log);
+    sim::QuitOnSignal quitOnSignal;
 
     std::printf("%s\n", qPrintable(line->clientPath()));
     std::fflush(stdout);
-    std::signal(SIGINT, quitOnSignal);
-    std::signal(SIGTERM, quitOnSignal);
     return application.exec();
 }

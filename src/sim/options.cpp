@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include <cmath>
+
 namespace sim {
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 std::optional<double> number(const QString &text, double low, double high) {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || value < low || value > high)
+    // NaN passes no comparison, so it must be refused by name; infinities are out of range.
+    if (!ok || !std::isfinite(value) || value < low || value > high)
         return std::nullopt;
     return value;
 }
@@ -70,6 +73,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
         const QString &argument = arguments[i];
         if (argument == u"--log") {
             options.log = true;
+        } else if (argument == u"--line") {
+            options.timedLine = true;
         } else if (argument == u"--help" || argument == u"-h") {
             options.help = true;
         } else if (kValued.contains(argument)) {
@@ -87,6 +92,11 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
             return std::nullopt;
         }
     }
+    if (options.timedLine && !options.device.isEmpty()) {
+        *error =
+            QStringLiteral("--line times the pseudo-terminal; a --device line keeps its own time");
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -97,10 +107,14 @@ QString usage() {
         "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
         "opens on its first line of output.\n"
         "  --device PATH   serve on an existing serial port instead\n"
-        "  --baud N        line rate on --device (default 9600)\n"
+        "  --baud N        line rate (default 9600): of --device, or the one the\n"
+        "                  pseudo-terminal's framing and --line go by\n"
+        "  --line          time the pseudo-terminal like a real line at --baud: each byte\n"
+        "                  takes its character time, answers come after the 3.5-character\n"
+        "                  silence and a 0.5 ms turnaround\n"
         "  --address N     station address, 1 to 247 (default 1)\n"
         "  --lux N         constant light level instead of the daylight curve\n"
-        "  --delay MS      wait before each answer\n"
+        "  --delay MS      wait this much longer before each answer\n"
         "  --drop PCT      leave this share of requests unanswered\n"
         "  --corrupt PCT   flip one byte in this share of answers\n"
         "  --seed N        repeatable faults and noise\n"

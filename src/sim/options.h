@@ -11,6 +11,7 @@ namespace sim {
 struct Options {
     QString device; // empty: open a pseudo-terminal pair
     int baud = 9600;
+    bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
     int address = 1;
     std::optional<double> lux; // empty: the daylight curve
     Faults faults;

@@ -5,52 +5,50 @@
 
 namespace sim {
 
-namespace {
-constexpr qsizetype kRequestBytes = 8;
-constexpr int kBitsPerCharacter = 11;
-constexpr std::chrono::microseconds kFastLineSilence{1750};
-} // namespace
-
-std::chrono::microseconds frameSilence(int baud) {
-    if (baud > 19200)
-        return kFastLineSilence;
-    // 3.5 characters x 11 bits, in microseconds.
-    return std::chrono::microseconds(3'500'000LL * kBitsPerCharacter / baud);
-}
-
-RtuServer::RtuServer(Line &line, SensorModel &model, const Faults &faults, int baud, bool log)
-    : m_line(line), m_model(model), m_faults(faults), m_log(log), m_random(faults.seed) {
-    m_silence.setSingleShot(true);
-    m_silence.setTimerType(Qt::PreciseTimer);
-    const auto silence = frameSilence(baud);
-    m_silence.setInterval(std::chrono::ceil<std::chrono::milliseconds>(silence));
+RtuServer::RtuServer(Line &line, SensorModel &model, const Faults &faults, LineTiming timing,
+                     bool log)
+    : m_line(line), m_model(model), m_faults(faults), m_timing(timing), m_log(log),
+      m_framer(timing.baud, timing.timed), m_random(faults.seed) {
     connect(&m_line, &Line::received, this, &RtuServer::onReceived);
-    connect(&m_silence, &QTimer::timeout, this, &RtuServer::onSilence);
+    connect(&m_line, &Line::clientGone, this, &RtuServer::onClientGone);
+    connect(&m_silence, &Deadline::expired, this, &RtuServer::onSilence);
+    connect(&m_outputDue, &Deadline::expired, this, &RtuServer::sendDue);
 }
 
 void RtuServer::onReceived(const QByteArray &bytes) {
-    m_pending += bytes;
-    while (m_pending.size() >= kRequestBytes) {
-        const QByteArray frame = m_pending.left(kRequestBytes);
-        m_pending.remove(0, kRequestBytes);
-        process(frame);
-    }
-    if (m_pending.isEmpty())
-        m_silence.stop();
+    const auto now = Clock::now();
+    for (const QByteArray &frame : m_framer.receive(bytes, now))
+        process(frame, now);
+    armSilence();
+}
+
+void RtuServer::armSilence() {
+    if (const auto due = m_framer.silenceDue())
+        m_silence.startAt(*due);
     else
-        m_silence.start();
+        m_silence.stop();
 }
 
-// A frame shorter than a request: it ends at the silence and is judged like any other (its
-// checksum will not match a request's, so it goes unanswered).
+// The frame is judged as of the moment its silence ended, which is when a real slave would
+// start to answer, however late this timer fired.
 void RtuServer::onSilence() {
-    const QByteArray frame = m_pending;
-    m_pending.clear();
-    if (!frame.isEmpty())
-        process(frame);
+    const auto due = m_silence.due();
+    if (auto frame = m_framer.endAtSilence())
+        process(*frame, due);
 }
 
-void RtuServer::process(const QByteArray &frame) {
+// The client closed the line: whatever it asked and did not wait for is forgotten, so the next
+// client starts on a quiet line.
+void RtuServer::onClientGone() {
+    m_framer.reset();
+    m_silence.stop();
+    m_outbox.clear();
+    m_outputDue.stop();
+    if (m_log)
+        std::fprintf(stderr, "client gone: pending requests and replies discarded\n");
+}
+
+void RtuServer::process(const QByteArray &frame, Clock::time_point complete) {
     ++m_framesIn;
     logFrame("in ", frame);
     std::optional<QByteArray> reply = m_model.handle(frame);
@@ -62,17 +60,51 @@ void RtuServer::process(const QByteArray &frame) {
         const qsizetype i = index(m_random);
         (*reply)[i] = char((*reply)[i] ^ mask(m_random));
     }
-    if (m_faults.delay.count() == 0) {
-        answer(*reply);
-        return;
-    }
-    QTimer::singleShot(m_faults.delay, Qt::PreciseTimer, this,
-                       [this, bytes = *reply] { answer(bytes); });
+    auto start = complete + m_faults.delay;
+    if (m_timing.timed)
+        start += kTurnaround;
+    schedule(*reply, start);
 }
 
-void RtuServer::answer(QByteArray reply) {
-    logFrame("out", reply);
-    m_line.write(reply);
+// On a timed line each byte leaves when it has crossed the line; otherwise the reply goes in
+// one piece.
+void RtuServer::schedule(const QByteArray &reply, Clock::time_point start) {
+    if (!m_timing.timed) {
+        m_outbox.push_back({start, reply, true, reply});
+    } else {
+        const auto character = characterTime(m_timing.baud);
+        auto at = std::max(start, m_outgoingLineFree);
+        for (qsizetype i = 0; i < reply.size(); ++i) {
+            at += character;
+            m_outbox.push_back({at, reply.mid(i, 1), i == 0, reply});
+        }
+        m_outgoingLineFree = at;
+    }
+    sendDue();
+}
+
+void RtuServer::sendDue() {
+    const auto now = Clock::now();
+    while (!m_outbox.empty() && m_outbox.front().due <= now) {
+        const Outgoing out = m_outbox.front();
+        m_outbox.pop_front();
+        if (out.first)
+            logFrame("out", out.reply);
+        if (!m_line.write(out.bytes)) {
+            ++m_repliesDropped;
+            if (m_log)
+                std::fprintf(stderr, "dropped %lld bytes: nobody reads the line (%d so far)\n",
+                             static_cast<long long>(out.bytes.size()), m_repliesDropped);
+        }
+    }
+    armOutput();
+}
+
+void RtuServer::armOutput() {
+    if (m_outbox.empty())
+        m_outputDue.stop();
+    else
+        m_outputDue.startAt(m_outbox.front().due);
 }
 
 bool RtuServer::chance(double percent) {

@@ -1,26 +1,20 @@
 #include "sim/sensor_model.h"
 
-#include "codec/crc16.h"
+#include "codec/frame.h"
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kReadHolding = 0x03;
-constexpr std::uint8_t kWriteSingle = 0x06;
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
-constexpr std::uint16_t kParameterBase = 0x0A00;
-constexpr std::uint16_t kAddressRegister = 0x0B00;
-constexpr std::uint16_t kAddressReadRegister = 0x0200;
 constexpr int kRegisters = 6;
-constexpr int kMaxReadCount = 7;
-constexpr qsizetype kRequestBytes = 8;
+constexpr int kMaxReadCount = 125; // what one RTU reply can carry
+constexpr std::uint8_t kHighestStation = 247;
 
 QByteArray bytes(std::initializer_list<std::uint8_t> values) {
     QByteArray array;
@@ -40,26 +34,11 @@ void appendWord(QByteArray &bytes, std::uint16_t value) {
     bytes.append(char(value & 0xFF));
 }
 
-codec::CrcBytes crcOf(const QByteArray &bytes, qsizetype length) {
-    const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    return codec::Crc16(std::span(data, std::size_t(bytes.size())), std::int16_t(length - 1));
+bool isRequest(const QByteArray &frame) {
+    return frame.size() == qsizetype(codec::kRequestLength);
 }
 
 } // namespace
-
-QByteArray withCrc(QByteArray body) {
-    const codec::CrcBytes crc = crcOf(body, body.size());
-    body.append(char(crc.HiByte));
-    body.append(char(crc.LoByte));
-    return body;
-}
-
-bool crcMatches(const QByteArray &frame) {
-    if (frame.size() < 3)
-        return false;
-    const codec::CrcBytes crc = crcOf(frame, frame.size() - 2);
-    return at(frame, frame.size() - 2) == crc.HiByte && at(frame, frame.size() - 1) == crc.LoByte;
-}
 
 SensorModel::SensorModel(std::function<double()> rawLux, std::uint8_t address)
     : m_rawLux(std::move(rawLux)), m_address(address) {}
@@ -74,54 +53,73 @@ std::uint16_t SensorModel::holdingRegister(int index) const {
 }
 
 QByteArray SensorModel::exception(std::uint8_t function, std::uint8_t code) const {
-    return withCrc(bytes({m_address, std::uint8_t(function | 0x80), code}));
+    return codec::withChecksum(
+        bytes({m_address, std::uint8_t(function | codec::kExceptionBit), code}));
 }
 
+// The quantity is judged before the address, as the application protocol orders it.
 std::optional<QByteArray> SensorModel::readRegisters(std::uint16_t start,
                                                      std::uint16_t count) const {
-    if (count < 1 || count > kMaxReadCount || start + count > kRegisters)
-        return exception(kReadHolding, kIllegalAddress);
-    QByteArray reply = bytes({m_address, kReadHolding, std::uint8_t(2 * count)});
+    if (count < 1 || count > kMaxReadCount)
+        return exception(codec::kReadHoldingRegisters, kIllegalValue);
+    if (start + count > kRegisters)
+        return exception(codec::kReadHoldingRegisters, kIllegalAddress);
+    QByteArray reply = bytes({m_address, codec::kReadHoldingRegisters, std::uint8_t(2 * count)});
     for (int r = start; r < start + count; ++r)
         appendWord(reply, holdingRegister(r));
-    return withCrc(reply);
+    return codec::withChecksum(reply);
 }
 
 std::optional<QByteArray> SensorModel::writeRegister(const QByteArray &request, std::uint16_t reg,
                                                      std::uint16_t value) {
-    if (reg > kParameterBase && reg <= kParameterBase + kRegisters - 1) {
-        m_registers[reg - kParameterBase] = value;
+    if (reg > codec::kParameterRegisterBase &&
+        reg <= codec::kParameterRegisterBase + kRegisters - 1) {
+        m_registers[reg - codec::kParameterRegisterBase] = value;
         return request;
     }
-    if (reg == kAddressRegister) {
-        if (value < 1 || value > 247)
-            return exception(kWriteSingle, kIllegalValue);
+    if (reg == codec::kAddressRegister) {
+        if (value < 1 || value > kHighestStation)
+            return exception(codec::kWriteSingleRegister, kIllegalValue);
         m_address = std::uint8_t(value);
-        return withCrc(bytes({m_address, kWriteSingle, 0x01, m_address}));
+        return codec::withChecksum(
+            bytes({m_address, codec::kWriteSingleRegister, 0x01, m_address}));
     }
-    return exception(kWriteSingle, kIllegalAddress);
+    return exception(codec::kWriteSingleRegister, kIllegalAddress);
+}
+
+// A request for this station: the reply it gets.
+std::optional<QByteArray> SensorModel::answer(const QByteArray &request) {
+    const std::uint8_t function = at(request, 1);
+    if (function != codec::kReadHoldingRegisters && function != codec::kWriteSingleRegister)
+        return exception(function, kIllegalFunction);
+    if (!isRequest(request))
+        return std::nullopt; // a frame of the wrong length for its function
+    const std::uint16_t reg = word(request, 2), value = word(request, 4);
+    if (function == codec::kReadHoldingRegisters)
+        return readRegisters(reg, value);
+    return writeRegister(request, reg, value);
 }
 
 std::optional<QByteArray> SensorModel::handle(const QByteArray &request) {
-    if (request.size() != kRequestBytes || !crcMatches(request))
+    if (request.size() < 4 || !codec::checksumMatches(request))
         return std::nullopt;
     const std::uint8_t station = at(request, 0), function = at(request, 1);
-    const std::uint16_t reg = word(request, 2), value = word(request, 4);
-    if (station == kAddressReadStation) {
-        if (function != kAddressReadFunction || reg != kAddressReadRegister || value != 1)
+    if (station == codec::kAddressReadStation) {
+        if (!isRequest(request) || function != codec::kAddressReadFunction ||
+            word(request, 2) != codec::kAddressReadRegister || word(request, 4) != 1)
             return std::nullopt;
-        return withCrc(bytes({kAddressReadStation, kAddressReadFunction, 0x01, m_address}));
+        return codec::withChecksum(
+            bytes({codec::kAddressReadStation, codec::kAddressReadFunction, 0x01, m_address}));
+    }
+    if (station == codec::kBroadcastStation) {
+        // Carried out, never answered; only writes make sense to everyone at once.
+        if (function == codec::kWriteSingleRegister && isRequest(request))
+            writeRegister(request, word(request, 2), word(request, 4));
+        return std::nullopt;
     }
     if (station != m_address)
         return std::nullopt;
-    switch (function) {
-    case kReadHolding:
-        return readRegisters(reg, value);
-    case kWriteSingle:
-        return writeRegister(request, reg, value);
-    default:
-        return exception(function, kIllegalFunction);
-    }
+    return answer(request);
 }
 
 } // namespace sim

@@ -9,9 +9,17 @@ SimProcess::SimProcess(const QStringList &arguments) {
 }
 
 SimProcess::~SimProcess() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
     if (!m_process.waitForFinished(2000))
         m_process.kill();
+}
+
+bool SimProcess::terminate() {
+    m_process.terminate();
+    return m_process.waitForFinished(2000) && m_process.exitStatus() == QProcess::NormalExit &&
+           m_process.exitCode() == 0;
 }
 
 QString SimProcess::log() {

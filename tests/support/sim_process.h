@@ -16,6 +16,8 @@ public:
 
     // The device a client opens; empty when the sensor did not start.
     QString path() const { return m_path; }
+    // Sends SIGTERM; true when it then ends by itself, with status 0, within two seconds.
+    bool terminate();
     // What it wrote on standard error so far (its --log lines).
     QString log();
 

@@ -1,0 +1,255 @@
+#include "codec/frame.h"
+#include "sim_process.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <modbus.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using testsupport::SimProcess;
+
+namespace {
+
+// A client of the sensor's pty that reads and writes the raw line, blocking, with a bound on
+// every wait: the sensor runs in its own process.
+class RawClient {
+public:
+    explicit RawClient(const QString &path)
+        : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        termios attributes{};
+        if (m_fd >= 0 && ::tcgetattr(m_fd, &attributes) == 0) {
+            ::cfmakeraw(&attributes);
+            ::tcsetattr(m_fd, TCSANOW, &attributes);
+        }
+    }
+    ~RawClient() { close(); }
+    bool isOpen() const { return m_fd >= 0; }
+    void close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool write(const QByteArray &bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    // Reads until `count` bytes are in or the time is up.
+    QByteArray read(qsizetype count, int milliseconds = 2000) {
+        QByteArray in;
+        QElapsedTimer clock;
+        clock.start();
+        while (in.size() < count && clock.elapsed() < milliseconds) {
+            pollfd readable{m_fd, POLLIN, 0};
+            if (::poll(&readable, 1, int(milliseconds - clock.elapsed())) <= 0)
+                break;
+            char chunk[256];
+            const ssize_t n =
+                ::read(m_fd, chunk, std::min<size_t>(sizeof chunk, count - in.size()));
+            if (n <= 0)
+                break;
+            in.append(chunk, n);
+        }
+        return in;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray request(const char *bodyHex) {
+    return codec::withChecksum(QByteArray::fromHex(bodyHex));
+}
+
+// libmodbus as an independent master: a standard client's view of the sensor.
+class ModbusMaster {
+public:
+    ModbusMaster(const QString &device, int baud)
+        : m_ctx(modbus_new_rtu(device.toLocal8Bit().constData(), baud, 'N', 8, 1)) {
+        if (m_ctx && modbus_connect(m_ctx) != 0) {
+            modbus_free(m_ctx);
+            m_ctx = nullptr;
+        }
+        if (m_ctx)
+            modbus_set_response_timeout(m_ctx, 0, 500'000);
+    }
+    ~ModbusMaster() {
+        if (m_ctx) {
+            modbus_close(m_ctx);
+            modbus_free(m_ctx);
+        }
+    }
+    modbus_t *operator->() const { return m_ctx; }
+    modbus_t *get() const { return m_ctx; }
+
+    // The outcome of a call: "ok" or the name of the exception that came back.
+    static QString outcome(int result) {
+        if (result >= 0)
+            return QStringLiteral("ok");
+        switch (errno) {
+        case EMBXILFUN:
+            return QStringLiteral("exception 01");
+        case EMBXILADD:
+            return QStringLiteral("exception 02");
+        case EMBXILVAL:
+            return QStringLiteral("exception 03");
+        case ETIMEDOUT:
+            return QStringLiteral("no reply");
+        default:
+            return QString::fromLocal8Bit(modbus_strerror(errno));
+        }
+    }
+    // A raw request (libmodbus adds the checksum) and the outcome of its reply, which
+    // libmodbus hands over unjudged.
+    QString raw(const QByteArray &body) {
+        modbus_send_raw_request(m_ctx, reinterpret_cast<const uint8_t *>(body.constData()),
+                                int(body.size()));
+        uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+        const int length = modbus_receive_confirmation(m_ctx, reply);
+        if (length >= 3 && (reply[1] & 0x80))
+            return QStringLiteral("exception %1").arg(reply[2], 2, 10, QLatin1Char('0'));
+        return outcome(length);
+    }
+
+private:
+    modbus_t *m_ctx;
+};
+
+} // namespace
+
+// rx4418k-sim as a process on its pseudo-terminal: as an independent master sees it, on a
+// timed line, and with clients that misbehave.
+class TestSimLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void independentMaster_data();
+    void independentMaster();
+    void timedRoundTrip_data();
+    void timedRoundTrip();
+    void flooding_client_neither_blocks_nor_leaks_replies();
+};
+
+void TestSimLine::independentMaster_data() {
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<int>("baud");
+    QTest::newRow("pty") << QStringList{} << 9600;
+    QTest::newRow("timed line") << QStringList{"--line", "--baud", "19200"} << 19200;
+}
+
+void TestSimLine::independentMaster() {
+    QFETCH(QStringList, simArguments);
+    QFETCH(int, baud);
+    SimProcess sensor(simArguments + QStringList{"--lux", "1234", "--log"});
+    QVERIFY2(sensor.path().startsWith(u"/dev/"), qPrintable(sensor.path()));
+    ModbusMaster master(sensor.path(), baud);
+    QVERIFY(master.get());
+    modbus_set_slave(master.get(), 1);
+    uint16_t values[6] = {};
+    QCOMPARE(ModbusMaster::outcome(modbus_read_registers(master.get(), 0, 6, values)), "ok");
+    QCOMPARE(values[0], 1234);
+    QCOMPARE(values[5], 65535);
+    QCOMPARE(ModbusMaster::outcome(modbus_read_registers(master.get(), 5, 2, values)),
+             "exception 02");
+    QCOMPARE(master.raw(QByteArray::fromHex("010300000000")), "exception 03");
+    QCOMPARE(master.raw(QByteArray::fromHex("01030000007E")), "exception 03");
+    const uint16_t two[2] = {1, 2};
+    QCOMPARE(ModbusMaster::outcome(modbus_write_registers(master.get(), 0x0A01, 2, two)),
+             "exception 01");
+    uint8_t id[64];
+    QCOMPARE(ModbusMaster::outcome(modbus_report_slave_id(master.get(), sizeof id, id)),
+             "exception 01");
+
+    // A broadcast write is carried out and never answered.
+    const int answersBefore = int(sensor.log().count(u" out "));
+    modbus_set_slave(master.get(), MODBUS_BROADCAST_ADDRESS);
+    modbus_write_register(master.get(), 0x0A01, 20000); // scale 2.0000
+    modbus_set_slave(master.get(), 1);
+    QCOMPARE(ModbusMaster::outcome(modbus_read_registers(master.get(), 0, 2, values)), "ok");
+    QCOMPARE(values[0], 2468);
+    QCOMPARE(values[1], 20000);
+    QTRY_COMPARE(int(sensor.log().count(u" in ")), 8);
+    QCOMPARE(int(sensor.log().count(u" out ")), answersBefore + 1);
+}
+
+// One register read: the request's 8 characters, the silence, the turnaround, 7 characters of
+// reply. The reply arrives a byte at a time, as from a real line.
+void TestSimLine::timedRoundTrip_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<double>("expectedMs");
+    QTest::newRow("9600") << 9600 << 8.33 + 4.01 + 0.5 + 7.29;
+    QTest::newRow("19200") << 19200 << 4.17 + 2.01 + 0.5 + 3.65;
+}
+
+void TestSimLine::timedRoundTrip() {
+    QFETCH(int, baud);
+    QFETCH(double, expectedMs);
+    SimProcess sensor({"--line", "--baud", QString::number(baud), "--lux", "1234"});
+    RawClient client(sensor.path());
+    QVERIFY(client.isOpen());
+    const QByteArray query = request("010300000001");
+    const QByteArray reply = request("01030204D2");
+    QList<double> roundTrips, spreads;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client.write(query));
+        QCOMPARE(client.read(1), reply.left(1));
+        const double first = clock.nsecsElapsed() / 1e6;
+        QCOMPARE(client.read(reply.size() - 1), reply.mid(1));
+        roundTrips << clock.nsecsElapsed() / 1e6;
+        spreads << roundTrips.last() - first;
+    }
+    std::sort(roundTrips.begin(), roundTrips.end());
+    std::sort(spreads.begin(), spreads.end());
+    const double median = roundTrips[2];
+    const double characters = 6 * 10'000.0 / baud; // bytes 2 to 7 after the first
+    QVERIFY2(
+        std::abs(median - expectedMs) <= 0.1 * expectedMs,
+        qPrintable(QStringLiteral("round trip %1 ms, expected %2").arg(median).arg(expectedMs)));
+    QVERIFY2(std::abs(spreads[2] - characters) <= 0.2 * characters,
+             qPrintable(QStringLiteral("reply spread over %1 ms").arg(spreads[2])));
+}
+
+// A client that floods the line without reading, then leaves: the sensor keeps reading, drops
+// what nobody reads, gives the next client none of it, and still ends on SIGTERM.
+void TestSimLine::flooding_client_neither_blocks_nor_leaks_replies() {
+    SimProcess sensor({"--lux", "1234", "--log"});
+    {
+        RawClient flood(sensor.path());
+        QVERIFY(flood.isOpen());
+        QVERIFY(flood.write(request("010300000001").repeated(8192))); // 64 KiB in one go
+        ::usleep(20'000); // the silence that ends that one long bad frame
+        for (int i = 0; i < 1000; ++i) {
+            flood.write(request("010300000001"));
+            ::usleep(1000);
+        }
+    }
+    QTRY_VERIFY(sensor.log().contains(u"client gone"));
+    QVERIFY2(sensor.log().contains(u"dropped"), "unread replies beyond the bound are dropped");
+
+    RawClient next(sensor.path());
+    QVERIFY(next.isOpen());
+    const QByteArray twoRegisters = request("010304"
+                                            "04D22710");
+    QVERIFY(next.write(request("010300000002")));
+    QCOMPARE(next.read(twoRegisters.size()).toHex(), twoRegisters.toHex());
+    next.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(sensor.terminate());
+    QVERIFY2(clock.elapsed() < 1000, "the sensor ends at once on SIGTERM");
+}
+
+QTEST_GUILESS_MAIN(TestSimLine)
+#include "tst_sim_line.moc"
