@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray reply(reinterpret_cast<const char *>(data + 4 + startLength),
                            qsizetype(size - 4 - startLength));
 
-    const transactions::ReplyView view = transactions::decodeReply(reply, kind, start, paramIndex);
+    const transactions::ReplyView view =
+        transactions::decodeReply(reply, kind, transactions::startOffset(start), paramIndex);
     for (const transactions::ValueText &value : view.data.values) {
         FUZZ_CHECK(value.boxPosition >= 0 && value.boxPosition <= 6);
         FUZZ_CHECK(!value.text.isEmpty());

@@ -46,23 +46,23 @@ void TestCodec::crcOfBody() {
     std::vector<std::uint8_t> frame = bytesOf(body);
     frame.resize(8, 0xEE); // bytes past j must not count
     const codec::CrcBytes crc = codec::Crc16(frame, 5);
-    QCOMPARE(int(crc.HiByte), byte6);
-    QCOMPARE(int(crc.LoByte), byte7);
+    QCOMPARE(int(crc.low), byte6);
+    QCOMPARE(int(crc.high), byte7);
 }
 
 void TestCodec::crcCheckValueOfAsciiDigits() {
     const std::vector<std::uint8_t> digits = bytesOf("313233343536373839");
     QCOMPARE(codec::crc16Register(digits, 8), std::uint16_t(0x4B37));
     const codec::CrcBytes crc = codec::Crc16(digits, 8);
-    QCOMPARE(int(crc.HiByte), 0x37);
-    QCOMPARE(int(crc.LoByte), 0x4B);
+    QCOMPARE(int(crc.low), 0x37);
+    QCOMPARE(int(crc.high), 0x4B);
 }
 
 void TestCodec::crcOfNoByteIsTheInitialRegister() {
     const std::vector<std::uint8_t> frame(8, 0x12);
     const codec::CrcBytes crc = codec::Crc16(frame, -1);
-    QCOMPARE(int(crc.HiByte), 0xFF);
-    QCOMPARE(int(crc.LoByte), 0xFF);
+    QCOMPARE(int(crc.low), 0xFF);
+    QCOMPARE(int(crc.high), 0xFF);
 }
 
 void TestCodec::formatHex_data() {

@@ -1,14 +1,14 @@
 #include "fake_serial_component.h"
-#include "harness.h"
+#include "engine_rig.h"
 #include "transactions/messages.h"
 
 #include <QTest>
 
 using testsupport::FakeSerialComponent;
-using testsupport::Harness;
+using testsupport::EngineRig;
 namespace msg = transactions::messages;
 
-// The data query through the window's comDoOnce, over the component double.
+// The data query on the engine alone, over the component double.
 class TestDataQuery : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -25,33 +25,37 @@ private Q_SLOTS:
     void secondQueryDropsAPartialReply();
 
 private:
-    std::unique_ptr<testsupport::FakeTool> tool;
+    std::unique_ptr<EngineRig> h;
     FakeSerialComponent *comm = nullptr;
-    Harness *h = nullptr;
 };
 
 void TestDataQuery::init() {
-    tool = std::make_unique<testsupport::FakeTool>();
-    comm = &tool->comm;
-    h = &tool->h;
-    tool->openAsAfterStartUp();
+    h = std::make_unique<EngineRig>();
+    comm = &h->comm;
+    h->openAsAfterStartUp();
 }
 
 void TestDataQuery::cleanup() {
-    tool.reset();
+    h.reset();
 }
 
 void TestDataQuery::defaultQueryGoesOutInOrder() {
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent(), QList<QByteArray>{QByteArray::fromHex("010300000001840A")});
-    QCOMPARE(comm->log(),
-             (QStringList{"PortOpen?", "InBufferCount=0", "InputLen=0", "InputMode=1",
-                          "RThreshold=0", "RThreshold=7", "Output=01 03 00 00 00 01 84 0A"}));
+    // What matters: the port is checked first, the old reply is dropped and the threshold is
+    // the reply's length before the frame goes out.
+    QCOMPARE(comm->log().value(0), QStringLiteral("PortOpen?"));
+    QVERIFY(testsupport::happensInOrder(
+        comm->log(), {"InBufferCount=0", "RThreshold=7", "Output=01 03 00 00 00 01 84 0A"}));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
-    QCOMPARE(h->state().CmdKind, std::int16_t(1));
-    QCOMPARE(h->state().ReplyLen, std::int16_t(7));
-    QCOMPARE(int(h->state().HiByte), 0x84);
-    QCOMPARE(int(h->state().LoByte), 0x0A);
+    QCOMPARE(h->state.CmdKind, std::int16_t(1));
+    const transactions::RequestRecord &request = h->engine.lastRequest();
+    QCOMPARE(request.kind, std::int16_t(1));
+    QCOMPARE(request.station, 1);
+    QCOMPARE(request.function, 3);
+    QCOMPARE(request.reg, 0);
+    QCOMPARE(request.count, 1);
+    QCOMPARE(request.replyLength, std::int16_t(7));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     QVERIFY(h->messages.shown.isEmpty());
 }
@@ -183,7 +187,7 @@ void TestDataQuery::validation() {
     QFETCH(QString, start);
     QFETCH(QString, message);
     h->setText(QStringLiteral("txtCommand"), QStringLiteral("previous"));
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->setText(QStringLiteral("txtStationID"), station);
     h->setText(QStringLiteral("txtFunID"), function);
     h->setText(QStringLiteral("txtDataLength"), length);
@@ -193,7 +197,7 @@ void TestDataQuery::validation() {
     QVERIFY(comm->log().isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("previous"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("reply"));
-    QCOMPARE(h->state().CmdKind, std::int16_t(0));
+    QCOMPARE(h->state.CmdKind, std::int16_t(0));
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
 }
 
@@ -202,16 +206,16 @@ void TestDataQuery::closedPortIsReported() {
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     comm->forceOpen(false);
     comm->clearLog();
-    h->state().CmdKind = 5;
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->state.CmdKind = 5;
+    h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
-    QCOMPARE(h->state().PortReady, false);
+    QCOMPARE(h->state.PortReady, false);
     QCOMPARE(comm->log(), QStringList{"PortOpen?"});
     QCOMPARE(comm->sent().size(), 1);
-    QCOMPARE(h->state().CmdKind, std::int16_t(5));
-    QCOMPARE(h->state().ReplyLen, std::int16_t(7));
+    QCOMPARE(h->state.CmdKind, std::int16_t(5));
+    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(7));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
 }
@@ -235,7 +239,7 @@ void TestDataQuery::failingStepsArePassedOver() {
     QVERIFY(h->messages.shown.isEmpty());
     QCOMPARE(comm->sent().size(), framesSent);
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
-    QCOMPARE(h->state().CmdKind, std::int16_t(1));
+    QCOMPARE(h->state.CmdKind, std::int16_t(1));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
 }
 

@@ -116,7 +116,7 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
     QTRY_COMPARE(tool.h.messages.texts(), QStringList{transactions::messages::kPortNotOpen});
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     QVERIFY(!tool.h.state().PortReady);
-    QVERIFY(tool.h.window().timer2()->isActive());
+    QVERIFY(tool.h.timer2()->isActive());
 
     PtyPair second; // plugged in again, as another device node
     qputenv("RX4418K_COM1", second.slavePath().toLocal8Bit());
@@ -144,7 +144,7 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
     tool.h.click(QStringLiteral("cmdStopOnce")); // counters reset; ticks driven from here
     for (int poll = 0; poll < 200; ++poll) {
         const qsizetype seen = events.size();
-        tool.h.session.transactions().pollingTick();
+        tool.h.tick();
         // A dropped request simply times out here; the next tick goes on.
         (void)QTest::qWaitFor([&] { return events.size() > seen; }, 60);
     }

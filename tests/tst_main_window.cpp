@@ -217,7 +217,7 @@ void TestMainWindow::windowItself() {
         for (const char *lamp : {"imgNotConnected", "ImgYellow", "imgConnected"})
             QCOMPARE(w.control(QString::fromLatin1(lamp))->toolTip(),
                      QStringLiteral("数据采集通讯状态指示"));
-        QVERIFY(!w.timer2()->isActive());
+        QVERIFY(!h->timer2()->isActive());
     }
 }
 
@@ -251,14 +251,14 @@ void TestMainWindow::tabOrder() {
 
 void TestMainWindow::lampsStackAndRaise() {
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
-    const auto controls = h->window().transactionControls();
-    controls.ImgYellow->raise();
+    const auto lamp = [this](const char *name) { return h->window().control(QLatin1String(name)); };
+    lamp("ImgYellow")->raise();
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
-    controls.imgConnected->raise();
+    lamp("imgConnected")->raise();
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));
-    controls.imgNotConnected->raise();
+    lamp("imgNotConnected")->raise();
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
-    for (QWidget *lamp : {controls.imgNotConnected, controls.ImgYellow, controls.imgConnected}) {
+    for (QWidget *lamp : {lamp("imgNotConnected"), lamp("ImgYellow"), lamp("imgConnected")}) {
         const QPixmap picture = qobject_cast<QLabel *>(lamp)->pixmap();
         QCOMPARE(picture.size(), QSize(16, 16));
     }
@@ -320,9 +320,9 @@ void TestMainWindow::eventTable() {
     comm->forceOpen(true);
     h->click(button);
     if (effect == u"timer running") {
-        QVERIFY(h->window().timer2()->isActive());
+        QVERIFY(h->timer2()->isActive());
         h->click(QStringLiteral("cmdStopOnce"));
-        QVERIFY(!h->window().timer2()->isActive());
+        QVERIFY(!h->timer2()->isActive());
     } else if (effect.startsWith(u"message ")) {
         QCOMPARE(h->messages.texts(), QStringList{effect.mid(8)});
     } else {

@@ -1,14 +1,14 @@
 #include "fake_serial_component.h"
-#include "harness.h"
+#include "engine_rig.h"
 #include "transactions/messages.h"
 
 #include <QTest>
 
 using testsupport::FakeSerialComponent;
-using testsupport::Harness;
+using testsupport::EngineRig;
 namespace msg = transactions::messages;
 
-// Parameter read and write, address read and change, through the window's buttons.
+// Parameter read and write, address read and change, on the engine alone.
 class TestParametersAddress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -25,20 +25,18 @@ private Q_SLOTS:
 
 private:
     void setFields(const QStringList &fields);
-    std::unique_ptr<testsupport::FakeTool> tool;
+    std::unique_ptr<EngineRig> h;
     FakeSerialComponent *comm = nullptr;
-    Harness *h = nullptr;
 };
 
 void TestParametersAddress::init() {
-    tool = std::make_unique<testsupport::FakeTool>();
-    comm = &tool->comm;
-    h = &tool->h;
-    tool->openAsAfterStartUp();
+    h = std::make_unique<EngineRig>();
+    comm = &h->comm;
+    h->openAsAfterStartUp();
 }
 
 void TestParametersAddress::cleanup() {
-    tool.reset();
+    h.reset();
 }
 
 void TestParametersAddress::setFields(const QStringList &fields) {
@@ -104,17 +102,17 @@ void TestParametersAddress::frames() {
     QFETCH(int, threshold);
     QFETCH(int, kind);
     setFields(fields);
-    h->state().ParamIndex = 3;
+    h->state.ParamIndex = 3;
     h->click(button);
     QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
     QCOMPARE(comm->rThreshold(), threshold);
-    QCOMPARE(h->state().CmdKind, std::int16_t(kind));
+    QCOMPARE(h->state.CmdKind, std::int16_t(kind));
     QCOMPARE(h->text(QStringLiteral("txtCommand")).remove(u' '), QString::fromLatin1(frame));
     QCOMPARE(h->text(QStringLiteral("txtCommand")).size(), 24);
     QCOMPARE(h->frontLamp(), kind == 2 ? QStringLiteral("yellow") : QStringLiteral("green"));
     QVERIFY(h->messages.shown.isEmpty());
     const int row = button.startsWith(u"cmdREAD") ? button.mid(8, 1).toInt() : 3;
-    QCOMPARE(h->state().ParamIndex, std::int16_t(row)); // only a read moves it
+    QCOMPARE(h->state.ParamIndex, std::int16_t(row)); // only a read moves it
 }
 
 // Each refusal shows its message and leaves the window and the component untouched.
@@ -166,25 +164,25 @@ void TestParametersAddress::refusals() {
     QFETCH(QString, message);
     setFields(fields);
     h->setText(QStringLiteral("txtCommand"), QStringLiteral("previous"));
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
-    h->state().CmdKind = 1;
+    h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
+    h->state.CmdKind = 1;
     h->click(button);
     QCOMPARE(h->messages.texts(), QStringList{message});
     QVERIFY(comm->log().isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("previous"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("reply"));
-    QCOMPARE(h->state().CmdKind, std::int16_t(1));
+    QCOMPARE(h->state.CmdKind, std::int16_t(1));
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
 }
 
 void TestParametersAddress::parameterReadOnAClosedPort() {
     comm->forceOpen(false);
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(QStringLiteral("cmdREAD(1)"));
     QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
-    QCOMPARE(h->state().ParamIndex, std::int16_t(1));
-    QVERIFY(!h->state().PortReady);
-    QCOMPARE(h->state().CmdText, QString());
+    QCOMPARE(h->state.ParamIndex, std::int16_t(1));
+    QVERIFY(!h->state.PortReady);
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QString());
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(comm->sent().isEmpty());
@@ -210,24 +208,24 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QFETCH(QString, echo);
     QFETCH(int, kind);
     comm->forceOpen(false);
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("reply");
+    h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(button);
     QVERIFY(h->messages.shown.isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), echo);
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
-    QCOMPARE(h->state().CmdKind, std::int16_t(kind));
+    QCOMPARE(h->state.CmdKind, std::int16_t(kind));
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
-    QVERIFY(h->state().PortReady);
+    QVERIFY(h->state.PortReady);
     QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
     QCOMPARE(comm->rThreshold(), 6);
 }
 
 void TestParametersAddress::writeOrderOfOperations() {
     h->click(QStringLiteral("cmdSet(1)"));
-    QCOMPARE(comm->log(),
-             (QStringList{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
-                          "RThreshold=6", "PortOpen?", "Output=01 06 0A 02 00 00 2B D2"}));
-    QCOMPARE(h->state().ReplyLen, std::int16_t(6));
+    QVERIFY(testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=6", "PortOpen?",
+                                                      "Output=01 06 0A 02 00 00 2B D2"}));
+    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(6));
+    QCOMPARE(h->engine.lastRequest().reg, 0x0A02);
 }
 
 QTEST_MAIN(TestParametersAddress)

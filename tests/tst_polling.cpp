@@ -1,11 +1,11 @@
 #include "codec/crc16.h"
 #include "fake_serial_component.h"
+#include "engine_rig.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"
 #include "transactions/messages.h"
 
-#include <QComboBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -22,8 +22,8 @@ QByteArray registerReply(std::uint16_t value) {
     std::vector<std::uint8_t> frame{0x01, 0x03, 0x02, std::uint8_t(value >> 8),
                                     std::uint8_t(value & 0xFF)};
     const codec::CrcBytes crc = codec::Crc16(frame, 4);
-    frame.push_back(crc.HiByte);
-    frame.push_back(crc.LoByte);
+    frame.push_back(crc.low);
+    frame.push_back(crc.high);
     return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
 }
 
@@ -47,21 +47,32 @@ private Q_SLOTS:
     void everyReplyIsDecodedOverAPty();
 
 private:
-    void tick() { h->session.transactions().pollingTick(); }
-    std::unique_ptr<testsupport::FakeTool> tool;
+    void tick() { h->tick(); }
+    // Polls until the poll counter shows count.
+    void pollUpTo(long long count);
+    std::unique_ptr<testsupport::EngineRig> h;
     FakeSerialComponent *comm = nullptr;
-    Harness *h = nullptr;
 };
 
 void TestPolling::init() {
-    tool = std::make_unique<testsupport::FakeTool>();
-    comm = &tool->comm;
-    h = &tool->h;
-    tool->openAsAfterStartUp();
+    h = std::make_unique<testsupport::EngineRig>();
+    comm = &h->comm;
+    h->openAsAfterStartUp();
 }
 
 void TestPolling::cleanup() {
-    tool.reset();
+    h.reset();
+}
+
+void TestPolling::pollUpTo(long long count) {
+    const bool ready = h->state.PortReady;
+    h->state.PortReady = true;
+    while (h->engine.pollCount() < count) {
+        tick();
+        comm->clearLog();
+    }
+    comm->clearSent();
+    h->state.PortReady = ready;
 }
 
 void TestPolling::period_data() {
@@ -89,11 +100,11 @@ void TestPolling::period() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     QFETCH(int, interval);
-    h->state().ReplyCount = 40;
-    h->window().control<QLabel>(QStringLiteral("lblCounter"))->setText(QStringLiteral("77"));
+    h->state.ReplyCount = 40;
+    pollUpTo(77);
     h->setText(QStringLiteral("txtTimerSet"), text);
     h->click(QStringLiteral("cmdOneM"));
-    transactions::PeriodicTimer *timer = h->window().timer2();
+    transactions::PeriodicTimer *timer = h->timer2();
     QCOMPARE(timer->isActive(), message.isEmpty());
     if (message.isEmpty()) {
         QCOMPARE(timer->interval(), interval);
@@ -104,8 +115,8 @@ void TestPolling::period() {
     // The counters restart whether or not the period is taken.
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
-    QCOMPARE(h->state().ReplyCount, 1);
-    QVERIFY(comm->sent().isEmpty()); // the first query waits for the first tick
+    QCOMPARE(h->state.ReplyCount, 1);
+    QCOMPARE(comm->sent().size(), 0); // the first query waits for the first tick
 }
 
 void TestPolling::refusedPeriodKeepsPollingAsItWas() {
@@ -113,29 +124,29 @@ void TestPolling::refusedPeriodKeepsPollingAsItWas() {
     h->click(QStringLiteral("cmdOneM"));
     h->setText(QStringLiteral("txtTimerSet"), QStringLiteral("10"));
     h->click(QStringLiteral("cmdOneM"));
-    QVERIFY(h->window().timer2()->isActive());
-    QCOMPARE(h->window().timer2()->interval(), 200);
+    QVERIFY(h->timer2()->isActive());
+    QCOMPARE(h->timer2()->interval(), 200);
 }
 
 void TestPolling::stopKeepsEverythingElse() {
     h->click(QStringLiteral("cmdOneM"));
     tick();
     h->click(QStringLiteral("cmdStopOnce"));
-    QVERIFY(!h->window().timer2()->isActive());
+    QVERIFY(!h->timer2()->isActive());
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
-    QCOMPARE(h->window().timer2()->interval(), 1000);
+    QCOMPARE(h->timer2()->interval(), 1000);
     comm->deliver(registerReply(42)); // the reply still on its way is taken as usual
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
 }
 
 void TestPolling::tickReplacesALengthThatIsNotANumber() {
     h->setText(QStringLiteral("txtDataLength"), QStringLiteral("abc"));
-    h->state().PortReady = false;
+    h->state.PortReady = false;
     tick();
     QCOMPARE(h->text(QStringLiteral("txtDataLength")), QStringLiteral("1"));
     QVERIFY(h->messages.shown.isEmpty());
     h->setText(QStringLiteral("txtDataLength"), QStringLiteral("9")); // a number, out of range
-    h->state().PortReady = true;
+    h->state.PortReady = true;
     tick();
     QCOMPARE(h->messages.texts(), QStringList{msg::kLengthRange});
 }
@@ -154,8 +165,8 @@ void TestPolling::pollCounterWraps() {
     QFETCH(QString, before);
     QFETCH(bool, ready);
     QFETCH(QString, after);
-    h->window().control<QLabel>(QStringLiteral("lblCounter"))->setText(before);
-    h->state().PortReady = ready;
+    pollUpTo(before.toLongLong());
+    h->state.PortReady = ready;
     tick();
     QCOMPARE(h->text(QStringLiteral("lblCounter")), after);
     QCOMPARE(comm->sent().size(), ready ? 1 : 0);
@@ -167,18 +178,17 @@ void TestPolling::closedPortFreezesAndPortChoiceResumes() {
     tick();
     QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
-    QVERIFY(!h->state().PortReady);
+    QVERIFY(!h->state.PortReady);
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
     tick();
     tick();
     QCOMPARE(h->messages.shown.size(), 1);
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
-    QVERIFY(h->window().timer2()->isActive());
+    QVERIFY(h->timer2()->isActive());
 
-    auto *ports = h->window().control<QComboBox>(QStringLiteral("Combo1"));
-    ports->setFocus();
-    QTest::keyClick(ports, Qt::Key_Down); // the operator chooses COM1
-    QVERIFY(h->state().PortReady);
+    h->portPosition = 0; // the operator chooses COM1
+    h->click(QStringLiteral("Combo1"));
+    QVERIFY(h->state.PortReady);
     tick();
     QCOMPARE(comm->sent().size(), 1);
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("3"));
@@ -186,7 +196,7 @@ void TestPolling::closedPortFreezesAndPortChoiceResumes() {
 }
 
 void TestPolling::notReadyFromTheStartSendsNothing() {
-    h->state().PortReady = false;
+    h->state.PortReady = false;
     h->click(QStringLiteral("cmdOneM"));
     tick();
     tick();

@@ -263,13 +263,13 @@ void TestPortSettings::portChoiceKeepsTheRate() {
 void TestPortSettings::portChoiceDuringPollingMovesTheLink() {
     startWith("4,9600\r\n");
     h->click(QStringLiteral("cmdOneM"));
-    QVERIFY(h->window().timer2()->isActive());
+    QVERIFY(h->timer2()->isActive());
     combo("Combo1")->setFocus();
     QTest::keyClick(combo("Combo1"), Qt::Key_Up); // COM4 -> COM3
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
     QVERIFY(comm->isOpen());
     const qsizetype before = comm->sent().size();
-    h->session.transactions().pollingTick();
+    h->tick();
     QCOMPARE(comm->sent().size(), before + 1);
     QCOMPARE(comm->settings(), QStringLiteral("9600,N,8,1"));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("4,9600\r\n"));

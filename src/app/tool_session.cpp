@@ -5,9 +5,9 @@
 namespace app {
 
 namespace {
-std::unique_ptr<seriallink::MessageBoxes> boxesUnless(seriallink::OperatorMessages *given,
-                                                      QWidget *parent) {
-    return given ? nullptr : std::make_unique<seriallink::MessageBoxes>(parent);
+std::unique_ptr<window::MessageBoxes> boxesUnless(seriallink::OperatorMessages *given,
+                                                  QWidget *parent) {
+    return given ? nullptr : std::make_unique<window::MessageBoxes>(parent);
 }
 } // namespace
 
@@ -15,8 +15,8 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, seriallink::Operator
                          QString settingsPath)
     : m_comm(comm), m_ownMessages(boxesUnless(messages, &m_window)),
       m_messages(messages ? *messages : *m_ownMessages),
-      m_portSettings(m_state, m_window.portControls(), comm, m_messages, std::move(settingsPath)),
-      m_transactions(m_state, m_window.transactionControls(), comm, m_messages) {
+      m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
+      m_transactions(m_state, m_display, comm, m_messages) {
     window::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
 }
 

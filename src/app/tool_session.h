@@ -6,20 +6,23 @@
 #include "transactions/shared_state.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
+#include "window/message_boxes.h"
+#include "window/window_display.h"
 
 #include <memory>
 
 namespace app {
 
-// Everything one run of the tool holds: the serial component, the shared state, the window,
-// the handlers and the bindings between them. The component is not the window's: it is
-// handed in, so tests run the very same wiring over a pty or a test double.
+// Everything one run of the tool holds: the serial component, the shared state, the window
+// and its display adapter, the port handlers, the engine and the bindings between them. The
+// component is not the window's: it is handed in, so tests run the very same wiring over a
+// pty or a test double.
 class ToolSession {
 public:
     ToolSession(seriallink::SerialComponent &comm, seriallink::OperatorMessages *messages,
                 QString settingsPath);
 
-    // The window's load event, then the window on screen.
+    // Start-up, then the window on screen.
     void start();
 
     window::MainWindow &window() { return m_window; }
@@ -31,7 +34,8 @@ private:
     seriallink::SerialComponent &m_comm;
     transactions::SharedState m_state;
     window::MainWindow m_window;
-    std::unique_ptr<seriallink::MessageBoxes> m_ownMessages;
+    window::WindowDisplay m_display{m_window};
+    std::unique_ptr<window::MessageBoxes> m_ownMessages;
     seriallink::OperatorMessages &m_messages;
     seriallink::PortSettings m_portSettings;
     transactions::Transactions m_transactions;

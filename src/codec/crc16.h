@@ -5,12 +5,11 @@
 
 namespace codec {
 
-// The checksum as two bytes, named the way the request frame uses them: `HiByte` is the
-// checksum's LOW-order byte (frame byte 6, sent first) and `LoByte` its HIGH-order byte
-// (frame byte 7). The names are the reverse of the contents on purpose; callers rely on them.
+// The checksum as its two bytes: the low-order byte goes first on the line (frame byte 6),
+// the high-order byte after it (frame byte 7).
 struct CrcBytes {
-    std::uint8_t HiByte = 0xFF;
-    std::uint8_t LoByte = 0xFF;
+    std::uint8_t low = 0xFF;
+    std::uint8_t high = 0xFF;
 };
 
 // CRC-16/MODBUS: width 16, polynomial 0x8005 reflected (0xA001), initial value 0xFFFF,

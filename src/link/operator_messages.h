@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 namespace seriallink {
 
 enum class MessageIcon { None, Warning };
@@ -17,18 +15,6 @@ public:
                       MessageIcon icon = MessageIcon::None) = 0;
     // True while a box is on screen: its nested event loop still delivers timer ticks.
     virtual bool isShowing() const = 0;
-};
-
-// The real boxes: QMessageBox, modal to the given window.
-class MessageBoxes final : public OperatorMessages {
-public:
-    explicit MessageBoxes(QWidget *parent) : m_parent(parent) {}
-    void show(const QString &text, const QString &title, MessageIcon icon) override;
-    bool isShowing() const override { return m_showing > 0; }
-
-private:
-    QWidget *m_parent;
-    int m_showing = 0;
 };
 
 } // namespace seriallink

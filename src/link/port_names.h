@@ -13,4 +13,9 @@ QString portDevice(std::int16_t port);
 // The list entry text for port n: "COM1" for port 1.
 QString portEntryText(std::int16_t port);
 
+// The port list holds "COM1" to "COM16", in that order.
+inline constexpr std::int16_t kPortEntries = 16;
+// The rate list, in order.
+inline constexpr const char *kRateEntries[] = {"4800", "9600", "14400", "19200"};
+
 } // namespace seriallink

@@ -4,9 +4,6 @@
 #include "link/port_names.h"
 #include "link/serial_settings.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-
 namespace seriallink {
 
 namespace {
@@ -22,18 +19,27 @@ const QString kStartUpTitle = QStringLiteral("VRNQ系统出错提示");
 constexpr std::int16_t kDefaultRate = 9600;
 constexpr int kPortPositionsSearched = 25;
 
-// A list entry's text as a 16-bit rate; the lists only hold rates that fit.
-std::int16_t entryRate(const QString &text) {
-    bool ok = false;
-    const int rate = text.toInt(&ok);
-    return ok && rate >= -32768 && rate <= 32767 ? static_cast<std::int16_t>(rate) : 0;
+constexpr int kRateEntryCount = static_cast<int>(std::size(kRateEntries));
+
+// The rate of a rate-list entry; the list only holds rates that fit in 16 bits.
+std::int16_t entryRate(int position) {
+    return static_cast<std::int16_t>(QByteArray(kRateEntries[position]).toInt());
+}
+
+// The text of a port-list entry; empty past the end of the list.
+QString portEntryAt(int position) {
+    return position >= 0 && position < kPortEntries
+               ? portEntryText(static_cast<std::int16_t>(position + 1))
+               : QString();
 }
 
 } // namespace
 
-PortSettings::PortSettings(LinkState &state, const PortControls &controls, SerialComponent &comm,
+PortView::~PortView() = default;
+
+PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                            OperatorMessages &messages, QString settingsPath)
-    : m_state(state), m_c(controls), m_comm(comm), m_messages(messages),
+    : m_state(state), m_view(view), m_comm(comm), m_messages(messages),
       m_settingsPath(std::move(settingsPath)) {}
 
 void PortSettings::OpenOnComm() {
@@ -45,7 +51,7 @@ void PortSettings::startUp() {
     const CommSetReading reading = readCommSet(m_settingsPath);
     m_state.CommNum = reading.CommNum;
     m_state.CommRate = reading.CommRate;
-    m_c.txtStationID->setText(QStringLiteral("1"));
+    m_view.showStation(QStringLiteral("1"));
     if (!reading.ok || !configureComponent()) {
         reportStartUpFailure();
         return;
@@ -80,9 +86,9 @@ void PortSettings::reportStartUpFailure() {
 
 // Every entry is tested; choosing raises nothing, the rate list has no click handler.
 void PortSettings::chooseStoredRate() {
-    for (int p = 0; p < m_c.Combo2->count(); ++p) {
-        if (entryRate(m_c.Combo2->itemText(p)) == m_state.CommRate)
-            m_c.Combo2->setCurrentIndex(p);
+    for (int p = 0; p < kRateEntryCount; ++p) {
+        if (entryRate(p) == m_state.CommRate)
+            m_view.chooseRateEntry(p);
     }
 }
 
@@ -90,9 +96,9 @@ void PortSettings::chooseStoredRate() {
 void PortSettings::chooseStoredPort() {
     const QString wanted = portEntryText(m_state.CommNum);
     for (int p = 0; p < kPortPositionsSearched; ++p) {
-        if (m_c.Combo1->itemText(p) == wanted) {
-            m_c.Combo1->setCurrentIndex(p);
-            portChoice();
+        if (portEntryAt(p) == wanted) {
+            m_view.choosePortEntry(p);
+            portChoice(p);
             return;
         }
     }
@@ -105,8 +111,7 @@ void PortSettings::closeIfOpen() {
 
 // Sets the component to the chosen entry's port and reads it back; false with the message
 // when no entry is chosen.
-bool PortSettings::takeChosenPort() {
-    const int position = m_c.Combo1->currentIndex();
+bool PortSettings::takeChosenPort(int position) {
     if (position < 0) {
         m_messages.show(kChoosePort);
         return false;
@@ -117,16 +122,10 @@ bool PortSettings::takeChosenPort() {
     return true;
 }
 
-// The rate of the chosen Combo2 entry, or of its first entry when none is chosen.
-std::int16_t PortSettings::chosenRate() const {
-    const int position = m_c.Combo2->currentIndex();
-    return entryRate(m_c.Combo2->itemText(position < 0 ? 0 : position));
-}
-
 // Keeps the rate in use: the rate list is not read.
-void PortSettings::portChoice() {
+void PortSettings::portChoice(int portPosition) {
     closeIfOpen();
-    if (!takeChosenPort())
+    if (!takeChosenPort(portPosition))
         return;
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen()))
@@ -138,11 +137,12 @@ void PortSettings::portChoice() {
 
 // A port that will not open goes unreported here, as in the port choice: the next request
 // reports it. A file that cannot be written is reported instead of the success message.
-void PortSettings::saveSettings() {
+// No rate entry chosen (the list's text typed over) means its first entry.
+void PortSettings::saveSettings(int portPosition, int ratePosition) {
     closeIfOpen();
-    if (!takeChosenPort())
+    if (!takeChosenPort(portPosition))
         return;
-    m_state.CommRate = chosenRate();
+    m_state.CommRate = entryRate(ratePosition >= 0 && ratePosition < kRateEntryCount ? ratePosition : 0);
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen())) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);

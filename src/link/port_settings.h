@@ -2,37 +2,30 @@
 
 #include "link/link_state.h"
 #include "link/operator_messages.h"
+#include "link/port_view.h"
 #include "link/serial_component.h"
 
 #include <QString>
 
-class QComboBox;
-class QLineEdit;
-
 namespace seriallink {
-
-// The window's controls that the port handlers use.
-struct PortControls {
-    QComboBox *Combo1 = nullptr;       // "COM1" to "COM16"
-    QComboBox *Combo2 = nullptr;       // "4800", "9600", "14400", "19200"
-    QLineEdit *txtStationID = nullptr; // start-up sets it to "1"
-};
 
 // Start-up, the port choice and saving of the port settings. The port choice and saving
 // pass over a step that fails and go on with the next, without a message; start-up reports
 // a failure once and leaves the window usable with no port open.
 class PortSettings {
 public:
-    PortSettings(LinkState &state, const PortControls &controls, SerialComponent &comm,
+    PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                  OperatorMessages &messages, QString settingsPath);
 
-    // The window's load event: reads comm.set, configures the component, chooses the stored
-    // rate and port; choosing the port opens it through portChoice().
+    // Before the window is shown: reads comm.set, configures the component, chooses the
+    // stored rate and port; choosing the port opens it through portChoice().
     void startUp();
-    // Combo1's click: an entry was chosen, by the operator or by start-up.
-    void portChoice();
-    // cmdCom's click: reopens the chosen port at the chosen rate and stores both.
-    void saveSettings();
+    // A port list entry was chosen (position 0 is "COM1"; -1: none), by the operator or by
+    // start-up.
+    void portChoice(int portPosition);
+    // "保存设置": reopens the chosen port at the chosen rate (positions in the two lists, -1
+    // for none) and stores both.
+    void saveSettings(int portPosition, int ratePosition);
     // The receive set-up after an open: every arriving byte raises a receive event until a
     // request sets its own threshold.
     void OpenOnComm();
@@ -45,11 +38,10 @@ private:
     void chooseStoredPort();
     void reportStartUpFailure();
     void closeIfOpen();
-    bool takeChosenPort();
-    std::int16_t chosenRate() const;
+    bool takeChosenPort(int position);
 
     LinkState &m_state;
-    PortControls m_c;
+    PortView &m_view;
     SerialComponent &m_comm;
     OperatorMessages &m_messages;
     QString m_settingsPath;

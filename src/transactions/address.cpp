@@ -3,46 +3,62 @@
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-
 namespace transactions {
 
 namespace {
-// The address read goes to the broadcast-like station 250 with the vendor function 0x25.
-constexpr Frame kAddressReadBody{0xFA, 0x25, 0x02, 0x00, 0x00, 0x01};
-constexpr std::uint8_t kWriteRegisterFunction = 6;
-constexpr std::uint8_t kAddressRegisterHigh = 0x0B;
 constexpr double kHighestNewAddress = 35;
+// Both address requests are answered in 6 bytes: [station, function, 01, address, CRC].
 constexpr std::int16_t kAddressReplyLength = 6;
+
+codec::Frame addressReadFrame() {
+    codec::Frame frame{codec::kAddressReadStation,
+                       codec::kAddressReadFunction,
+                       static_cast<std::uint8_t>(codec::kAddressReadRegister >> 8),
+                       static_cast<std::uint8_t>(codec::kAddressReadRegister & 0xFF),
+                       0,
+                       1};
+    codec::fillChecksum(frame);
+    return frame;
+}
+
+codec::Frame addressChangeFrame(std::uint8_t present, std::uint8_t target) {
+    codec::Frame frame{present,
+                       codec::kWriteSingleRegister,
+                       static_cast<std::uint8_t>(codec::kAddressRegister >> 8),
+                       static_cast<std::uint8_t>(codec::kAddressRegister & 0xFF),
+                       0,
+                       target};
+    codec::fillChecksum(frame);
+    return frame;
+}
 } // namespace
 
 void Transactions::addressRead() {
-    setReceiveBox({});
+    m_display.showReceived({});
     m_state.CmdKind = kAddress;
-    m_state.CmdText.clear();
+    m_commandText.clear();
     receiveReset();
-    Frame frame = kAddressReadBody;
-    checksumFill(frame);
+    const codec::Frame frame = addressReadFrame();
     echo(frame);
-    m_comm.setRThreshold(kAddressReplyLength);
-    transmit(frame);
+    setReplyThreshold(kAddressReplyLength);
+    transmit(frame, kAddress);
 }
 
 // The present and the new address as frame bytes, after the tests in their fixed order;
 // empty (with the message shown) when a test refuses them.
-std::optional<std::pair<std::uint8_t, std::uint8_t>> Transactions::addressChangeBytes() {
-    if (!readsAsNumber(m_c.txtSetID[0]->text())) {
+std::optional<std::pair<std::uint8_t, std::uint8_t>>
+Transactions::addressChangeBytes(const AddressChangeFields &fields) {
+    if (!readsAsNumber(fields.present)) {
         m_messages.show(messages::kOldAddressFormat);
         return std::nullopt;
     }
-    if (!readsAsNumber(m_c.txtSetID[1]->text())) {
+    if (!readsAsNumber(fields.target)) {
         m_messages.show(messages::kNewAddressFormat);
         return std::nullopt;
     }
-    m_state.CmdText.clear();
-    const double present = *fieldValue(m_c.txtSetID[0]->text());
-    const double target = *fieldValue(m_c.txtSetID[1]->text());
+    m_commandText.clear();
+    const double present = *fieldValue(fields.present);
+    const double target = *fieldValue(fields.target);
     if (present == 0 || target == 0) {
         m_messages.show(messages::kAddressZero);
         return std::nullopt;
@@ -61,20 +77,17 @@ std::optional<std::pair<std::uint8_t, std::uint8_t>> Transactions::addressChange
     return std::pair{*presentByte, *targetByte};
 }
 
-void Transactions::addressChange() {
-    const auto addresses = addressChangeBytes();
+void Transactions::addressChange(const AddressChangeFields &fields) {
+    const auto addresses = addressChangeBytes(fields);
     if (!addresses)
         return;
     m_state.CmdKind = kAddress;
-    setReceiveBox({});
+    m_display.showReceived({});
     receiveReset();
-    Frame frame{addresses->first, kWriteRegisterFunction, kAddressRegisterHigh, 0, 0,
-                addresses->second};
-    checksumFill(frame);
-    m_state.ReplyLen = kAddressReplyLength;
+    const codec::Frame frame = addressChangeFrame(addresses->first, addresses->second);
     echo(frame);
-    m_comm.setRThreshold(m_state.ReplyLen);
-    transmit(frame);
+    setReplyThreshold(kAddressReplyLength);
+    transmit(frame, kAddress);
 }
 
 } // namespace transactions

@@ -61,4 +61,27 @@ std::optional<std::uint8_t> roundedByte(const QString &text) {
     return number ? asByte(roundHalfEven(*number)) : std::nullopt;
 }
 
+namespace {
+constexpr float kLargestValue = 65535.0f;
+constexpr float kScaleFactorUnits = 10000.0f; // row 0 travels as value x 10000
+constexpr float kRegisterSpan = 65536.0f;
+} // namespace
+
+std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text) {
+    const auto number = readsAsNumber(text);
+    if (!number)
+        return std::nullopt;
+    float v = static_cast<float>(*number);
+    if (v > kLargestValue || v < -kLargestValue)
+        return std::nullopt;
+    if (row == 0)
+        v = v * kScaleFactorUnits;
+    if (v < 0)
+        v = v + kRegisterSpan;
+    const double n = roundHalfEven(v);
+    if (n < 0 || n > kLargestValue)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(n);
+}
+
 } // namespace transactions

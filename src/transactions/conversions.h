@@ -27,4 +27,9 @@ double roundHalfEven(double value);
 // A whole number as a byte, when it is one.
 std::optional<std::uint8_t> asByte(double wholeNumber);
 
+// The register value of parameter row 0 to 4 for its text, computed in single precision:
+// range test, x 10000 for the scale factor (row 0), negative values shifted by 65536, rounded
+// half to even. Empty when the text is refused.
+std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text);
+
 } // namespace transactions

@@ -2,9 +2,7 @@
 
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include "transactions/reply_decoding.h"
 
 namespace transactions {
 
@@ -14,20 +12,20 @@ constexpr double kLongestQuery = 7;
 } // namespace
 
 // Every field is tested before any is converted; the first that is not a number is reported.
-bool Transactions::validateQueryFields() {
-    const std::pair<QLineEdit *, const QString *> fields[] = {
-        {m_c.txtStationID, &messages::kStationFormat},
-        {m_c.txtFunID, &messages::kFunctionFormat},
-        {m_c.txtDataLength, &messages::kLengthFormat},
-        {m_c.txtStartID, &messages::kStartFormat},
+bool Transactions::validateQueryFields(const QueryFields &f) {
+    const std::pair<const QString *, const QString *> fields[] = {
+        {&f.station, &messages::kStationFormat},
+        {&f.function, &messages::kFunctionFormat},
+        {&f.length, &messages::kLengthFormat},
+        {&f.start, &messages::kStartFormat},
     };
-    for (const auto &[field, message] : fields) {
-        if (!readsAsNumber(field->text())) {
+    for (const auto &[text, message] : fields) {
+        if (!readsAsNumber(*text)) {
             m_messages.show(*message);
             return false;
         }
     }
-    const double length = *fieldValue(m_c.txtDataLength->text());
+    const double length = *fieldValue(f.length);
     if (length < kShortestQuery || length > kLongestQuery) {
         m_messages.show(messages::kLengthRange);
         return false;
@@ -37,15 +35,16 @@ bool Transactions::validateQueryFields() {
 
 // From the port check on, a step that fails is passed over: a byte that does not convert
 // (a station of 300, say) goes out as 0.
-void Transactions::dataQuery() {
-    m_state.CmdText.clear();
-    if (!validateQueryFields())
+void Transactions::dataQuery(const QueryFields &fields) {
+    m_commandText.clear();
+    if (!validateQueryFields(fields))
         return;
-    auto frame = beginRegisterRead();
+    auto frame = beginRegisterRead(fields);
     if (!frame)
         return;
-    (*frame)[3] = fieldByte(m_c.txtStartID->text()).value_or(0);
-    (*frame)[5] = fieldByte(m_c.txtDataLength->text()).value_or(0);
+    (*frame)[codec::kRegisterLowByte] = fieldByte(fields.start).value_or(0);
+    (*frame)[codec::kValueLowByte] = fieldByte(fields.length).value_or(0);
+    m_request.startOffset = startOffset(fields.start);
     sendRegisterRead(*frame, kDataQuery);
 }
 

@@ -2,10 +2,6 @@
 
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
-#include "transactions/periodic_timer.h"
-
-#include <QLabel>
-#include <QLineEdit>
 
 namespace transactions {
 
@@ -15,12 +11,16 @@ constexpr double kLongestPeriodMs = 60000;
 constexpr long long kHighestPollCount = 65535;
 } // namespace
 
+void Transactions::showPollCount() {
+    m_display.showPollCount(QString::number(m_pollCount));
+}
+
 // The counters restart even when the period is then refused.
-void Transactions::startPolling() {
-    m_c.lblCounter->setText(QStringLiteral("1"));
+void Transactions::startPolling(const QString &periodText) {
+    m_pollCount = 1;
+    showPollCount();
     m_state.ReplyCount = 1;
-    m_c.lblErrCounter->setText(QStringLiteral("1"));
-    const QString periodText = m_c.txtTimerSet->text();
+    m_display.showReplyCount(QStringLiteral("1"));
     if (!readsAsNumber(periodText)) {
         m_messages.show(messages::kPeriodFormat);
         return;
@@ -30,30 +30,32 @@ void Transactions::startPolling() {
         m_messages.show(messages::kPeriodRange);
         return;
     }
-    m_c.Timer2->setInterval(static_cast<int>(roundHalfEven(*readsAsNumber(periodText))));
-    m_c.Timer2->start();
+    m_timer.setInterval(static_cast<int>(roundHalfEven(*readsAsNumber(periodText))));
+    m_timer.start();
 }
 
 void Transactions::stopPolling() {
-    m_c.Timer2->stop();
+    m_timer.stop();
 }
 
-void Transactions::pollingTick() {
+void Transactions::pollingTick(QueryFields fields) {
     // A box opened by an earlier tick (or anything else) is still on screen: its nested event
     // loop delivers our ticks, and a second box must not stack on the first.
     if (m_messages.isShowing())
         return;
-    if (!readsAsNumber(m_c.txtDataLength->text()))
-        m_c.txtDataLength->setText(QStringLiteral("1"));
-    long long polls = m_c.lblCounter->text().toLongLong();
-    if (polls > kHighestPollCount) {
-        m_c.lblCounter->setText(QStringLiteral("0"));
-        polls = 0;
+    if (!readsAsNumber(fields.length)) {
+        fields.length = QStringLiteral("1");
+        m_display.showDataLength(fields.length);
+    }
+    if (m_pollCount > kHighestPollCount) {
+        m_pollCount = 0;
+        showPollCount();
     }
     if (!m_state.PortReady)
         return;
-    m_c.lblCounter->setText(QString::number(polls + 1));
-    dataQuery();
+    ++m_pollCount;
+    showPollCount();
+    dataQuery(fields);
 }
 
 } // namespace transactions

@@ -1,7 +1,7 @@
 #include "transactions/reply_decoding.h"
 
 #include "transactions/conversions.h"
-#include "transactions/shared_state.h"
+#include "transactions/request_record.h"
 
 namespace transactions {
 
@@ -71,12 +71,12 @@ std::optional<QString> decodeAddressReply(const QByteArray &reply) {
     return QString::number(static_cast<std::uint8_t>(reply[3]));
 }
 
-ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, const QString &startText,
+ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, double startOffset,
                       std::int16_t paramIndex) {
     ReplyView view;
     switch (cmdKind) {
     case kDataQuery:
-        view.data = decodeDataReply(reply, startOffset(startText));
+        view.data = decodeDataReply(reply, startOffset);
         break;
     case kParameterRead:
         if (auto text = decodeParameterReply(reply, paramIndex))

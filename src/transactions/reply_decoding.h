@@ -52,7 +52,7 @@ struct ReplyView {
     std::optional<QString> address;         // an address reply
 };
 
-ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, const QString &startText,
+ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, double startOffset,
                       std::int16_t paramIndex);
 
 } // namespace transactions

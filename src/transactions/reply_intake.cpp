@@ -3,23 +3,13 @@
 #include "codec/hex_text.h"
 #include "transactions/reply_decoding.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <limits>
 
 namespace transactions {
 
 namespace {
-
-void setTextColourBlack(QLineEdit *box) {
-    if (box->palette().color(QPalette::Text) == Qt::black)
-        return; // a palette change restyles the box; most replies find it black already
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Text, Qt::black);
-    box->setPalette(palette);
-}
-
+// The window has four value boxes; decoded values for positions beyond them are dropped.
+constexpr long long kValueBoxes = 4;
 } // namespace
 
 // Counts every event of the component; a receive event's bytes are shown, decoded by the
@@ -27,38 +17,34 @@ void setTextColourBlack(QLineEdit *box) {
 void Transactions::onComm() {
     if (m_state.ReplyCount < std::numeric_limits<std::int32_t>::max())
         ++m_state.ReplyCount;
-    m_c.lblErrCounter->setText(QString::number(m_state.ReplyCount));
+    m_display.showReplyCount(QString::number(m_state.ReplyCount));
     if (m_comm.CommEvent() != seriallink::comEvReceive)
         return;
     const QByteArray reply = m_comm.Input().value_or(QByteArray());
     m_comm.setInBufferCount(0);
-    setReceiveBox(codec::dumpText(reply));
+    m_display.showReceived(codec::dumpText(reply));
     decodeReply(reply);
-    m_c.imgConnected->raise();
+    m_display.raiseLamp(Lamp::Green);
 }
 
 // A value goes to the box of its position (value ordinal + start offset), while the colour
 // goes to the box of its ordinal: with a start offset one box is written and another turns
-// black. The window has four value boxes.
+// black.
 void Transactions::decodeReply(const QByteArray &reply) {
-    const ReplyView view = transactions::decodeReply(reply, m_state.CmdKind, m_c.txtStartID->text(),
-                                                     m_state.ParamIndex);
-    const auto boxes = static_cast<long long>(m_c.txtValue.size());
+    const ReplyView view = transactions::decodeReply(reply, m_state.CmdKind,
+                                                     m_request.startOffset, m_state.ParamIndex);
     for (const ValueText &value : view.data.values) {
-        if (value.boxPosition < boxes)
-            m_c.txtValue[static_cast<std::size_t>(value.boxPosition)]->setText(value.text);
+        if (value.boxPosition < kValueBoxes)
+            m_display.showValue(static_cast<int>(value.boxPosition), value.text);
     }
     for (int ordinal : view.data.blackenedOrdinals) {
-        if (ordinal < boxes)
-            setTextColourBlack(m_c.txtValue[static_cast<std::size_t>(ordinal)]);
+        if (ordinal < kValueBoxes)
+            m_display.blackenValue(ordinal);
     }
     if (view.parameter)
-        m_c.txtsetValue[static_cast<std::size_t>(view.parameter->row)]->setText(
-            view.parameter->text);
-    if (view.address) {
-        m_c.txtSetID[0]->setText(*view.address);
-        m_c.txtStationID->setText(*view.address);
-    }
+        m_display.showParameter(view.parameter->row, view.parameter->text);
+    if (view.address)
+        m_display.showAddress(*view.address);
 }
 
 } // namespace transactions

@@ -1,32 +1,33 @@
 // The steps every request handler is built from.
 #include "transactions/transactions.h"
 
-#include "codec/crc16.h"
 #include "codec/hex_text.h"
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QWidget>
+#include "transactions/reply_decoding.h"
 
 namespace transactions {
 
-// Replaces the whole text of the receive box. Editing the document in place costs about half
-// of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
-// nothing grows with every reply.
-void Transactions::setReceiveBox(const QString &text) {
-    QTextCursor cursor(m_c.txtState->document());
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
+Display::~Display() = default;
+
+RequestRecord RequestRecord::of(const codec::Frame &frame, std::int16_t kind) {
+    RequestRecord record;
+    record.kind = kind;
+    record.station = frame[codec::kStationByte];
+    record.function = frame[codec::kFunctionByte];
+    record.reg = static_cast<std::uint16_t>(frame[codec::kRegisterHighByte] << 8 |
+                                            frame[codec::kRegisterLowByte]);
+    record.count = static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 |
+                                              frame[codec::kValueLowByte]);
+    return record;
 }
 
-Transactions::Transactions(SharedState &state, const Controls &controls,
+Transactions::Transactions(SharedState &state, Display &display,
                            seriallink::SerialComponent &comm,
                            seriallink::OperatorMessages &messages)
-    : m_state(state), m_c(controls), m_comm(comm), m_messages(messages) {}
+    : m_state(state), m_display(display), m_comm(comm), m_messages(messages) {
+    m_timer.setObjectName(QStringLiteral("Timer2"));
+}
 
 // Throws away whatever is left of an earlier reply and stops receive events until the
 // request sets its own threshold. Each operation that fails is passed over.
@@ -39,70 +40,75 @@ void Transactions::receiveReset() {
 
 bool Transactions::portCheck() {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
-        m_c.ImgYellow->raise();
+        m_display.raiseLamp(Lamp::Yellow);
         return true;
     }
-    setReceiveBox({});
+    m_display.showReceived({});
     m_messages.show(messages::kPortNotOpen);
-    m_c.imgNotConnected->raise();
+    m_display.raiseLamp(Lamp::Red);
     m_state.PortReady = false;
     return false;
 }
 
-void Transactions::checksumFill(Frame &frame) {
-    const codec::CrcBytes crc = codec::Crc16(frame, 5);
-    m_state.HiByte = crc.HiByte;
-    m_state.LoByte = crc.LoByte;
-    frame[6] = m_state.HiByte;
-    frame[7] = m_state.LoByte;
+void Transactions::echo(const codec::Frame &frame) {
+    m_commandText += codec::echoText(frame);
+    m_display.showCommand(m_commandText);
 }
 
-void Transactions::echo(const Frame &frame) {
-    m_state.CmdText += codec::echoText(frame);
-    m_c.txtCommand->setText(m_state.CmdText);
+void Transactions::setReplyThreshold(std::int16_t length) {
+    m_replyLength = length;
+    m_comm.setRThreshold(length);
 }
 
-void Transactions::output(const Frame &frame) {
-    m_comm.setOutput(QByteArray(reinterpret_cast<const char *>(frame.data()),
-                                static_cast<qsizetype>(frame.size())));
+// Hands the frame to the component; from here on its reply is read against this record.
+void Transactions::output(const codec::Frame &frame, std::int16_t kind) {
+    const double startOffset = m_request.startOffset;
+    m_request = RequestRecord::of(frame, kind);
+    m_request.parameterRow = m_state.ParamIndex;
+    m_request.startOffset = startOffset;
+    m_request.replyLength = m_replyLength;
+    m_comm.setOutput(codec::toBytes(frame));
 }
 
 // The start of the data query and the parameter read, after which every failure is passed
 // over: the port check (empty on a closed port), the receive reset, and a frame with the
 // station and the function code; a field that does not convert leaves its byte 0.
-// Both requests empty the receive box before they send. Nothing reads or shows the box
-// between their validation and the end of the handler, so it is emptied right after the
-// frame is out, where it does not delay the request; a closed port empties it before its
-// message is on screen.
-std::optional<Frame> Transactions::beginRegisterRead() {
+std::optional<codec::Frame> Transactions::beginRegisterRead(const QueryFields &fields) {
     if (!portCheck())
         return std::nullopt;
     receiveReset();
-    Frame frame{};
-    frame[0] = fieldByte(m_c.txtStationID->text()).value_or(0);
-    frame[1] = roundedByte(m_c.txtFunID->text()).value_or(0);
+    codec::Frame frame{};
+    frame[codec::kStationByte] = fieldByte(fields.station).value_or(0);
+    frame[codec::kFunctionByte] = roundedByte(fields.function).value_or(0);
     return frame;
 }
 
-// The end of the data query and the parameter read: byte 5 is the register count, so the
-// reply is station, function, byte count, two bytes a register and two checksum bytes.
-void Transactions::sendRegisterRead(Frame &frame, std::int16_t kind) {
-    checksumFill(frame);
-    m_state.ReplyLen = static_cast<std::int16_t>(2 * frame[5] + 5);
-    m_comm.setRThreshold(m_state.ReplyLen);
+// The end of the data query and the parameter read: the count byte gives the reply's length,
+// station, function, byte count, two bytes a register and two checksum bytes. Both requests
+// empty the receive box before they send; nothing reads or shows the box in between, so it
+// is emptied right after the frame is out, where it does not delay the request.
+void Transactions::sendRegisterRead(codec::Frame &frame, std::int16_t kind) {
+    codec::fillChecksum(frame);
+    setReplyThreshold(static_cast<std::int16_t>(2 * frame[codec::kValueLowByte] + 5));
     m_state.CmdKind = kind;
-    output(frame);
-    setReceiveBox({});
+    output(frame, kind);
+    m_display.showReceived({});
     echo(frame);
 }
 
-void Transactions::transmit(const Frame &frame) {
+// The send step of the writes and the address requests: a closed port turns the light red
+// and sends nothing.
+void Transactions::transmit(const codec::Frame &frame, std::int16_t kind) {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
-        m_c.imgConnected->raise();
-        output(frame);
+        m_display.raiseLamp(Lamp::Green);
+        output(frame, kind);
     } else {
-        m_c.imgNotConnected->raise();
+        m_display.raiseLamp(Lamp::Red);
     }
+}
+
+void Transactions::startFieldChanged(const QString &startText) {
+    m_request.startOffset = startOffset(startText);
 }
 
 } // namespace transactions

@@ -2,53 +2,70 @@
 
 #include "link/operator_messages.h"
 #include "link/serial_component.h"
-#include "transactions/controls.h"
+#include "transactions/display.h"
+#include "transactions/fields.h"
+#include "transactions/periodic_timer.h"
+#include "transactions/request_record.h"
 #include "transactions/shared_state.h"
+
+#include <optional>
+#include <utility>
 
 namespace transactions {
 
-// The request handlers, the receive handler and cyclic polling. Each runs to its end on the
-// window's thread and returns at once: a request hands its frame to the component and the
-// reply comes back later through onComm(). Nothing here waits.
+// The engine: the five requests, the receive handler and cyclic polling. It knows no widgets:
+// each request takes the field texts it reads, and every change on screen goes out through
+// the Display. Each call runs to its end and returns at once: a request hands its frame to
+// the component and the reply comes back later through onComm(). Nothing here waits.
 class Transactions {
 public:
-    Transactions(SharedState &state, const Controls &controls, seriallink::SerialComponent &comm,
+    Transactions(SharedState &state, Display &display, seriallink::SerialComponent &comm,
                  seriallink::OperatorMessages &messages);
 
-    // comDoOnce, and every polling tick while the port is ready.
-    void dataQuery();
-    // cmdREAD(row) and cmdSet(row), rows 0 to 4.
-    void parameterRead(int row);
-    void parameterWrite(int row);
-    // cmdReadAdd and cmdChangeID.
+    void dataQuery(const QueryFields &fields);
+    // Parameter rows 0 to 4.
+    void parameterRead(int row, const QueryFields &fields);
+    void parameterWrite(int row, const ParameterWriteFields &fields);
     void addressRead();
-    void addressChange();
+    void addressChange(const AddressChangeFields &fields);
     // The component's OnComm.
     void onComm();
-    // cmdOneM, cmdStopOnce and Timer2's tick.
-    void startPolling();
+    void startPolling(const QString &periodText);
     void stopPolling();
-    void pollingTick();
+    // A tick of the polling timer, with the query fields as they stand.
+    void pollingTick(QueryFields fields);
+    // The start field was edited: a data-query reply still awaited lands accordingly.
+    void startFieldChanged(const QString &startText);
+
+    // Timer2: its ticks are for pollingTick().
+    PeriodicTimer &pollingTimer() { return m_timer; }
+    const RequestRecord &lastRequest() const { return m_request; }
+    long long pollCount() const { return m_pollCount; }
 
 private:
-    bool validateQueryFields();
-    void setReceiveBox(const QString &text);
+    bool validateQueryFields(const QueryFields &fields);
     bool portCheck();
     void receiveReset();
-    void checksumFill(Frame &frame);
-    void echo(const Frame &frame);
-    void transmit(const Frame &frame);
-    void output(const Frame &frame);
-    std::optional<Frame> beginRegisterRead();
-    void sendRegisterRead(Frame &frame, std::int16_t kind);
-    std::optional<std::uint16_t> parameterRegisterValue(int row);
-    std::optional<std::pair<std::uint8_t, std::uint8_t>> addressChangeBytes();
+    void echo(const codec::Frame &frame);
+    void output(const codec::Frame &frame, std::int16_t kind);
+    void transmit(const codec::Frame &frame, std::int16_t kind);
+    std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
+    void sendRegisterRead(codec::Frame &frame, std::int16_t kind);
+    void setReplyThreshold(std::int16_t length);
+    std::optional<std::pair<std::uint8_t, std::uint8_t>>
+    addressChangeBytes(const AddressChangeFields &fields);
     void decodeReply(const QByteArray &reply);
+    void showPollCount();
 
     SharedState &m_state;
-    Controls m_c;
+    Display &m_display;
     seriallink::SerialComponent &m_comm;
     seriallink::OperatorMessages &m_messages;
+    PeriodicTimer m_timer;
+    RequestRecord m_request;
+    QString m_commandText;      // the echo of the request being built
+    std::int16_t m_replyLength = 0;
+    long long m_pollCount = 0;
 };
 
 } // namespace transactions

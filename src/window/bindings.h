@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transactions/fields.h"
+
 namespace seriallink {
 class PortSettings;
 class SerialComponent;
@@ -12,9 +14,15 @@ namespace window {
 
 class MainWindow;
 
+// The field texts each request reads, as they stand in the window.
+transactions::QueryFields queryFields(const MainWindow &window);
+transactions::ParameterWriteFields parameterWriteFields(const MainWindow &window, int row);
+transactions::AddressChangeFields addressChangeFields(const MainWindow &window);
+
 // Connects every event the system handles to its handler, all in one place: the buttons,
-// the port list's choice, the polling timer and the component's OnComm. Nothing else of
-// the window (Combo2, the text boxes, resizing, closing) has a handler.
+// the port list's choice, the polling timer, the component's OnComm and the start field's
+// edits. Nothing else of the window (Combo2, the other text boxes, resizing, closing) has a
+// handler.
 void bindEvents(MainWindow &window, transactions::Transactions &transactions,
                 seriallink::PortSettings &portSettings, seriallink::SerialComponent &comm);
 

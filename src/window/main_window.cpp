@@ -31,8 +31,6 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kBlack(0x00, 0x00, 0x00);
 constexpr int kClientWidthTwips = 12435;
 constexpr int kClientHeightTwips = 8715;
-constexpr int kPortEntries = 16;
-const char *const kRates[] = {"4800", "9600", "14400", "19200"};
 
 QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
     switch (kind) {
@@ -126,7 +124,6 @@ MainWindow::MainWindow(QWidget *parent)
     control(QStringLiteral("lblCounter"))->setToolTip(QStringLiteral("测试统计"));
     setAccessibleNames();
     setTabOrder();
-    m_timer2.setObjectName(QStringLiteral("Timer2"));
 }
 
 void MainWindow::createControls() {
@@ -149,14 +146,14 @@ QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
 
 void MainWindow::fillLists() {
     auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
-    for (std::int16_t port = 1; port <= kPortEntries; ++port) {
+    for (std::int16_t port = 1; port <= seriallink::kPortEntries; ++port) {
         ports->addItem(seriallink::portEntryText(port));
         ports->setItemData(port - 1, seriallink::portDevice(port), Qt::ToolTipRole);
     }
     ports->setCurrentIndex(-1);
     ports->setEditText(QStringLiteral("COM4"));
     auto *rates = control<QComboBox>(QStringLiteral("Combo2"));
-    for (const char *rate : kRates)
+    for (const char *rate : seriallink::kRateEntries)
         rates->addItem(QString::fromLatin1(rate));
     rates->setCurrentIndex(-1);
     rates->setEditText(QStringLiteral("19200"));
@@ -215,36 +212,6 @@ void MainWindow::setTabOrder() {
 
 QPushButton *MainWindow::button(const QString &name) const {
     return control<QPushButton>(name);
-}
-
-transactions::Controls MainWindow::transactionControls() {
-    transactions::Controls c;
-    c.txtStationID = control<QLineEdit>(QStringLiteral("txtStationID"));
-    c.txtFunID = control<QLineEdit>(QStringLiteral("txtFunID"));
-    c.txtStartID = control<QLineEdit>(QStringLiteral("txtStartID"));
-    c.txtDataLength = control<QLineEdit>(QStringLiteral("txtDataLength"));
-    for (std::size_t i = 0; i < c.txtValue.size(); ++i)
-        c.txtValue[i] = control<QLineEdit>(QStringLiteral("txtValue(%1)").arg(i));
-    for (std::size_t i = 0; i < c.txtsetValue.size(); ++i)
-        c.txtsetValue[i] = control<QLineEdit>(QStringLiteral("txtsetValue(%1)").arg(i));
-    for (std::size_t i = 0; i < c.txtSetID.size(); ++i)
-        c.txtSetID[i] = control<QLineEdit>(QStringLiteral("txtSetID(%1)").arg(i));
-    c.txtCommand = control<QLineEdit>(QStringLiteral("txtCommand"));
-    c.txtState = control<QPlainTextEdit>(QStringLiteral("txtState"));
-    c.txtTimerSet = control<QLineEdit>(QStringLiteral("txtTimerSet"));
-    c.lblErrCounter = control<QLabel>(QStringLiteral("lblErrCounter"));
-    c.lblCounter = control<QLabel>(QStringLiteral("lblCounter"));
-    c.imgNotConnected = control(QStringLiteral("imgNotConnected"));
-    c.ImgYellow = control(QStringLiteral("ImgYellow"));
-    c.imgConnected = control(QStringLiteral("imgConnected"));
-    c.Timer2 = &m_timer2;
-    return c;
-}
-
-seriallink::PortControls MainWindow::portControls() const {
-    return {control<QComboBox>(QStringLiteral("Combo1")),
-            control<QComboBox>(QStringLiteral("Combo2")),
-            control<QLineEdit>(QStringLiteral("txtStationID"))};
 }
 
 void MainWindow::centreOnScreen() {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "link/port_settings.h"
-#include "transactions/controls.h"
-#include "transactions/periodic_timer.h"
 #include "window/control_table.h"
 
 #include <QHash>
@@ -13,8 +10,9 @@ class QPushButton;
 namespace window {
 
 // frmMain, the one window: every control of the operator's, placed absolutely in twips,
-// named as the handlers know them ("txtStationID", "cmdREAD(2)"). It holds no protocol
-// logic and no port; the bindings connect its events to the handlers.
+// named as the operator's handbook and the tests know them ("txtStationID", "cmdREAD(2)").
+// It holds no protocol logic and no port; the bindings connect its events to the engine,
+// and WindowDisplay shows what the engine reports.
 class MainWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -26,10 +24,6 @@ public:
         return qobject_cast<T *>(control(name));
     }
     QPushButton *button(const QString &name) const;
-    transactions::PeriodicTimer *timer2() { return &m_timer2; }
-
-    transactions::Controls transactionControls();
-    seriallink::PortControls portControls() const;
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();
@@ -42,7 +36,6 @@ private:
     void setTabOrder();
 
     QHash<QString, QWidget *> m_controls;
-    transactions::PeriodicTimer m_timer2;
 };
 
 } // namespace window

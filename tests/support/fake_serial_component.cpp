@@ -122,4 +122,13 @@ void FakeSerialComponent::raiseEvent(int kind) {
     Q_EMIT OnComm();
 }
 
+bool happensInOrder(const QStringList &log, const QStringList &expected) {
+    qsizetype next = 0;
+    for (const QString &operation : log) {
+        if (next < expected.size() && operation == expected[next])
+            ++next;
+    }
+    return next == expected.size();
+}
+
 } // namespace testsupport

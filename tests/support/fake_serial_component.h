@@ -35,6 +35,7 @@ public:
     // Direct control for the test, not logged.
     void forceOpen(bool open) { m_open = open; }
     void clearLog() { m_log.clear(); }
+    void clearSent() { m_sent.clear(); }
 
     QStringList &failing() { return m_failing; }
     // Ports that another program holds: opening them fails.
@@ -63,5 +64,9 @@ private:
     int m_inputLen = 0;
     int m_event = 0;
 };
+
+// True when the expected operations appear in the log in this order, whatever else comes
+// between them.
+bool happensInOrder(const QStringList &log, const QStringList &expected);
 
 } // namespace testsupport

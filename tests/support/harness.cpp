@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include "link/comm_set.h"
+#include "window/bindings.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +42,10 @@ QString Harness::frontLamp() {
             return QStringLiteral("green");
     }
     return QStringLiteral("none");
+}
+
+void Harness::tick() {
+    session.transactions().pollingTick(window::queryFields(window()));
 }
 
 void FakeTool::openAsAfterStartUp() {

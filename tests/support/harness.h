@@ -30,6 +30,9 @@ public:
     void click(const QString &name);
     // "red", "yellow" or "green": the lamp in front.
     QString frontLamp();
+    transactions::PeriodicTimer *timer2() { return &session.transactions().pollingTimer(); }
+    // A tick of the polling timer, with the fields as the window shows them.
+    void tick();
 
     QTemporaryDir dir;
     RecordingMessages messages;

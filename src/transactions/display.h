@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace transactions {
+
+// The status light: three lamps on one spot; the one raised last is the one seen.
+enum class Lamp { Red, Yellow, Green };
+
+// Everything the request and reply handlers change on screen, by what it means. The window
+// implements it over its controls; tests record it.
+class Display {
+public:
+    virtual ~Display();
+    virtual void showReceived(const QString &text) = 0;       // the receive box, whole
+    virtual void showCommand(const QString &text) = 0;        // the sent-command box
+    virtual void raiseLamp(Lamp lamp) = 0;
+    virtual void showValue(int box, const QString &text) = 0; // value boxes 0 to 3
+    virtual void blackenValue(int box) = 0;                   // its text colour to black
+    virtual void showParameter(int row, const QString &text) = 0;
+    // An address answer goes to the box of the address to change and to the station field.
+    virtual void showAddress(const QString &text) = 0;
+    virtual void showReplyCount(const QString &text) = 0;
+    virtual void showPollCount(const QString &text) = 0;
+    virtual void showDataLength(const QString &text) = 0;
+};
+
+} // namespace transactions

@@ -1,0 +1,20 @@
+#include "window/message_boxes.h"
+
+#include <QMessageBox>
+
+namespace window {
+
+namespace {
+const QString kDefaultTitle = QStringLiteral("RX4418K");
+}
+
+void MessageBoxes::show(const QString &text, const QString &title, seriallink::MessageIcon icon) {
+    QMessageBox box(icon == seriallink::MessageIcon::Warning ? QMessageBox::Warning
+                                                              : QMessageBox::NoIcon,
+                    title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, m_parent);
+    ++m_showing;
+    box.exec();
+    --m_showing;
+}
+
+} // namespace window

@@ -1,0 +1,115 @@
+#include "window/window_display.h"
+
+#include "window/main_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace window {
+
+namespace {
+
+template <typename T, std::size_t N>
+std::array<T *, N> controlArray(const MainWindow &w, const char *name) {
+    std::array<T *, N> controls{};
+    for (std::size_t i = 0; i < N; ++i)
+        controls[i] = w.control<T>(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i));
+    return controls;
+}
+
+} // namespace
+
+WindowDisplay::WindowDisplay(MainWindow &w)
+    : m_stationField(w.control<QLineEdit>(QStringLiteral("txtStationID"))),
+      m_dataLengthField(w.control<QLineEdit>(QStringLiteral("txtDataLength"))),
+      m_valueBoxes(controlArray<QLineEdit, 4>(w, "txtValue")),
+      m_parameterBoxes(controlArray<QLineEdit, 5>(w, "txtsetValue")),
+      m_presentAddressBox(w.control<QLineEdit>(QStringLiteral("txtSetID(0)"))),
+      m_commandBox(w.control<QLineEdit>(QStringLiteral("txtCommand"))),
+      m_receiveBox(w.control<QPlainTextEdit>(QStringLiteral("txtState"))),
+      m_replyCounter(w.control<QLabel>(QStringLiteral("lblErrCounter"))),
+      m_pollCounter(w.control<QLabel>(QStringLiteral("lblCounter"))),
+      m_redLamp(w.control(QStringLiteral("imgNotConnected"))),
+      m_yellowLamp(w.control(QStringLiteral("ImgYellow"))),
+      m_greenLamp(w.control(QStringLiteral("imgConnected"))),
+      m_portList(w.control<QComboBox>(QStringLiteral("Combo1"))),
+      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))) {}
+
+// Replaces the whole text of the receive box. Editing the document in place costs about half
+// of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
+// nothing grows with every reply.
+void WindowDisplay::showReceived(const QString &text) {
+    QTextCursor cursor(m_receiveBox->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+void WindowDisplay::showCommand(const QString &text) {
+    m_commandBox->setText(text);
+}
+
+void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
+    switch (lamp) {
+    case transactions::Lamp::Red:
+        m_redLamp->raise();
+        break;
+    case transactions::Lamp::Yellow:
+        m_yellowLamp->raise();
+        break;
+    case transactions::Lamp::Green:
+        m_greenLamp->raise();
+        break;
+    }
+}
+
+void WindowDisplay::showValue(int box, const QString &text) {
+    m_valueBoxes.at(static_cast<std::size_t>(box))->setText(text);
+}
+
+void WindowDisplay::blackenValue(int box) {
+    QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
+    if (edit->palette().color(QPalette::Text) == Qt::black)
+        return; // a palette change restyles the box; most replies find it black already
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    edit->setPalette(palette);
+}
+
+void WindowDisplay::showParameter(int row, const QString &text) {
+    m_parameterBoxes.at(static_cast<std::size_t>(row))->setText(text);
+}
+
+void WindowDisplay::showAddress(const QString &text) {
+    m_presentAddressBox->setText(text);
+    m_stationField->setText(text);
+}
+
+void WindowDisplay::showReplyCount(const QString &text) {
+    m_replyCounter->setText(text);
+}
+
+void WindowDisplay::showPollCount(const QString &text) {
+    m_pollCounter->setText(text);
+}
+
+void WindowDisplay::showDataLength(const QString &text) {
+    m_dataLengthField->setText(text);
+}
+
+void WindowDisplay::showStation(const QString &text) {
+    m_stationField->setText(text);
+}
+
+void WindowDisplay::choosePortEntry(int position) {
+    m_portList->setCurrentIndex(position);
+}
+
+void WindowDisplay::chooseRateEntry(int position) {
+    m_rateList->setCurrentIndex(position);
+}
+
+} // namespace window

@@ -1,0 +1,114 @@
+#include "engine_rig.h"
+
+#include "window/control_table.h"
+
+namespace testsupport {
+
+namespace {
+// "cmdREAD(3)" gives 3 for the prefix "cmdREAD(".
+int rowOf(const QString &name, const QString &prefix) {
+    if (!name.startsWith(prefix) || !name.endsWith(u')'))
+        return -1;
+    return name.mid(prefix.size(), name.size() - prefix.size() - 1).toInt();
+}
+} // namespace
+
+// The fields and labels start with the window's own start texts.
+EngineRig::EngineRig() {
+    for (const window::ControlRow &row : window::controlTable()) {
+        if (row.text && (row.kind == window::Kind::Text || row.kind == window::Kind::Label ||
+                         row.kind == window::Kind::MultiText))
+            m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf16(row.text));
+    }
+    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
+                     [this] { engine.onComm(); });
+}
+
+void EngineRig::openAsAfterStartUp() {
+    comm.forceOpen(true);
+    state.PortReady = true;
+    setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+}
+
+void EngineRig::setText(const QString &name, const QString &text) {
+    m_texts[name] = text;
+    if (name == u"txtStartID")
+        engine.startFieldChanged(text);
+}
+
+transactions::QueryFields EngineRig::queryFields() const {
+    return {text(QStringLiteral("txtStationID")), text(QStringLiteral("txtFunID")),
+            text(QStringLiteral("txtStartID")), text(QStringLiteral("txtDataLength"))};
+}
+
+void EngineRig::click(const QString &name) {
+    if (name == u"comDoOnce")
+        engine.dataQuery(queryFields());
+    else if (name == u"cmdReadAdd")
+        engine.addressRead();
+    else if (name == u"cmdChangeID")
+        engine.addressChange(
+            {text(QStringLiteral("txtSetID(0)")), text(QStringLiteral("txtSetID(1)"))});
+    else if (name == u"cmdOneM")
+        engine.startPolling(text(QStringLiteral("txtTimerSet")));
+    else if (name == u"cmdStopOnce")
+        engine.stopPolling();
+    else if (name == u"Timer2")
+        engine.pollingTick(queryFields());
+    else if (name == u"cmdCom")
+        ports.saveSettings(portPosition, ratePosition);
+    else if (name == u"Combo1")
+        ports.portChoice(portPosition);
+    else if (const int row = rowOf(name, QStringLiteral("cmdREAD(")); row >= 0)
+        engine.parameterRead(row, queryFields());
+    else if (const int setRow = rowOf(name, QStringLiteral("cmdSet(")); setRow >= 0)
+        engine.parameterWrite(setRow, {text(QStringLiteral("txtsetValue(%1)").arg(setRow)),
+                                       text(QStringLiteral("txtStationID"))});
+    else
+        qFatal("EngineRig::click: no handler for %s", qPrintable(name));
+}
+
+void EngineRig::raiseLamp(transactions::Lamp lamp) {
+    switch (lamp) {
+    case transactions::Lamp::Red:
+        m_lamp = QStringLiteral("red");
+        break;
+    case transactions::Lamp::Yellow:
+        m_lamp = QStringLiteral("yellow");
+        break;
+    case transactions::Lamp::Green:
+        m_lamp = QStringLiteral("green");
+        break;
+    }
+}
+
+void EngineRig::showValue(int box, const QString &text) {
+    m_texts[QStringLiteral("txtValue(%1)").arg(box)] = text;
+}
+
+void EngineRig::showParameter(int row, const QString &text) {
+    m_texts[QStringLiteral("txtsetValue(%1)").arg(row)] = text;
+}
+
+void EngineRig::showAddress(const QString &text) {
+    m_texts[QStringLiteral("txtSetID(0)")] = text;
+    m_texts[QStringLiteral("txtStationID")] = text;
+}
+
+void EngineRig::showReplyCount(const QString &text) {
+    m_texts[QStringLiteral("lblErrCounter")] = text;
+}
+
+void EngineRig::showPollCount(const QString &text) {
+    m_texts[QStringLiteral("lblCounter")] = text;
+}
+
+void EngineRig::showDataLength(const QString &text) {
+    m_texts[QStringLiteral("txtDataLength")] = text;
+}
+
+void EngineRig::showStation(const QString &text) {
+    m_texts[QStringLiteral("txtStationID")] = text;
+}
+
+} // namespace testsupport

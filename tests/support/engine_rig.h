@@ -1,0 +1,71 @@
+#pragma once
+
+#include "fake_serial_component.h"
+#include "link/port_settings.h"
+#include "recording_messages.h"
+#include "transactions/transactions.h"
+
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// The engine and the port handlers with no window at all: the field texts the requests read
+// and the texts the engine shows live in one table by control name, so a test sets fields,
+// "clicks" by button name and reads back what the engine reported, exactly as the window
+// would show it. Lists are the positions chosen in them.
+class EngineRig final : public transactions::Display, public seriallink::PortView {
+public:
+    EngineRig();
+
+    // An open port, ready to poll, with the station "1" that start-up would have set.
+    void openAsAfterStartUp();
+
+    void setText(const QString &name, const QString &text);
+    QString text(const QString &name) const { return m_texts.value(name); }
+    // Runs the handler of a button ("comDoOnce", "cmdREAD(2)", "cmdCom"), a polling tick
+    // ("Timer2") or the port list's choice ("Combo1").
+    void click(const QString &name);
+    void tick() { click(QStringLiteral("Timer2")); }
+    transactions::PeriodicTimer *timer2() { return &engine.pollingTimer(); }
+    // "red", "yellow" or "green": the lamp in front.
+    QString frontLamp() const { return m_lamp; }
+    bool isBlack(int box) const { return m_blackBoxes.contains(box); }
+    void markNotBlack() { m_blackBoxes.clear(); }
+
+    int portPosition = -1; // Combo1's chosen entry
+    int ratePosition = -1; // Combo2's
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("comm.set")); }
+
+    transactions::QueryFields queryFields() const;
+
+    // transactions::Display and seriallink::PortView
+    void showReceived(const QString &text) override { m_texts[QStringLiteral("txtState")] = text; }
+    void showCommand(const QString &text) override { m_texts[QStringLiteral("txtCommand")] = text; }
+    void raiseLamp(transactions::Lamp lamp) override;
+    void showValue(int box, const QString &text) override;
+    void blackenValue(int box) override { m_blackBoxes.insert(box); }
+    void showParameter(int row, const QString &text) override;
+    void showAddress(const QString &text) override;
+    void showReplyCount(const QString &text) override;
+    void showPollCount(const QString &text) override;
+    void showDataLength(const QString &text) override;
+    void showStation(const QString &text) override;
+    void choosePortEntry(int position) override { portPosition = position; }
+    void chooseRateEntry(int position) override { ratePosition = position; }
+
+    QTemporaryDir m_dir;
+    FakeSerialComponent comm;
+    RecordingMessages messages;
+    transactions::SharedState state;
+    seriallink::PortSettings ports{state, *this, comm, messages, settingsPath()};
+    transactions::Transactions engine{state, *this, comm, messages};
+
+private:
+    QMap<QString, QString> m_texts;
+    QSet<int> m_blackBoxes;
+    QString m_lamp = QStringLiteral("red"); // the window starts with the red lamp in front
+};
+
+} // namespace testsupport
