@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #ifdef HAVE_LIBMODBUS
@@ -76,6 +77,21 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system CPU seconds of another process so far, from /proc/<pid>/stat; -1 when
+// unreadable.
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold blanks; the fields after it are plain.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime
 }
 
 using Tool = testsupport::DeviceTool;
@@ -186,8 +202,14 @@ PollingRun pollFor(int seconds) {
     return run;
 }
 
-// mbpoll, a libmodbus master, polling every 50 ms: the same intervals on the sensor's side.
-Spread mbpollIntervals(int seconds) {
+struct ReferencePolling {
+    Spread intervals;
+    double cpuPerPollMs = -1;
+};
+
+// mbpoll, a libmodbus master, polling every 50 ms: the same intervals on the sensor's side,
+// and its CPU time per poll.
+ReferencePolling mbpollPolling(int seconds) {
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
     if (mbpoll.isEmpty())
         return {};
@@ -198,9 +220,14 @@ Spread mbpollIntervals(int seconds) {
     QEventLoop loop; // keeps reading the sensor's log while mbpoll polls
     QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+    const double cpu = processCpuSeconds(master.processId());
     master.kill();
     master.waitForFinished();
-    return spreadOf(requestIntervalsMs(sensor.log()));
+    ReferencePolling run;
+    run.intervals = spreadOf(requestIntervalsMs(sensor.log()));
+    if (cpu >= 0 && run.intervals.count > 0)
+        run.cpuPerPollMs = cpu * 1000 / double(run.intervals.count + 1);
+    return run;
 }
 
 void row(const char *what, const QString &ours, const QString &reference, const char *unit) {
@@ -233,7 +260,8 @@ int main(int argc, char *argv[]) {
     const Spread ours = spreadOf(ourRoundTrips(ourSensor.path()));
     const Spread reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
     const PollingRun polling = pollFor(pollSeconds);
-    const Spread mbpoll = mbpollIntervals(std::min(pollSeconds, 10));
+    const ReferencePolling reference50 = mbpollPolling(std::min(pollSeconds, 10));
+    const Spread &mbpoll = reference50.intervals;
 
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),
@@ -246,6 +274,12 @@ int main(int argc, char *argv[]) {
         QStringLiteral("%1 / %2").arg(polling.polls).arg(polling.decoded), "", "");
     row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(pollSeconds)),
         QString::number(polling.cpu, 'f', 2), "", "s");
+    row("polling: CPU per poll",
+        QString::number(polling.cpu * 1000 / (pollSeconds * 1000.0 / 50), 'f', 3),
+        reference50.cpuPerPollMs >= 0
+            ? QStringLiteral("%1 (mbpoll)").arg(reference50.cpuPerPollMs, 0, 'f', 3)
+            : QStringLiteral("n/a"),
+        "ms");
     row("polling: resident memory after 2 s / end",
         QStringLiteral("%1 / %2").arg(polling.rssStart).arg(polling.rssEnd), "", "KiB");
     row("polling interval: mean / std dev",

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/test and scripts/demo: package installation and the build.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev cmake ninja-build g++ fonts-noto-cjk)

@@ -1,11 +1,11 @@
-#include "fake_serial_component.h"
 #include "engine_rig.h"
+#include "fake_serial_component.h"
 #include "transactions/messages.h"
 
 #include <QTest>
 
-using testsupport::FakeSerialComponent;
 using testsupport::EngineRig;
+using testsupport::FakeSerialComponent;
 namespace msg = transactions::messages;
 
 // The data query on the engine alone, over the component double.

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,13 +82,19 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     heartbeat.start(10);
     // After the first second (fonts, first text layouts) memory must stay flat.
     long warm = -1;
-    for (int round = 1; !done; ++round) {
-        if (round % 20 == 0)
+    QEventLoop loop;
+    QTimer pacer;
+    int round = 0;
+    connect(&pacer, &QTimer::timeout, this, [&] {
+        if (done)
+            loop.quit();
+        else if (++round % 20 == 0)
             tool.h.click(QStringLiteral("comDoOnce"));
         if (round == 50)
             warm = residentKiB();
-        QTest::qWait(20);
-    }
+    });
+    pacer.start(20);
+    loop.exec();
     device.join();
     heartbeat.stop();
 
@@ -119,7 +126,7 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
     QVERIFY(tool.h.timer2()->isActive());
 
     PtyPair second; // plugged in again, as another device node
-    qputenv("RX4418K_COM1", second.slavePath().toLocal8Bit());
+    testsupport::ScopedEnv port1("RX4418K_COM1", second.slavePath().toLocal8Bit());
     testsupport::PtyResponder again(
         second, [&](const QByteArray &r) { return answerFromModel(sensor, r); });
     tool.h.edit(QStringLiteral("txtValue(0)"))->clear();
@@ -146,9 +153,11 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
         const qsizetype seen = events.size();
         tool.h.tick();
         // A dropped request simply times out here; the next tick goes on.
-        (void)QTest::qWaitFor([&] { return events.size() > seen; }, 60);
+        if (events.size() == seen)
+            events.wait(60);
     }
-    QTest::qWait(60);
+    // The last answer may still be on its way.
+    QTRY_COMPARE(events.size(), sensor.log().count(QStringLiteral(" out ")));
     QCOMPARE(tool.h.text(QStringLiteral("lblCounter")), QStringLiteral("201"));
     QCOMPARE(tool.h.state().ReplyCount, 1 + int(events.size()));
     QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")), QString::number(1 + events.size()));

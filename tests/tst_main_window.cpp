@@ -1,5 +1,7 @@
+#include "codec/frame.h"
 #include "fake_serial_component.h"
 #include "harness.h"
+#include "link/comm_set.h"
 #include "link/port_names.h"
 
 #include <QComboBox>
@@ -145,6 +147,8 @@ private Q_SLOTS:
     void eventTable_data();
     void eventTable();
     void typingIntoThePortListChoosesNothing();
+    void repliesLandInTheirBoxes();
+    void startUpChoosesTheStoredEntries();
     void resizingMovesNothing();
 
 private:
@@ -351,6 +355,48 @@ void TestMainWindow::resizingMovesNothing() {
     h->window().resize(1000, 700);
     QCOMPARE(box->geometry(), before);
     QCOMPARE(h->window().control(QStringLiteral("txtState"))->size(), QSize(745, 57));
+}
+
+// What the engine reports reaches the right controls, and the fields it reads are the
+// window's: the start field edited while a reply is awaited moves where the values land.
+void TestMainWindow::repliesLandInTheirBoxes() {
+    tool->openAsAfterStartUp();
+    comm->setRThreshold(1);
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    h->setText(QStringLiteral("txtStartID"), QStringLiteral("2"));
+    comm->deliver(QByteArray::fromHex("010302002A399B"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(2)")), QStringLiteral("0.0042"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
+    QCOMPARE(h->edit(QStringLiteral("txtValue(0)"))->palette().color(QPalette::Text),
+             QColor(Qt::black));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+
+    h->click(QStringLiteral("cmdReadAdd"));
+    comm->deliver(codec::withChecksum(QByteArray::fromHex("FA250107")));
+    QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), QStringLiteral("7"));
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("7"));
+
+    h->setText(QStringLiteral("txtDataLength"), QStringLiteral("abc"));
+    h->tick();
+    QCOMPARE(h->text(QStringLiteral("txtDataLength")), QStringLiteral("1"));
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
+    QCOMPARE(comm->sent().last(), codec::withChecksum(QByteArray::fromHex("070300020001")));
+}
+
+void TestMainWindow::startUpChoosesTheStoredEntries() {
+    seriallink::writeCommSet(h->settingsPath(), 3, 14400);
+    h->session.portSettings().startUp();
+    QCOMPARE(h->window().control<QComboBox>(QStringLiteral("Combo1"))->currentText(),
+             QStringLiteral("COM3"));
+    QCOMPARE(h->window().control<QComboBox>(QStringLiteral("Combo2"))->currentText(),
+             QStringLiteral("14400"));
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
+    QVERIFY(comm->isOpen());
+    QCOMPARE(*comm->CommPort(), std::int16_t(3));
 }
 
 QTEST_MAIN(TestMainWindow)

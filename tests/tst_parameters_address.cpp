@@ -1,11 +1,11 @@
-#include "fake_serial_component.h"
 #include "engine_rig.h"
+#include "fake_serial_component.h"
 #include "transactions/messages.h"
 
 #include <QTest>
 
-using testsupport::FakeSerialComponent;
 using testsupport::EngineRig;
+using testsupport::FakeSerialComponent;
 namespace msg = transactions::messages;
 
 // Parameter read and write, address read and change, on the engine alone.
@@ -222,8 +222,9 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
 
 void TestParametersAddress::writeOrderOfOperations() {
     h->click(QStringLiteral("cmdSet(1)"));
-    QVERIFY(testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=6", "PortOpen?",
-                                                      "Output=01 06 0A 02 00 00 2B D2"}));
+    QVERIFY(
+        testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=6", "PortOpen?",
+                                                  "Output=01 06 0A 02 00 00 2B D2"}));
     QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(6));
     QCOMPARE(h->engine.lastRequest().reg, 0x0A02);
 }

@@ -1,6 +1,6 @@
 #include "codec/crc16.h"
-#include "fake_serial_component.h"
 #include "engine_rig.h"
+#include "fake_serial_component.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"

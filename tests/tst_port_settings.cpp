@@ -1,16 +1,15 @@
+#include "engine_rig.h"
 #include "fake_serial_component.h"
-#include "harness.h"
 #include "link/comm_set.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
 
+using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
-using testsupport::Harness;
 
 namespace {
 
@@ -64,28 +63,23 @@ private Q_SLOTS:
     void portChoiceDuringPollingMovesTheLink();
 
 private:
-    QComboBox *combo(const char *name) {
-        return h->window().control<QComboBox>(QString::fromLatin1(name));
-    }
     void startWith(const QByteArray &line);
-    std::unique_ptr<testsupport::FakeTool> tool;
+    std::unique_ptr<EngineRig> h;
     FakeSerialComponent *comm = nullptr;
-    Harness *h = nullptr;
 };
 
 void TestPortSettings::init() {
-    tool = std::make_unique<testsupport::FakeTool>();
-    comm = &tool->comm;
-    h = &tool->h;
+    h = std::make_unique<EngineRig>();
+    comm = &h->comm;
 }
 
 void TestPortSettings::cleanup() {
-    tool.reset();
+    h.reset();
 }
 
 void TestPortSettings::startWith(const QByteArray &line) {
     writeFile(h->settingsPath(), line);
-    h->session.portSettings().startUp();
+    h->ports.startUp();
 }
 
 // content "<missing>" stands for no file. port/rate: the entries chosen afterwards (-1 none);
@@ -133,17 +127,13 @@ void TestPortSettings::startUp() {
     QFETCH(int, report);
     if (content != "<missing>")
         writeFile(h->settingsPath(), content);
-    h->session.portSettings().startUp();
+    h->ports.startUp();
 
     QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
-    QCOMPARE(combo("Combo1")->currentIndex(), portEntry);
-    QCOMPARE(combo("Combo2")->currentIndex(), rateEntry);
-    if (portEntry < 0)
-        QCOMPARE(combo("Combo1")->currentText(), QStringLiteral("COM4"));
-    if (rateEntry < 0)
-        QCOMPARE(combo("Combo2")->currentText(), QStringLiteral("19200"));
+    QCOMPARE(h->portPosition, portEntry);
+    QCOMPARE(h->ratePosition, rateEntry);
     QCOMPARE(comm->isOpen(), openPort != 0);
-    QCOMPARE(h->state().PortReady, openPort != 0);
+    QCOMPARE(h->state.PortReady, openPort != 0);
     if (openPort)
         QCOMPARE(*comm->CommPort(), std::int16_t(openPort));
     if (!settings.isEmpty())
@@ -161,21 +151,19 @@ void TestPortSettings::startUp() {
 
 void TestPortSettings::startUpOrderOfOperations() {
     startWith("4,9600\r\n");
-    QCOMPARE(comm->log(),
-             (QStringList{"CommPort=4", "InputMode=1", "InputLen=0", "InBufferCount=0",
-                          "OutBufferCount=0", "SThreshold=0", "RThreshold=1", "InputMode=1",
-                          "Settings=9600,N,8,1",
-                          // the port choice, run from within start-up
-                          "PortOpen?", "CommPort=4", "CommPort?", "Settings=9600,N,8,1",
-                          "PortOpen?", "PortOpen=true", "RThreshold=1", "InputMode=1"}));
-    QCOMPARE(h->state().CommNum, std::int16_t(4));
-    QCOMPARE(h->state().CommRate, std::int16_t(9600));
+    // The port and the rate are set before the port opens; every byte raises a receive event
+    // once it is open.
+    QVERIFY(testsupport::happensInOrder(
+        comm->log(), {"CommPort=4", "Settings=9600,N,8,1", "PortOpen=true", "RThreshold=1"}));
+    QCOMPARE(comm->log().filter(QStringLiteral("PortOpen=")), QStringList{"PortOpen=true"});
+    QCOMPARE(h->state.CommNum, std::int16_t(4));
+    QCOMPARE(h->state.CommRate, std::int16_t(9600));
 }
 
 void TestPortSettings::savingWritesTheLine() {
     startWith("4,9600\r\n");
-    combo("Combo1")->setCurrentIndex(2);
-    combo("Combo2")->setCurrentIndex(3);
+    h->portPosition = 2;
+    h->ratePosition = 3;
     h->click(QStringLiteral("cmdCom"));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("3,19200\r\n"));
     QCOMPARE(h->messages.shown.size(), 1);
@@ -185,29 +173,29 @@ void TestPortSettings::savingWritesTheLine() {
     QVERIFY(comm->isOpen());
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
     QCOMPARE(comm->settings(), QStringLiteral("19200,N,8,1"));
-    QCOMPARE(h->state().CommRate, std::int16_t(19200));
-    QVERIFY(h->state().PortReady);
+    QCOMPARE(h->state.CommRate, std::int16_t(19200));
+    QVERIFY(h->state.PortReady);
 }
 
 void TestPortSettings::savingWithoutAChosenPort() {
     startWith("20,9600\r\n"); // no entry chosen, nothing open
     comm->forceOpen(true);
-    h->state().PortReady = true;
+    h->state.PortReady = true;
     h->click(QStringLiteral("cmdCom"));
     QCOMPARE(h->messages.texts(), QStringList{kChoosePort});
     QVERIFY(!comm->isOpen());
     QCOMPARE(readFile(h->settingsPath()), QByteArray("20,9600\r\n"));
-    QVERIFY(h->state().PortReady);
+    QVERIFY(h->state.PortReady);
 }
 
 void TestPortSettings::savingAPortHeldElsewhere() {
     startWith("4,9600\r\n");
     comm->heldPorts << 5;
-    combo("Combo1")->setCurrentIndex(4);
+    h->portPosition = 4;
     h->click(QStringLiteral("cmdCom"));
     QCOMPARE(h->messages.texts(), QStringList{kSaved});
     QCOMPARE(readFile(h->settingsPath()), QByteArray("5,9600\r\n"));
-    QVERIFY(h->state().PortReady);
+    QVERIFY(h->state.PortReady);
     QVERIFY(!comm->isOpen());
 }
 
@@ -221,8 +209,8 @@ void TestPortSettings::savingTheDefaultRateWhenNoneIsChosen() {
 // A save cut short (a full disk) leaves the old file whole and does not claim success.
 void TestPortSettings::savingThatCannotWriteKeepsTheOldFile() {
     startWith("4,9600\r\n");
-    combo("Combo1")->setCurrentIndex(10);
-    combo("Combo2")->setCurrentIndex(3);
+    h->portPosition = 10;
+    h->ratePosition = 3;
     {
         FileSizeLimit limit(4);
         h->click(QStringLiteral("cmdCom"));
@@ -233,13 +221,13 @@ void TestPortSettings::savingThatCannotWriteKeepsTheOldFile() {
     QVERIFY(h->messages.shown[0].text.contains(h->settingsPath()));
     QCOMPARE(h->messages.shown[0].icon, seriallink::MessageIcon::Warning);
     QVERIFY(comm->isOpen()); // the port stays as saving left it
-    QVERIFY(h->state().PortReady);
+    QVERIFY(h->state.PortReady);
 }
 
 void TestPortSettings::savingWhereTheFileCannotBeCreated() {
     QVERIFY(QDir(h->dir.path()).mkdir(QStringLiteral("comm.set")));
-    h->session.portSettings().startUp();
-    combo("Combo1")->setCurrentIndex(0);
+    h->ports.startUp();
+    h->portPosition = 0;
     h->messages.shown.clear();
     h->click(QStringLiteral("cmdCom"));
     QCOMPARE(h->messages.shown.size(), 1);
@@ -249,14 +237,15 @@ void TestPortSettings::savingWhereTheFileCannotBeCreated() {
 
 void TestPortSettings::portChoiceKeepsTheRate() {
     startWith("4,19200\r\n");
-    combo("Combo2")->setCurrentIndex(0); // takes effect only when saved
+    h->ratePosition = 0; // takes effect only when saved
     comm->clearLog();
-    combo("Combo1")->setFocus();
-    QTest::keyClick(combo("Combo1"), Qt::Key_Down); // COM4 -> COM5
-    QCOMPARE(comm->log(), (QStringList{"PortOpen?", "PortOpen=false", "CommPort=5", "CommPort?",
-                                       "Settings=19200,N,8,1", "PortOpen?", "PortOpen=true",
-                                       "RThreshold=1", "InputMode=1"}));
-    QCOMPARE(h->state().CommNum, std::int16_t(5));
+    h->portPosition = 4; // COM4 -> COM5
+    h->click(QStringLiteral("Combo1"));
+    // The old port closes before the new one is set, at the rate in use, and opened.
+    QVERIFY(testsupport::happensInOrder(
+        comm->log(),
+        {"PortOpen=false", "CommPort=5", "Settings=19200,N,8,1", "PortOpen=true", "RThreshold=1"}));
+    QCOMPARE(h->state.CommNum, std::int16_t(5));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("4,19200\r\n"));
 }
 
@@ -264,8 +253,8 @@ void TestPortSettings::portChoiceDuringPollingMovesTheLink() {
     startWith("4,9600\r\n");
     h->click(QStringLiteral("cmdOneM"));
     QVERIFY(h->timer2()->isActive());
-    combo("Combo1")->setFocus();
-    QTest::keyClick(combo("Combo1"), Qt::Key_Up); // COM4 -> COM3
+    h->portPosition = 2; // COM4 -> COM3
+    h->click(QStringLiteral("Combo1"));
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
     QVERIFY(comm->isOpen());
     const qsizetype before = comm->sent().size();

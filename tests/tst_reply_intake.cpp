@@ -1,11 +1,11 @@
+#include "engine_rig.h"
 #include "fake_serial_component.h"
-#include "harness.h"
 #include "link/serial_component.h"
 
 #include <QTest>
 
+using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
-using testsupport::Harness;
 
 namespace {
 
@@ -14,14 +14,10 @@ const QStringList kBoxes = {"txtValue(0)",    "txtValue(1)",    "txtValue(2)",  
                             "txtsetValue(4)", "txtSetID(0)",    "txtStationID"};
 const QString kUntouched = QStringLiteral("-");
 
-bool isBlack(QLineEdit *box) {
-    return box->palette().color(QPalette::Text) == QColor(Qt::black);
-}
-
 } // namespace
 
-// The receive handler over the component double: what each reply writes, by the kind of
-// the last request.
+// The receive handler on the engine alone, over the component double: what each reply
+// writes, by the kind of the last request.
 class TestReplyIntake : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -37,33 +33,27 @@ private Q_SLOTS:
 
 private:
     void markBoxes();
-    std::unique_ptr<testsupport::FakeTool> tool;
+    std::unique_ptr<EngineRig> h;
     FakeSerialComponent *comm = nullptr;
-    Harness *h = nullptr;
 };
 
 void TestReplyIntake::init() {
-    tool = std::make_unique<testsupport::FakeTool>();
-    comm = &tool->comm;
-    h = &tool->h;
+    h = std::make_unique<EngineRig>();
+    comm = &h->comm;
     comm->forceOpen(true);
     comm->setRThreshold(1);
     markBoxes();
 }
 
 void TestReplyIntake::cleanup() {
-    tool.reset();
+    h.reset();
 }
 
-// Every box starts with a marker text and red text, so any change shows.
+// Every box starts with a marker text and not black, so any change shows.
 void TestReplyIntake::markBoxes() {
-    for (const QString &name : kBoxes) {
-        QLineEdit *box = h->edit(name);
-        box->setText(kUntouched);
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Text, Qt::red);
-        box->setPalette(palette);
-    }
+    for (const QString &name : kBoxes)
+        h->setText(name, kUntouched);
+    h->markNotBlack();
 }
 
 // expected: "box=text" for every box the reply writes; every other box keeps its marker.
@@ -143,8 +133,8 @@ void TestReplyIntake::decoding() {
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, expected);
     QFETCH(QList<int>, black);
-    h->state().CmdKind = static_cast<std::int16_t>(kind);
-    h->state().ParamIndex = static_cast<std::int16_t>(paramIndex);
+    h->state.CmdKind = static_cast<std::int16_t>(kind);
+    h->state.ParamIndex = static_cast<std::int16_t>(paramIndex);
     h->setText(QStringLiteral("txtStartID"), start);
     const QByteArray bytes = QByteArray::fromHex(reply);
     comm->deliver(bytes);
@@ -158,7 +148,7 @@ void TestReplyIntake::decoding() {
         QCOMPARE(h->text(name), want);
     }
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(isBlack(h->edit(QStringLiteral("txtValue(%1)").arg(i))), black.contains(i));
+        QCOMPARE(h->isBlack(i), black.contains(i));
     QCOMPARE(h->text(QStringLiteral("txtState")).size(), 3 * bytes.size());
     QCOMPARE(h->text(QStringLiteral("txtState")).remove(u' '), QString::fromLatin1(reply));
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));
@@ -167,8 +157,8 @@ void TestReplyIntake::decoding() {
 }
 
 void TestReplyIntake::otherEventsAreOnlyCounted() {
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("kept");
-    h->state().CmdKind = 1;
+    h->setText(QStringLiteral("txtState"), QStringLiteral("kept"));
+    h->state.CmdKind = 1;
     comm->raiseEvent(seriallink::comEventFrame);
     comm->raiseEvent(seriallink::comEventDeviceLost);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
@@ -179,8 +169,8 @@ void TestReplyIntake::otherEventsAreOnlyCounted() {
 }
 
 void TestReplyIntake::emptyReplyEmptiesTheReceiveBox() {
-    h->window().control<QPlainTextEdit>(QStringLiteral("txtState"))->setPlainText("old");
-    h->state().CmdKind = 1;
+    h->setText(QStringLiteral("txtState"), QStringLiteral("old"));
+    h->state.CmdKind = 1;
     comm->raiseEvent(seriallink::comEvReceive);
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));
@@ -188,10 +178,10 @@ void TestReplyIntake::emptyReplyEmptiesTheReceiveBox() {
 }
 
 void TestReplyIntake::countStopsAtItsLargestValue() {
-    h->state().ReplyCount = 2147483646;
+    h->state.ReplyCount = 2147483646;
     comm->raiseEvent(seriallink::comEventBreak);
     comm->raiseEvent(seriallink::comEventBreak);
-    QCOMPARE(h->state().ReplyCount, 2147483647);
+    QCOMPARE(h->state.ReplyCount, 2147483647);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2147483647"));
 }
 

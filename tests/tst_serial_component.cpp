@@ -2,10 +2,13 @@
 #include "link/qt_serial_component.h"
 #include "link/serial_settings.h"
 #include "pty_pair.h"
+#include "scoped_env.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
 using seriallink::QtSerialComponent;
 using testsupport::PtyPair;
@@ -14,6 +17,7 @@ using testsupport::PtyPair;
 class TestSerialComponent : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { m_env.clear(); }
     void settingsText_data();
     void settingsText();
     void portNumbers_data();
@@ -31,11 +35,14 @@ private Q_SLOTS:
 
 private:
     void openOn(QtSerialComponent &comm, const PtyPair &pty, std::int16_t port = 7);
+    void setEnv(const QByteArray &name, const QByteArray &value) {
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));
+    }
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env; // restored after each test
 };
 
 void TestSerialComponent::openOn(QtSerialComponent &comm, const PtyPair &pty, std::int16_t port) {
-    qputenv(QStringLiteral("RX4418K_COM%1").arg(port).toLatin1().constData(),
-            pty.slavePath().toLocal8Bit());
+    setEnv("RX4418K_COM" + QByteArray::number(port), pty.slavePath().toLocal8Bit());
     QVERIFY(comm.setCommPort(port));
     QVERIFY(comm.setSettings(QStringLiteral("9600,N,8,1")));
     QVERIFY(comm.setPortOpen(true));
@@ -89,11 +96,11 @@ void TestSerialComponent::portNumbers() {
 }
 
 void TestSerialComponent::portDeviceMapping() {
-    qunsetenv("RX4418K_COM3");
-    QCOMPARE(seriallink::portDevice(3), QStringLiteral("/dev/ttyS2"));
-    qputenv("RX4418K_COM3", "/dev/ttyUSB0");
+    setEnv("RX4418K_COM3", "/dev/ttyUSB0");
     QCOMPARE(seriallink::portDevice(3), QStringLiteral("/dev/ttyUSB0"));
-    qunsetenv("RX4418K_COM3");
+    m_env.clear();
+    if (!qEnvironmentVariableIsSet("RX4418K_COM3"))
+        QCOMPARE(seriallink::portDevice(3), QStringLiteral("/dev/ttyS2"));
     QCOMPARE(seriallink::portEntryText(16), QStringLiteral("COM16"));
 }
 
@@ -118,7 +125,7 @@ void TestSerialComponent::receiveThreshold() {
     QSignalSpy events(&comm, &QtSerialComponent::OnComm);
     QVERIFY(comm.setRThreshold(7));
     pty.write(QByteArray::fromHex("010302"));
-    QTest::qWait(50); // the first part arrives and must raise nothing on its own
+    QTRY_COMPARE(comm.bytesBuffered(), 3); // the first part is in, and raised nothing
     QCOMPARE(events.size(), 0);
     pty.write(QByteArray::fromHex("002A399B"));
     QTRY_COMPARE(events.size(), 1);
@@ -133,7 +140,7 @@ void TestSerialComponent::zeroThresholdRaisesNothing() {
     QSignalSpy events(&comm, &QtSerialComponent::OnComm);
     QVERIFY(comm.setRThreshold(0));
     pty.write(QByteArray(20, 'x'));
-    QTest::qWait(50);
+    QTRY_COMPARE(comm.bytesBuffered(), 20);
     QCOMPARE(events.size(), 0);
     QVERIFY(comm.setRThreshold(1));
     pty.write(QByteArray(1, 'y'));
@@ -145,12 +152,12 @@ void TestSerialComponent::inBufferCountDropsWaitingBytes() {
     QtSerialComponent comm;
     openOn(comm, pty);
     pty.write(QByteArray::fromHex("AABBCC"));
-    QTest::qWait(50);
+    QTRY_COMPARE(comm.bytesBuffered(), 3);
     QVERIFY(comm.setInBufferCount(0));
     QCOMPARE(*comm.Input(), QByteArray());
     QVERIFY(comm.setInputLen(2));
     pty.write(QByteArray::fromHex("010203"));
-    QTest::qWait(50);
+    QTRY_COMPARE(comm.bytesBuffered(), 3);
     QCOMPARE(*comm.Input(), QByteArray::fromHex("0102"));
     QCOMPARE(*comm.Input(), QByteArray::fromHex("03"));
 }
@@ -188,7 +195,7 @@ void TestSerialComponent::closedPortRefusesOutputButTakesSettings() {
 }
 
 void TestSerialComponent::missingDeviceDoesNotOpen() {
-    qputenv("RX4418K_COM9", "/dev/rx4418k-no-such-device");
+    setEnv("RX4418K_COM9", "/dev/rx4418k-no-such-device");
     QtSerialComponent comm;
     QVERIFY(comm.setCommPort(9));
     QVERIFY(!comm.setPortOpen(true));
@@ -205,7 +212,7 @@ void TestSerialComponent::vanishedDeviceClosesThePortOnce() {
     QVERIFY(comm.setRThreshold(1));
     pty.closeMaster();
     QTRY_COMPARE(comm.PortOpen(), std::optional<bool>(false));
-    QTest::qWait(100);
+    QVERIFY(!events.wait(100)); // and nothing after it
     QCOMPARE(events.size(), 1);
     QCOMPARE(comm.CommEvent(), int(seriallink::comEventDeviceLost));
     QVERIFY(!comm.setOutput(QByteArray(8, 0)));
@@ -219,7 +226,7 @@ void TestSerialComponent::streamingDeviceIsBoundedInMemory() {
     const QByteArray chunk(1024, '\x55');
     for (int i = 0; i < 64; ++i)
         pty.write(chunk);
-    QTest::qWait(200);
+    QTRY_COMPARE(comm.bytesBuffered(), QtSerialComponent::kReadBufferBytes);
     QVERIFY(comm.Input()->size() <= QtSerialComponent::kReadBufferBytes);
 }
 

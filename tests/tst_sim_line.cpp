@@ -220,7 +220,7 @@ void TestSimLine::timedRoundTrip() {
              qPrintable(QStringLiteral("reply spread over %1 ms").arg(spreads[2])));
 }
 
-// A client that floods the line without reading, then leaves: the sensor keeps reading, drops
+// A client that writes requests without reading, then leaves: the sensor keeps reading, drops
 // what nobody reads, gives the next client none of it, and still ends on SIGTERM.
 void TestSimLine::flooding_client_neither_blocks_nor_leaks_replies() {
     SimProcess sensor({"--lux", "1234", "--log"});
@@ -229,9 +229,11 @@ void TestSimLine::flooding_client_neither_blocks_nor_leaks_replies() {
         QVERIFY(flood.isOpen());
         QVERIFY(flood.write(request("010300000001").repeated(8192))); // 64 KiB in one go
         ::usleep(20'000); // the silence that ends that one long bad frame
-        for (int i = 0; i < 1000; ++i) {
-            flood.write(request("010300000001"));
-            ::usleep(1000);
+        // 17-byte replies, 6.8 KB of them, well past the bound. Each request is followed by
+        // more than the 3.5-character silence, so none runs into the next.
+        for (int i = 0; i < 400; ++i) {
+            flood.write(request("010300000006"));
+            ::usleep(5000);
         }
     }
     QTRY_VERIFY(sensor.log().contains(u"client gone"));

@@ -142,7 +142,8 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     closeIfOpen();
     if (!takeChosenPort(portPosition))
         return;
-    m_state.CommRate = entryRate(ratePosition >= 0 && ratePosition < kRateEntryCount ? ratePosition : 0);
+    m_state.CommRate =
+        entryRate(ratePosition >= 0 && ratePosition < kRateEntryCount ? ratePosition : 0);
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen())) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);

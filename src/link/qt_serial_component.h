@@ -38,6 +38,8 @@ public:
 
     // The device the port is (or would be) opened on, for diagnostics.
     QString deviceName() const;
+    // Bytes received and not yet taken.
+    qint64 bytesBuffered() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
 
 private:
     void connectPort();

@@ -12,8 +12,8 @@ enum class Lamp { Red, Yellow, Green };
 class Display {
 public:
     virtual ~Display();
-    virtual void showReceived(const QString &text) = 0;       // the receive box, whole
-    virtual void showCommand(const QString &text) = 0;        // the sent-command box
+    virtual void showReceived(const QString &text) = 0; // the receive box, whole
+    virtual void showCommand(const QString &text) = 0;  // the sent-command box
     virtual void raiseLamp(Lamp lamp) = 0;
     virtual void showValue(int box, const QString &text) = 0; // value boxes 0 to 3
     virtual void blackenValue(int box) = 0;                   // its text colour to black

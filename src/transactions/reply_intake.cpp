@@ -31,8 +31,8 @@ void Transactions::onComm() {
 // goes to the box of its ordinal: with a start offset one box is written and another turns
 // black.
 void Transactions::decodeReply(const QByteArray &reply) {
-    const ReplyView view = transactions::decodeReply(reply, m_state.CmdKind,
-                                                     m_request.startOffset, m_state.ParamIndex);
+    const ReplyView view = transactions::decodeReply(reply, m_state.CmdKind, m_request.startOffset,
+                                                     m_state.ParamIndex);
     for (const ValueText &value : view.data.values) {
         if (value.boxPosition < kValueBoxes)
             m_display.showValue(static_cast<int>(value.boxPosition), value.text);

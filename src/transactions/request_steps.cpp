@@ -17,13 +17,12 @@ RequestRecord RequestRecord::of(const codec::Frame &frame, std::int16_t kind) {
     record.function = frame[codec::kFunctionByte];
     record.reg = static_cast<std::uint16_t>(frame[codec::kRegisterHighByte] << 8 |
                                             frame[codec::kRegisterLowByte]);
-    record.count = static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 |
-                                              frame[codec::kValueLowByte]);
+    record.count =
+        static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 | frame[codec::kValueLowByte]);
     return record;
 }
 
-Transactions::Transactions(SharedState &state, Display &display,
-                           seriallink::SerialComponent &comm,
+Transactions::Transactions(SharedState &state, Display &display, seriallink::SerialComponent &comm,
                            seriallink::OperatorMessages &messages)
     : m_state(state), m_display(display), m_comm(comm), m_messages(messages) {
     m_timer.setObjectName(QStringLiteral("Timer2"));

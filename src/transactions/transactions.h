@@ -63,7 +63,7 @@ private:
     seriallink::OperatorMessages &m_messages;
     PeriodicTimer m_timer;
     RequestRecord m_request;
-    QString m_commandText;      // the echo of the request being built
+    QString m_commandText; // the echo of the request being built
     std::int16_t m_replyLength = 0;
     long long m_pollCount = 0;
 };

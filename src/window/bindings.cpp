@@ -31,7 +31,8 @@ transactions::ParameterWriteFields parameterWriteFields(const MainWindow &w, int
 }
 
 transactions::AddressChangeFields addressChangeFields(const MainWindow &w) {
-    return {fieldText(w, QStringLiteral("txtSetID(0)")), fieldText(w, QStringLiteral("txtSetID(1)"))};
+    return {fieldText(w, QStringLiteral("txtSetID(0)")),
+            fieldText(w, QStringLiteral("txtSetID(1)"))};
 }
 
 void bindEvents(MainWindow &w, transactions::Transactions &t, seriallink::PortSettings &p,

@@ -10,7 +10,7 @@ const QString kDefaultTitle = QStringLiteral("RX4418K");
 
 void MessageBoxes::show(const QString &text, const QString &title, seriallink::MessageIcon icon) {
     QMessageBox box(icon == seriallink::MessageIcon::Warning ? QMessageBox::Warning
-                                                              : QMessageBox::NoIcon,
+                                                             : QMessageBox::NoIcon,
                     title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, m_parent);
     ++m_showing;
     box.exec();

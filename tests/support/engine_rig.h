@@ -36,7 +36,7 @@ public:
 
     int portPosition = -1; // Combo1's chosen entry
     int ratePosition = -1; // Combo2's
-    QString settingsPath() const { return m_dir.filePath(QStringLiteral("comm.set")); }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
     transactions::QueryFields queryFields() const;
 
@@ -55,7 +55,7 @@ public:
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir dir;
     FakeSerialComponent comm;
     RecordingMessages messages;
     transactions::SharedState state;

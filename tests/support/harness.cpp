@@ -54,14 +54,10 @@ void FakeTool::openAsAfterStartUp() {
     h.setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
 }
 
-DeviceTool::DeviceTool(const QString &device, std::int16_t rate) {
-    qputenv("RX4418K_COM1", device.toLocal8Bit());
+DeviceTool::DeviceTool(const QString &device, std::int16_t rate)
+    : port1("RX4418K_COM1", device.toLocal8Bit()) {
     seriallink::writeCommSet(h.settingsPath(), 1, rate);
     h.session.start();
-}
-
-DeviceTool::~DeviceTool() {
-    qunsetenv("RX4418K_COM1");
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include "fake_serial_component.h"
 #include "link/qt_serial_component.h"
 #include "recording_messages.h"
+#include "scoped_env.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,8 @@ struct FakeTool {
 // given device, and start-up has run (so the port is open when the device is there).
 struct DeviceTool {
     explicit DeviceTool(const QString &device, std::int16_t rate = 9600);
-    ~DeviceTool();
 
+    ScopedEnv port1;
     seriallink::QtSerialComponent comm;
     Harness h{comm};
 };
