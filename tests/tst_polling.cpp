@@ -1,4 +1,4 @@
-#include "codec/crc16.h"
+#include "codec/frame.h"
 #include "engine_rig.h"
 #include "fake_serial_component.h"
 #include "harness.h"
@@ -19,12 +19,8 @@ namespace {
 // A register reply [01 03 02 hi lo crc-lo crc-hi], checksummed so that a real master would
 // take it too.
 QByteArray registerReply(std::uint16_t value) {
-    std::vector<std::uint8_t> frame{0x01, 0x03, 0x02, std::uint8_t(value >> 8),
-                                    std::uint8_t(value & 0xFF)};
-    const codec::CrcBytes crc = codec::Crc16(frame, 4);
-    frame.push_back(crc.low);
-    frame.push_back(crc.high);
-    return QByteArray(reinterpret_cast<const char *>(frame.data()), qsizetype(frame.size()));
+    return codec::withChecksum(QByteArray::fromHex("010302") + char(value >> 8) +
+                               char(value & 0xFF));
 }
 
 } // namespace
