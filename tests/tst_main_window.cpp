@@ -15,7 +15,7 @@ using testsupport::Harness;
 
 namespace {
 
-// The window as designed: container | name | class | x, y, width, height in twips | start
+// The window as it must look: container | name | class | x, y, width, height in twips | start
 // text | look. Containers are the group or picture area the control sits in.
 const char16_t kDesignedControls[] = uR"(
 frmMain|Frame10|QGroupBox|120,120,6015,735|MODBUS设置|grey
