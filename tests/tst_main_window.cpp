@@ -113,22 +113,6 @@ int px(const QString &twips) {
     return (twips.toInt() + 7) / 15;
 }
 
-QString shownText(QWidget *w) {
-    if (auto *box = qobject_cast<QGroupBox *>(w))
-        return box->title();
-    if (auto *label = qobject_cast<QLabel *>(w))
-        return label->text();
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
-        return plain->toPlainText();
-    if (auto *button = qobject_cast<QPushButton *>(w))
-        return button->text();
-    if (auto *combo = qobject_cast<QComboBox *>(w))
-        return combo->currentText();
-    return {};
-}
-
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -186,7 +170,7 @@ void TestMainWindow::controls() {
     QCOMPARE(w->parentWidget()->objectName(), container);
     QCOMPARE(w->geometry(), QRect(px(place[0]), px(place[1]), px(place[2]), px(place[3])));
     if (text != u"*")
-        QCOMPARE(shownText(w), text);
+        QCOMPARE(testsupport::shownText(w), text);
     QCOMPARE(w->isVisibleTo(&h->window()), !look.contains(u"hidden"));
     const QPalette p = w->palette();
     if (look.contains(u"grey")) {

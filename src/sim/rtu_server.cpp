@@ -49,7 +49,6 @@ void RtuServer::onClientGone() {
 }
 
 void RtuServer::process(const QByteArray &frame, Clock::time_point complete) {
-    ++m_framesIn;
     logFrame("in ", frame);
     std::optional<QByteArray> reply = m_model.handle(frame);
     if (!reply || chance(m_faults.dropPercent))

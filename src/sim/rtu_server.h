@@ -38,9 +38,6 @@ class RtuServer : public QObject {
 public:
     RtuServer(Line &line, SensorModel &model, const Faults &faults, LineTiming timing, bool log);
 
-    int framesIn() const { return m_framesIn; }
-    int repliesDropped() const { return m_repliesDropped; }
-
 private:
     struct Outgoing {
         Clock::time_point due;
@@ -71,7 +68,6 @@ private:
     std::deque<Outgoing> m_outbox;
     Clock::time_point m_outgoingLineFree{};
     std::mt19937 m_random;
-    int m_framesIn = 0;
     int m_repliesDropped = 0;
 };
 

@@ -3,20 +3,34 @@
 #include "link/comm_set.h"
 #include "window/bindings.h"
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
 namespace testsupport {
 
+QString shownText(QWidget *w) {
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+        return box->title();
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return plain->toPlainText();
+    if (auto *button = qobject_cast<QPushButton *>(w))
+        return button->text();
+    if (auto *combo = qobject_cast<QComboBox *>(w))
+        return combo->currentText();
+    return {};
+}
+
 QString Harness::text(const QString &name) {
     QWidget *widget = window().control(name);
-    if (auto *line = qobject_cast<QLineEdit *>(widget))
-        return line->text();
-    if (auto *label = qobject_cast<QLabel *>(widget))
-        return label->text();
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
-        return plain->toPlainText();
-    return QStringLiteral("<no text control %1>").arg(name);
+    if (!widget)
+        return QStringLiteral("<no control %1>").arg(name);
+    return shownText(widget);
 }
 
 void Harness::click(const QString &name) {

@@ -13,6 +13,9 @@
 
 namespace testsupport {
 
+// The text a control shows: a box's or label's text, a group's title, a list's current text.
+QString shownText(QWidget *w);
+
 // The tool's own wiring (window, handlers, bindings) over a given component, with message
 // boxes recorded and comm.set in a temporary directory standing for the program's own.
 class Harness {
