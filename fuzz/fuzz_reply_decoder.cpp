@@ -1,6 +1,8 @@
 // Any reply bytes with any request kind, start text and parameter row.
+#include "codec/frame.h"
 #include "codec/hex_text.h"
 #include "fuzz_check.h"
+#include "transactions/reply_checks.h"
 #include "transactions/reply_decoding.h"
 
 #include <cstddef>
@@ -31,5 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (view.address)
         FUZZ_CHECK(reply.size() >= 4 && view.address->toInt() == std::uint8_t(reply[3]));
     FUZZ_CHECK(codec::dumpText(reply).size() == 3 * reply.size());
+
+    // A reply passes its checks only when it is whole and answers the request.
+    transactions::RequestRecord request;
+    request.kind = transactions::kDataQuery;
+    request.station = request.replyStation = data[0];
+    request.function = data[1];
+    request.replyLength = static_cast<std::int16_t>(data[2] % 32);
+    const transactions::Verdict verdict = transactions::checkReply(reply, request);
+    if (verdict.outcome == transactions::Outcome::Good) {
+        FUZZ_CHECK(reply.size() == request.replyLength && codec::checksumMatches(reply));
+        FUZZ_CHECK(std::uint8_t(reply[0]) == request.station &&
+                   std::uint8_t(reply[1]) == request.function);
+    }
+    FUZZ_CHECK(!transactions::outcomeText(verdict).isEmpty());
     return 0;
 }

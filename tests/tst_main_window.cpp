@@ -4,6 +4,7 @@
 #include "link/comm_set.h"
 #include "link/port_names.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -235,6 +236,17 @@ void TestMainWindow::tabOrder() {
             chain << w->objectName();
     }
     QCOMPARE(chain, kTabOrder);
+
+    // The receive box passes Tab and Shift+Tab on like every other control.
+    h->window().activateWindow();
+    QWidget *receive = h->window().control(QStringLiteral("txtState"));
+    receive->setFocus();
+    QTRY_VERIFY(receive->hasFocus());
+    QTest::keyClick(receive, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtsetValue(0)"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtState"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QString());
 }
 
 void TestMainWindow::lampsStackAndRaise() {

@@ -62,27 +62,27 @@ void TestParametersAddress::frames_data() {
     QTest::newRow("read with station abc sends station 0")
         << "cmdREAD(0)" << F{"txtStationID=abc"} << QByteArray("000300010001D41B") << 7 << 2;
     QTest::newRow("write row 0 1.0000")
-        << "cmdSet(0)" << F{} << QByteArray("01060A012710C1EE") << 6 << 3;
+        << "cmdSet(0)" << F{} << QByteArray("01060A012710C1EE") << 8 << 3;
     QTest::newRow("write row 0 0.2")
-        << "cmdSet(0)" << F{"txtsetValue(0)=0.2"} << QByteArray("01060A0107D0D87E") << 6 << 3;
+        << "cmdSet(0)" << F{"txtsetValue(0)=0.2"} << QByteArray("01060A0107D0D87E") << 8 << 3;
     QTest::newRow("write row 0 6")
-        << "cmdSet(0)" << F{"txtsetValue(0)=6"} << QByteArray("01060A01EA60949A") << 6 << 3;
+        << "cmdSet(0)" << F{"txtsetValue(0)=6"} << QByteArray("01060A01EA60949A") << 8 << 3;
     QTest::newRow("write row 0 -6.5536 is 0")
-        << "cmdSet(0)" << F{"txtsetValue(0)=-6.5536"} << QByteArray("01060A010000DBD2") << 6 << 3;
+        << "cmdSet(0)" << F{"txtsetValue(0)=-6.5536"} << QByteArray("01060A010000DBD2") << 8 << 3;
     QTest::newRow("write row 1 500")
-        << "cmdSet(1)" << F{"txtsetValue(1)=500"} << QByteArray("01060A0201F42BC5") << 6 << 3;
+        << "cmdSet(1)" << F{"txtsetValue(1)=500"} << QByteArray("01060A0201F42BC5") << 8 << 3;
     QTest::newRow("write row 1 -100")
-        << "cmdSet(1)" << F{"txtsetValue(1)=-100"} << QByteArray("01060A02FF9C6A4B") << 6 << 3;
+        << "cmdSet(1)" << F{"txtsetValue(1)=-100"} << QByteArray("01060A02FF9C6A4B") << 8 << 3;
     QTest::newRow("write row 1 -65535")
-        << "cmdSet(1)" << F{"txtsetValue(1)=-65535"} << QByteArray("01060A020001EA12") << 6 << 3;
+        << "cmdSet(1)" << F{"txtsetValue(1)=-65535"} << QByteArray("01060A020001EA12") << 8 << 3;
     QTest::newRow("write row 1 2.5 to even")
-        << "cmdSet(1)" << F{"txtsetValue(1)=2.5"} << QByteArray("01060A020002AA13") << 6 << 3;
+        << "cmdSet(1)" << F{"txtsetValue(1)=2.5"} << QByteArray("01060A020002AA13") << 8 << 3;
     QTest::newRow("write row 1 3.5 to even")
-        << "cmdSet(1)" << F{"txtsetValue(1)=3.5"} << QByteArray("01060A0200042A11") << 6 << 3;
+        << "cmdSet(1)" << F{"txtsetValue(1)=3.5"} << QByteArray("01060A0200042A11") << 8 << 3;
     QTest::newRow("write hidden row 2 65535")
-        << "cmdSet(2)" << F{"txtsetValue(2)=65535"} << QByteArray("01060A03FFFF7BA2") << 6 << 3;
+        << "cmdSet(2)" << F{"txtsetValue(2)=65535"} << QByteArray("01060A03FFFF7BA2") << 8 << 3;
     QTest::newRow("write hidden row 4")
-        << "cmdSet(4)" << F{} << QByteArray("01060A0500015BD3") << 6 << 3;
+        << "cmdSet(4)" << F{} << QByteArray("01060A0500015BD3") << 8 << 3;
     QTest::newRow("address read") << "cmdReadAdd" << F{"txtStationID=9", "txtFunID=x"}
                                   << QByteArray("FA250200000199FE") << 6 << 5;
     QTest::newRow("change 1 to 2")
@@ -195,18 +195,20 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("echo");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("threshold");
     QTest::newRow("write") << "cmdSet(0)"
-                           << "01 06 0A 01 27 10 C1 EE " << 3;
+                           << "01 06 0A 01 27 10 C1 EE " << 3 << 8;
     QTest::newRow("address read") << "cmdReadAdd"
-                                  << "FA 25 02 00 00 01 99 FE " << 5;
+                                  << "FA 25 02 00 00 01 99 FE " << 5 << 6;
     QTest::newRow("address change") << "cmdChangeID"
-                                    << "01 06 0B 00 00 01 4A 2E " << 5;
+                                    << "01 06 0B 00 00 01 4A 2E " << 5 << 6;
 }
 
 void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QFETCH(QString, button);
     QFETCH(QString, echo);
     QFETCH(int, kind);
+    QFETCH(int, threshold);
     comm->forceOpen(false);
     h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(button);
@@ -217,15 +219,15 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(h->state.PortReady);
     QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
-    QCOMPARE(comm->rThreshold(), 6);
+    QCOMPARE(comm->rThreshold(), threshold);
 }
 
 void TestParametersAddress::writeOrderOfOperations() {
     h->click(QStringLiteral("cmdSet(1)"));
     QVERIFY(
-        testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=6", "PortOpen?",
+        testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=8", "PortOpen?",
                                                   "Output=01 06 0A 02 00 00 2B D2"}));
-    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(6));
+    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(8)); // the whole echo
     QCOMPARE(h->engine.lastRequest().reg, 0x0A02);
 }
 

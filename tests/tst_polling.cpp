@@ -40,6 +40,7 @@ private Q_SLOTS:
     void closedPortFreezesAndPortChoiceResumes();
     void notReadyFromTheStartSendsNothing();
     void ticksDuringAMessageBoxDoNothing();
+    void refusedFieldStopsPollingAfterOneMessage();
     void everyReplyIsDecodedOverAPty();
 
 private:
@@ -218,6 +219,25 @@ void TestPolling::ticksDuringAMessageBoxDoNothing() {
     h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
     tick();
     QCOMPARE(comm->sent().size(), 1);
+}
+
+// Polling at 50 ms, then the station field emptied: one message, and polling stops as "停止"
+// would, so the operator can reach the field again.
+void TestPolling::refusedFieldStopsPollingAfterOneMessage() {
+    h->setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    h->click(QStringLiteral("cmdOneM"));
+    QTRY_VERIFY(comm->sent().size() >= 2);
+    h->setText(QStringLiteral("txtStationID"), QString());
+    QTRY_COMPARE(h->messages.texts(), QStringList{msg::kStationFormat});
+    QVERIFY(!h->timer2()->isActive());
+    const qsizetype sent = comm->sent().size();
+    QSignalSpy ticks(&h->engine.pollingTimer(), &transactions::PeriodicTimer::timeout);
+    QVERIFY(!ticks.wait(200)); // no tick comes any more
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(comm->sent().size(), sent);
+    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+    h->click(QStringLiteral("cmdOneM")); // mended, polling starts again
+    QTRY_VERIFY(comm->sent().size() > sent);
 }
 
 // About twenty polls at 50 ms through the real window and QSerialPort against a prompt

@@ -1,3 +1,4 @@
+#include "codec/frame.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_pair.h"
@@ -70,13 +71,14 @@ void TestPtyRoundTrip::parameterAndAddressReplies() {
     h->click(QStringLiteral("cmdREAD(0)"));
     QTRY_COMPARE(pty->received(), QByteArray::fromHex("010300010001D5CA"));
     pty->takeReceived();
-    pty->write(QByteArray::fromHex("0103022710"));
-    pty->write(QByteArray::fromHex("0000"));
+    const QByteArray scale = codec::withChecksum(QByteArray::fromHex("0103022710"));
+    pty->write(scale.left(5)); // the reply in two pieces
+    pty->write(scale.mid(5));
     QTRY_COMPARE(h->text(QStringLiteral("txtsetValue(0)")), QStringLiteral("1.0000"));
 
     h->click(QStringLiteral("cmdReadAdd"));
     QTRY_COMPARE(pty->received(), QByteArray::fromHex("FA250200000199FE"));
-    pty->write(QByteArray::fromHex("FA25010C0000"));
+    pty->write(codec::withChecksum(QByteArray::fromHex("FA25010C")));
     QTRY_COMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("12"));
     QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), QStringLiteral("12"));
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));

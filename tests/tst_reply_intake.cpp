@@ -1,6 +1,8 @@
+#include "codec/frame.h"
 #include "engine_rig.h"
 #include "fake_serial_component.h"
 #include "link/serial_component.h"
+#include "transactions/reply_decoding.h"
 
 #include <QTest>
 
@@ -9,30 +11,59 @@ using testsupport::FakeSerialComponent;
 
 namespace {
 
-const QStringList kBoxes = {"txtValue(0)",    "txtValue(1)",    "txtValue(2)",    "txtValue(3)",
-                            "txtsetValue(0)", "txtsetValue(1)", "txtsetValue(2)", "txtsetValue(3)",
-                            "txtsetValue(4)", "txtSetID(0)",    "txtStationID"};
-const QString kUntouched = QStringLiteral("-");
+// The boxes a reply may write; each row names the ones it does.
+const QStringList kWatched = {"txtValue(0)",    "txtValue(1)",    "txtValue(2)",
+                              "txtValue(3)",    "txtsetValue(0)", "txtsetValue(1)",
+                              "txtsetValue(4)", "txtSetID(0)",    "txtStationID"};
+
+// Hex bytes; a trailing "+" appends their checksum.
+QByteArray bytes(const QString &hex) {
+    if (hex.endsWith(u'+'))
+        return codec::withChecksum(QByteArray::fromHex(hex.chopped(1).toLatin1()));
+    return QByteArray::fromHex(hex.toLatin1());
+}
+
+// The texts a decoded reply puts in the window's boxes, "box=text", as the engine places them.
+QStringList boxTexts(const transactions::ReplyView &view) {
+    QStringList texts;
+    for (const transactions::ValueText &value : view.data.values) {
+        if (value.boxPosition < 4)
+            texts << QStringLiteral("txtValue(%1)=%2").arg(value.boxPosition).arg(value.text);
+    }
+    if (view.parameter)
+        texts << QStringLiteral("txtsetValue(%1)=%2")
+                     .arg(view.parameter->row)
+                     .arg(view.parameter->text);
+    if (view.address)
+        texts << QStringLiteral("txtSetID(0)=") + *view.address
+              << QStringLiteral("txtStationID=") + *view.address;
+    return texts;
+}
 
 } // namespace
 
-// The receive handler on the engine alone, over the component double: what each reply
-// writes, by the kind of the last request.
+// The receive handler on the engine alone, over the component double: which replies check
+// against the request sent, what a reply that checks writes, and what every exchange leaves
+// on the light and in its tooltip.
 class TestReplyIntake : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
     void cleanup();
-    void decoding_data();
-    void decoding();
+    void decoderPositions_data();
+    void decoderPositions();
+    void replies_data();
+    void replies();
     void otherEventsAreOnlyCounted();
-    void emptyReplyEmptiesTheReceiveBox();
+    void bytesBeforeAnyRequestAreNotDecoded();
     void countStopsAtItsLargestValue();
     void replyIsDecodedByTheNewerKind();
     void thresholdRaisesOneEventForTheWholeReply();
+    void unansweredRequestEndedByTheNext();
+    void lateReplyThatChecksIsStillDecoded();
+    void replyTimeRunsOutAfterOneSecond();
 
 private:
-    void markBoxes();
     std::unique_ptr<EngineRig> h;
     FakeSerialComponent *comm = nullptr;
 };
@@ -40,25 +71,16 @@ private:
 void TestReplyIntake::init() {
     h = std::make_unique<EngineRig>();
     comm = &h->comm;
-    comm->forceOpen(true);
-    comm->setRThreshold(1);
-    markBoxes();
+    h->openAsAfterStartUp();
 }
 
 void TestReplyIntake::cleanup() {
     h.reset();
 }
 
-// Every box starts with a marker text and not black, so any change shows.
-void TestReplyIntake::markBoxes() {
-    for (const QString &name : kBoxes)
-        h->setText(name, kUntouched);
-    h->markNotBlack();
-}
-
-// expected: "box=text" for every box the reply writes; every other box keeps its marker.
-// black: the value boxes whose text turns black.
-void TestReplyIntake::decoding_data() {
+// The fixed positions of every reply kind, on the decoder itself: kind, start text and
+// parameter row in, the box texts and the value boxes turned black out.
+void TestReplyIntake::decoderPositions_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("paramIndex");
@@ -126,55 +148,186 @@ void TestReplyIntake::decoding_data() {
         << 0 << "0" << 0 << QByteArray("010302002A") << L{} << B{};
 }
 
-void TestReplyIntake::decoding() {
+void TestReplyIntake::decoderPositions() {
     QFETCH(int, kind);
     QFETCH(QString, start);
     QFETCH(int, paramIndex);
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, expected);
     QFETCH(QList<int>, black);
-    h->state.CmdKind = static_cast<std::int16_t>(kind);
-    h->state.ParamIndex = static_cast<std::int16_t>(paramIndex);
-    h->setText(QStringLiteral("txtStartID"), start);
-    const QByteArray bytes = QByteArray::fromHex(reply);
-    comm->deliver(bytes);
+    const transactions::ReplyView view =
+        transactions::decodeReply(QByteArray::fromHex(reply), std::int16_t(kind),
+                                  transactions::startOffset(start), std::int16_t(paramIndex));
+    QCOMPARE(boxTexts(view), expected);
+    QList<int> blackened;
+    for (int ordinal : view.data.blackenedOrdinals) {
+        if (ordinal < 4)
+            blackened << ordinal;
+    }
+    QCOMPARE(blackened, black);
+}
 
-    for (const QString &name : kBoxes) {
-        QString want = kUntouched;
+// One request, its reply in one or more pieces (or none), and, with "timeout", the reply
+// time running out. expected: "box=text" for each box written; every other box keeps its
+// text. colours: "box=grey|black"; reason: part of the tooltip.
+void TestReplyIntake::replies_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<bool>("timeout");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("colours");
+    QTest::addColumn<QString>("lamp");
+    QTest::addColumn<QString>("reason");
+    using L = QStringList;
+    const L none;
+    const L value0Grey{"txtValue(0)=grey"};
+    QTest::newRow("01 03 02 00 2A: good")
+        << "comDoOnce" << none << L{"010302002A+"} << false << L{"txtValue(0)=42"}
+        << L{"txtValue(0)=black"} << "green"
+        << "通讯正常";
+    QTest::newRow("01 03 02 00 2A in pieces")
+        << "comDoOnce" << none << L{"010302", "002A399B"} << false << L{"txtValue(0)=42"}
+        << L{"txtValue(0)=black"} << "green"
+        << "通讯正常";
+    QTest::newRow("01 03 02 00 2A 00 00: bad checksum")
+        << "comDoOnce" << none << L{"010302002A0000"} << false << none << value0Grey << "red"
+        << "校验错误";
+    QTest::newRow("02 03 02 00 2A: other station")
+        << "comDoOnce" << none << L{"020302002A+"} << false << none << value0Grey << "red"
+        << "其他设备地址 2";
+    QTest::newRow("01 04 02 00 2A: other function")
+        << "comDoOnce" << none << L{"010402002A+"} << false << none << value0Grey << "red"
+        << "功能码 04";
+    QTest::newRow("01 83 01: exception 01")
+        << "comDoOnce" << none << L{"018301+"} << false << none << value0Grey << "red"
+        << "异常回复 01 (非法功能码)";
+    QTest::newRow("01 83 02: exception 02")
+        << "comDoOnce" << none << L{"018302+"} << false << none << value0Grey << "red"
+        << "02 (非法数据地址)";
+    QTest::newRow("01 83 03: exception 03")
+        << "comDoOnce" << none << L{"018303+"} << false << none << value0Grey << "red"
+        << "03 (非法数据值)";
+    QTest::newRow("01 83 04: exception 04")
+        << "comDoOnce" << none << L{"018304+"} << false << none << value0Grey << "red"
+        << "04 (从站设备故障)";
+    QTest::newRow("01 03 02 00: short, then no more")
+        << "comDoOnce" << none << L{"01030200"} << true << none << value0Grey << "red"
+        << "回复不完整";
+    QTest::newRow("01 03 04 00 01 00 02: long")
+        << "comDoOnce" << none << L{"01030400010002+"} << false << none << value0Grey << "red"
+        << "回复长度 9";
+    QTest::newRow("none") << "comDoOnce" << none << L{} << true << none << value0Grey << "red"
+                          << "1秒内无回复";
+    QTest::newRow("two values, second box too")
+        << "comDoOnce" << L{"txtDataLength=2"} << L{"01030401F40BB8+"} << false
+        << L{"txtValue(0)=500", "txtValue(1)=30.00"} << L{"txtValue(0)=black", "txtValue(1)=black"}
+        << "green"
+        << "通讯正常";
+    QTest::newRow("two values asked, bad checksum: both grey")
+        << "comDoOnce" << L{"txtDataLength=2"} << L{"01030401F40BB80000"} << false << none
+        << L{"txtValue(0)=grey", "txtValue(1)=grey"} << "red"
+        << "校验错误";
+    QTest::newRow("parameter 1: 500")
+        << "cmdREAD(1)" << none << L{"01030201F4+"} << false << L{"txtsetValue(1)=500"}
+        << L{"txtsetValue(1)=black"} << "green"
+        << "通讯正常";
+    QTest::newRow("parameter 1: bad checksum") << "cmdREAD(1)" << none << L{"01030201F40000"}
+                                               << false << none << L{"txtsetValue(1)=grey"} << "red"
+                                               << "校验错误";
+    QTest::newRow("address read: FA 25 01 0C")
+        << "cmdReadAdd" << none << L{"FA25010C+"} << false << L{"txtSetID(0)=12", "txtStationID=12"}
+        << L{"txtSetID(0)=black"} << "green"
+        << "通讯正常";
+    QTest::newRow("address read: answered from station 1")
+        << "cmdReadAdd" << none << L{"0125010C+"} << false << none << L{"txtSetID(0)=grey"} << "red"
+        << "其他设备地址 1";
+    QTest::newRow("address change 1 to 2: answered from 2")
+        << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"02060102+"} << false
+        << L{"txtSetID(0)=2", "txtStationID=2"} << L{"txtSetID(0)=black"} << "green"
+        << "通讯正常";
+    QTest::newRow("address change 1 to 2: answered from 1")
+        << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"01060101+"} << false << none
+        << L{"txtSetID(0)=grey"} << "red"
+        << "其他设备地址 1";
+    QTest::newRow("address change: exception 03 from the present station")
+        << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"018603+"} << false << none
+        << L{"txtSetID(0)=grey"} << "red"
+        << "03 (非法数据值)";
+    QTest::newRow("write: the whole echo")
+        << "cmdSet(1)" << L{"txtsetValue(1)=500"} << L{"01060A02", "01F42BC5"} << false << none
+        << none << "green"
+        << "通讯正常";
+    QTest::newRow("write: six bytes of the echo")
+        << "cmdSet(1)" << L{"txtsetValue(1)=500"} << L{"01060A0201F4"} << true << none << none
+        << "red"
+        << "回复不完整";
+}
+
+void TestReplyIntake::replies() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, pieces);
+    QFETCH(bool, timeout);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, colours);
+    QFETCH(QString, lamp);
+    QFETCH(QString, reason);
+    for (const QString &field : fields)
+        h->setText(field.section(u'=', 0, 0), field.section(u'=', 1));
+    h->click(button);
+    QMap<QString, QString> before;
+    for (const QString &name : kWatched)
+        before[name] = h->text(name);
+    QByteArray arrived;
+    for (const QString &piece : pieces) {
+        arrived += bytes(piece);
+        comm->deliver(bytes(piece));
+    }
+    if (timeout)
+        h->engine.replyTimedOut();
+
+    for (const QString &name : kWatched) {
+        QString want = before[name];
         for (const QString &e : expected) {
             if (e.section(u'=', 0, 0) == name)
                 want = e.section(u'=', 1);
         }
         QCOMPARE(h->text(name), want);
     }
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(h->isBlack(i), black.contains(i));
-    QCOMPARE(h->text(QStringLiteral("txtState")).size(), 3 * bytes.size());
-    QCOMPARE(h->text(QStringLiteral("txtState")).remove(u' '), QString::fromLatin1(reply));
-    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
-    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
-    QCOMPARE(comm->buffered(), QByteArray());
+    for (const QString &c : colours)
+        QCOMPARE(h->colour(c.section(u'=', 0, 0)), c.section(u'=', 1));
+    QCOMPARE(h->text(QStringLiteral("txtState")).remove(u' '),
+             QString::fromLatin1(arrived.toHex().toUpper()));
+    QCOMPARE(h->frontLamp(), lamp);
+    QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+    QVERIFY(!h->engine.awaitingReply());
+    QVERIFY(h->messages.shown.isEmpty());
 }
 
 void TestReplyIntake::otherEventsAreOnlyCounted() {
+    h->click(QStringLiteral("comDoOnce"));
     h->setText(QStringLiteral("txtState"), QStringLiteral("kept"));
-    h->state.CmdKind = 1;
     comm->raiseEvent(seriallink::comEventFrame);
     comm->raiseEvent(seriallink::comEventDeviceLost);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("kept"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), kUntouched);
-    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     QVERIFY(!comm->log().contains(QStringLiteral("Input?")));
+    QVERIFY(h->engine.awaitingReply());
 }
 
-void TestReplyIntake::emptyReplyEmptiesTheReceiveBox() {
-    h->setText(QStringLiteral("txtState"), QStringLiteral("old"));
-    h->state.CmdKind = 1;
-    comm->raiseEvent(seriallink::comEvReceive);
+// Stray bytes are shown and counted but never decoded.
+void TestReplyIntake::bytesBeforeAnyRequestAreNotDecoded() {
+    comm->setRThreshold(1);
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QVERIFY(h->outcome().contains(QStringLiteral("尚未发出请求")));
+    comm->raiseEvent(seriallink::comEvReceive); // an event with nothing to take
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
-    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), kUntouched);
 }
 
 void TestReplyIntake::countStopsAtItsLargestValue() {
@@ -185,24 +338,65 @@ void TestReplyIntake::countStopsAtItsLargestValue() {
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2147483647"));
 }
 
-// A parameter read sent after a data query: the query's late reply lands as a parameter.
+// A parameter read sent after a data query: the query's late reply checks against the read
+// (same station, function and length) and lands as a parameter.
 void TestReplyIntake::replyIsDecodedByTheNewerKind() {
-    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
     h->click(QStringLiteral("comDoOnce"));
     h->click(QStringLiteral("cmdREAD(1)"));
     comm->deliver(QByteArray::fromHex("010302002A399B"));
     QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("42"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), kUntouched);
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
 }
 
 void TestReplyIntake::thresholdRaisesOneEventForTheWholeReply() {
-    h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
     h->click(QStringLiteral("comDoOnce"));
     comm->deliver(QByteArray::fromHex("010302"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));
     comm->deliver(QByteArray::fromHex("002A399B"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+}
+
+// Polling faster than the sensor answers: the next request ends the unanswered one. No red
+// flash between two ticks: the light goes straight to yellow; the box and the tooltip tell.
+void TestReplyIntake::unansweredRequestEndedByTheNext() {
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->colour(QStringLiteral("txtValue(0)")), QStringLiteral("black"));
+    h->click(QStringLiteral("comDoOnce"));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    QCOMPARE(h->colour(QStringLiteral("txtValue(0)")), QStringLiteral("grey"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42")); // the last good one
+    QVERIFY2(h->outcome().contains(QStringLiteral("下一个请求发出前")), qPrintable(h->outcome()));
+    comm->deliver(bytes("010302002B+"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("43"));
+    QCOMPARE(h->colour(QStringLiteral("txtValue(0)")), QStringLiteral("black"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+}
+
+// The record stands until the next request: a reply that comes after its time and checks is
+// decoded too.
+void TestReplyIntake::lateReplyThatChecksIsStillDecoded() {
+    h->click(QStringLiteral("comDoOnce"));
+    h->engine.replyTimedOut();
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+    comm->deliver(bytes("0103020063+")); // a second answer to the same request
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+    comm->deliver(QByteArray::fromHex("0103020063FFFF")); // stray bytes that do not check
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+}
+
+void TestReplyIntake::replyTimeRunsOutAfterOneSecond() {
+    h->click(QStringLiteral("comDoOnce"));
+    QVERIFY(h->engine.awaitingReply());
+    QTRY_VERIFY_WITH_TIMEOUT(!h->engine.awaitingReply(), 3000);
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QVERIFY(h->outcome().contains(QStringLiteral("1秒内无回复")));
 }
 
 QTEST_MAIN(TestReplyIntake)

@@ -1,6 +1,7 @@
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "sim_process.h"
+#include "transactions/transactions.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void independentMasterReadsTheDefaults();
     void timedLineReplyInPiecesIsTakenWhole();
     void timedLinePollingAt4800KeepsUp();
+    void timedLineWriteEchoIsTakenWhole();
+    void faultyRepliesNeverShowAsGood();
 
 private:
     // Clicks a button and waits for the receive event its reply raises.
@@ -137,6 +140,53 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     // One receive event per poll: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 04 D2 3A D9"));
+    QVERIFY(t.messages.shown.isEmpty());
+}
+
+// The echo of a write arrives a byte at a time like any reply; all eight bytes are taken.
+void TestSimEndToEnd::timedLineWriteEchoIsTakenWhole() {
+    SimProcess timed({"--line", "--lux", "1234"});
+    testsupport::DeviceTool onLine(timed.path());
+    Harness &t = onLine.h;
+    t.setText(QStringLiteral("txtsetValue(1)"), QStringLiteral("500"));
+    t.click(QStringLiteral("cmdSet(1)"));
+    QTRY_COMPARE(t.state().ReplyCount, 1);
+    QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 06 0A 02 01 F4 2B C5"));
+    QCOMPARE(t.frontLamp(), QStringLiteral("green"));
+}
+
+// A sensor that corrupts and drops replies: a value on view is always the sensor's own, and
+// every exchange that failed leaves a red light and its reason in the tooltip.
+void TestSimEndToEnd::faultyRepliesNeverShowAsGood() {
+    SimProcess faulty({"--corrupt", "30", "--drop", "30", "--lux", "1234", "--seed", "11"});
+    testsupport::DeviceTool tool(faulty.path());
+    Harness &t = tool.h;
+    transactions::Transactions &engine = t.session.transactions();
+    QSignalSpy replies(&tool.comm, &seriallink::SerialComponent::InputArrived);
+    int good = 0, failed = 0;
+    for (int poll = 0; poll < 60; ++poll) {
+        t.setText(QStringLiteral("txtValue(0)"), QString());
+        t.click(QStringLiteral("comDoOnce"));
+        // The sim answers within a millisecond; a dropped request stands for the reply time
+        // running out.
+        while (engine.awaitingReply() && replies.wait(100)) {
+        }
+        if (engine.awaitingReply())
+            engine.replyTimedOut();
+        const QString tip = t.window().control(QStringLiteral("imgConnected"))->toolTip();
+        if (t.frontLamp() == u"green") {
+            ++good;
+            QCOMPARE(t.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+            QVERIFY2(tip.contains(QStringLiteral("通讯正常")), qPrintable(tip));
+        } else {
+            ++failed;
+            QCOMPARE(t.frontLamp(), QStringLiteral("red"));
+            QCOMPARE(t.text(QStringLiteral("txtValue(0)")), QString());
+            QVERIFY2(tip.contains(QStringLiteral("通讯失败")), qPrintable(tip));
+        }
+    }
+    QVERIFY2(good > 10 && failed > 10,
+             qPrintable(QStringLiteral("%1 good, %2 failed").arg(good).arg(failed)));
     QVERIFY(t.messages.shown.isEmpty());
 }
 

@@ -182,8 +182,15 @@ void QtSerialComponent::raise(int kind) {
     Q_EMIT OnComm();
 }
 
+std::optional<QByteArray> QtSerialComponent::PeekInput() const {
+    if (!m_port.isOpen())
+        return std::nullopt;
+    return const_cast<QSerialPort &>(m_port).peek(m_port.bytesAvailable());
+}
+
 void QtSerialComponent::onReadyRead() {
-    if (m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
+    Q_EMIT InputArrived();
+    if (m_port.isOpen() && m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
         raise(comEvReceive);
 }
 

@@ -60,9 +60,15 @@ public:
     virtual std::optional<QByteArray> Input() = 0;
     // Kind of the event being reported by OnComm.
     virtual int CommEvent() const = 0;
+    // The buffered bytes, left in the buffer.
+    virtual std::optional<QByteArray> PeekInput() const = 0;
 
 Q_SIGNALS:
     void OnComm();
+    // Bytes came in, whatever the receive threshold. Not an event of the component: it is
+    // raised before the threshold is looked at, so a short answer (an exception reply) can be
+    // taken before the threshold would ever be reached.
+    void InputArrived();
 };
 
 // How a failing test reads in the handlers that pass over failures: as true, so the steps it

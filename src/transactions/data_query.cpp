@@ -33,19 +33,24 @@ bool Transactions::validateQueryFields(const QueryFields &f) {
     return true;
 }
 
-// From the port check on, a step that fails is passed over: a byte that does not convert
-// (a station of 300, say) goes out as 0.
 void Transactions::dataQuery(const QueryFields &fields) {
+    sendDataQuery(fields);
+}
+
+// False when a field was refused. From the port check on, a step that fails is passed over:
+// a byte that does not convert (a station of 300, say) goes out as 0.
+bool Transactions::sendDataQuery(const QueryFields &fields) {
     m_commandText.clear();
     if (!validateQueryFields(fields))
-        return;
+        return false;
     auto frame = beginRegisterRead(fields);
     if (!frame)
-        return;
+        return true;
     (*frame)[codec::kRegisterLowByte] = fieldByte(fields.start).value_or(0);
     (*frame)[codec::kValueLowByte] = fieldByte(fields.length).value_or(0);
     m_request.startOffset = startOffset(fields.start);
     sendRegisterRead(*frame, kDataQuery);
+    return true;
 }
 
 } // namespace transactions

@@ -9,10 +9,8 @@
 namespace transactions {
 
 namespace {
-// A write is answered by its 8-byte echo, but the threshold is 6: the receive event may fire
-// on the first 6 bytes and leave the rest to the next request's receive reset. Harmless,
-// since the reply of a write is only shown, never decoded.
-constexpr std::int16_t kWriteReplyThreshold = 6;
+// A write is answered by its echo, the whole 8-byte request.
+constexpr auto kWriteReplyThreshold = static_cast<std::int16_t>(codec::kRequestLength);
 } // namespace
 
 // Reads register start + row + 1 with the operator's function code. Validates nothing: a

@@ -55,7 +55,10 @@ void Transactions::pollingTick(QueryFields fields) {
         return;
     ++m_pollCount;
     showPollCount();
-    dataQuery(fields);
+    // A refused field would bring its message back at every tick, faster than the operator
+    // can reach the field or "停止": it is shown once and polling stops, as "停止" would.
+    if (!sendDataQuery(fields))
+        stopPolling();
 }
 
 } // namespace transactions

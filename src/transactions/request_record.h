@@ -17,7 +17,7 @@ enum CmdKindCode : std::int16_t {
 };
 
 // The request last handed to the port, captured as its frame goes out: what its reply is
-// read against.
+// checked and decoded against, until the next request goes out.
 struct RequestRecord {
     std::int16_t kind = kNoRequest;
     std::uint8_t station = 0;
@@ -28,7 +28,10 @@ struct RequestRecord {
     // Where the values of a data-query reply start among the value boxes; follows the start
     // field while the reply is awaited, as the boxes always have.
     double startOffset = 0;
-    std::int16_t replyLength = 0; // the receive threshold the request set
+    std::int16_t replyLength = 0; // the length of its whole reply, its receive threshold
+    // The station its reply comes from: the request's own, except for the address change,
+    // which the sensor answers from the new address.
+    std::uint8_t replyStation = 0;
 
     static RequestRecord of(const codec::Frame &frame, std::int16_t kind);
 };

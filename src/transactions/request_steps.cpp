@@ -19,6 +19,8 @@ RequestRecord RequestRecord::of(const codec::Frame &frame, std::int16_t kind) {
                                             frame[codec::kRegisterLowByte]);
     record.count =
         static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 | frame[codec::kValueLowByte]);
+    const bool addressChange = kind == kAddress && record.function == codec::kWriteSingleRegister;
+    record.replyStation = addressChange ? frame[codec::kValueLowByte] : record.station;
     return record;
 }
 
@@ -26,11 +28,18 @@ Transactions::Transactions(SharedState &state, Display &display, seriallink::Ser
                            seriallink::OperatorMessages &messages)
     : m_state(state), m_display(display), m_comm(comm), m_messages(messages) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setInterval(kReplyTime);
+    QObject::connect(&m_replyTimer, &QTimer::timeout, &m_replyTimer, [this] { replyTimedOut(); });
+    QObject::connect(&m_comm, &seriallink::SerialComponent::InputArrived, &m_replyTimer,
+                     [this] { onInputArrived(); });
 }
 
 // Throws away whatever is left of an earlier reply and stops receive events until the
-// request sets its own threshold. Each operation that fails is passed over.
+// request sets its own threshold. Each operation that fails is passed over. An earlier
+// request still waiting for its reply is over from here.
 void Transactions::receiveReset() {
+    concludeUnanswered();
     m_comm.setInBufferCount(0);
     m_comm.setInputLen(0);
     m_comm.setInputMode(1);
@@ -66,6 +75,8 @@ void Transactions::output(const codec::Frame &frame, std::int16_t kind) {
     m_request.parameterRow = m_state.ParamIndex;
     m_request.startOffset = startOffset;
     m_request.replyLength = m_replyLength;
+    m_awaitingReply = true;
+    m_replyTimer.start();
     m_comm.setOutput(codec::toBytes(frame));
 }
 

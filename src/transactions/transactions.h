@@ -5,9 +5,12 @@
 #include "transactions/display.h"
 #include "transactions/fields.h"
 #include "transactions/periodic_timer.h"
+#include "transactions/reply_checks.h"
 #include "transactions/request_record.h"
 #include "transactions/shared_state.h"
 
+#include <QTimer>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -19,6 +22,9 @@ namespace transactions {
 // the component and the reply comes back later through onComm(). Nothing here waits.
 class Transactions {
 public:
+    // How long a request waits for its whole reply before the exchange counts as failed.
+    static constexpr std::chrono::milliseconds kReplyTime{1000};
+
     Transactions(SharedState &state, Display &display, seriallink::SerialComponent &comm,
                  seriallink::OperatorMessages &messages);
 
@@ -36,7 +42,11 @@ public:
     void pollingTick(QueryFields fields);
     // The start field was edited: a data-query reply still awaited lands accordingly.
     void startFieldChanged(const QString &startText);
+    // The reply time of the request in flight ran out.
+    void replyTimedOut();
 
+    // True from the moment a frame goes out until its exchange ends, well or not.
+    bool awaitingReply() const { return m_awaitingReply; }
     // Timer2: its ticks are for pollingTick().
     PeriodicTimer &pollingTimer() { return m_timer; }
     const RequestRecord &lastRequest() const { return m_request; }
@@ -44,6 +54,7 @@ public:
 
 private:
     bool validateQueryFields(const QueryFields &fields);
+    bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
     void receiveReset();
     void echo(const codec::Frame &frame);
@@ -56,13 +67,20 @@ private:
     addressChangeBytes(const AddressChangeFields &fields);
     void decodeReply(const QByteArray &reply);
     void showPollCount();
+    void onInputArrived();
+    void judgeReply(const QByteArray &reply);
+    void endExchange(const Verdict &verdict, bool redLight);
+    void concludeUnanswered();
+    void markStale(bool stale);
 
     SharedState &m_state;
     Display &m_display;
     seriallink::SerialComponent &m_comm;
     seriallink::OperatorMessages &m_messages;
     PeriodicTimer m_timer;
+    QTimer m_replyTimer;
     RequestRecord m_request;
+    bool m_awaitingReply = false;
     QString m_commandText; // the echo of the request being built
     std::int16_t m_replyLength = 0;
     long long m_pollCount = 0;

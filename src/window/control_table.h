@@ -41,6 +41,9 @@ struct ControlRow {
 
 std::span<const ControlRow> controlTable();
 
+// The tooltip of the status light, before what the last exchange ended with.
+inline const QString kLightToolTip = QStringLiteral("数据采集通讯状态指示");
+
 // The window's caption and the footer line.
 QString windowCaption();
 QString footerText();

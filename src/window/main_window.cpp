@@ -47,6 +47,8 @@ QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Rewritten by every request and reply: an undo history would only grow.
         edit->document()->setUndoRedoEnabled(false);
+        // The box never needs a tab character; Tab moves on, as in every other control.
+        edit->setTabChangesFocus(true);
         return edit;
     }
     case Kind::Button:
@@ -61,7 +63,7 @@ QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
         auto *image = new QLabel(container);
         image->setPixmap(QPixmap(text));
         image->setScaledContents(true);
-        image->setToolTip(QStringLiteral("数据采集通讯状态指示"));
+        image->setToolTip(kLightToolTip);
         return image;
     }
     case Kind::Line:

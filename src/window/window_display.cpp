@@ -1,5 +1,6 @@
 #include "window/window_display.h"
 
+#include "window/control_table.h"
 #include "window/main_window.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 namespace window {
 
 namespace {
+
+const QColor kStaleText(0x80, 0x80, 0x80);
 
 template <typename T, std::size_t N>
 std::array<T *, N> controlArray(const MainWindow &w, const char *name) {
@@ -70,13 +73,26 @@ void WindowDisplay::showValue(int box, const QString &text) {
     m_valueBoxes.at(static_cast<std::size_t>(box))->setText(text);
 }
 
-void WindowDisplay::blackenValue(int box) {
-    QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
-    if (edit->palette().color(QPalette::Text) == Qt::black)
+void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
+    QLineEdit *edit = m_presentAddressBox;
+    if (box == transactions::Box::Value)
+        edit = m_valueBoxes.at(static_cast<std::size_t>(index));
+    else if (box == transactions::Box::Parameter)
+        edit = m_parameterBoxes.at(static_cast<std::size_t>(index));
+    const QColor colour = stale ? kStaleText : QColor(Qt::black);
+    if (edit->palette().color(QPalette::Text) == colour)
         return; // a palette change restyles the box; most replies find it black already
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Text, colour);
     edit->setPalette(palette);
+}
+
+// The light keeps saying what it is, and adds how the last exchange ended.
+void WindowDisplay::showOutcome(const QString &text) {
+    const QString tip = kLightToolTip + u'\n' + text;
+    for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
+        lamp->setToolTip(tip);
+    m_receiveBox->setToolTip(text);
 }
 
 void WindowDisplay::showParameter(int row, const QString &text) {

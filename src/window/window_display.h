@@ -24,12 +24,13 @@ public:
     void showCommand(const QString &text) override;
     void raiseLamp(transactions::Lamp lamp) override;
     void showValue(int box, const QString &text) override;
-    void blackenValue(int box) override;
+    void setStale(transactions::Box box, int index, bool stale) override;
     void showParameter(int row, const QString &text) override;
     void showAddress(const QString &text) override;
     void showReplyCount(const QString &text) override;
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
+    void showOutcome(const QString &text) override;
 
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override;

@@ -22,6 +22,8 @@ EngineRig::EngineRig() {
     }
     QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
                      [this] { engine.onComm(); });
+    QObject::connect(&engine.pollingTimer(), &transactions::PeriodicTimer::timeout, &comm,
+                     [this] { tick(); });
 }
 
 void EngineRig::openAsAfterStartUp() {
@@ -80,6 +82,13 @@ void EngineRig::raiseLamp(transactions::Lamp lamp) {
         m_lamp = QStringLiteral("green");
         break;
     }
+}
+
+void EngineRig::setStale(transactions::Box box, int index, bool stale) {
+    const QString name = box == transactions::Box::Value       ? QStringLiteral("txtValue(%1)")
+                         : box == transactions::Box::Parameter ? QStringLiteral("txtsetValue(%1)")
+                                                               : QStringLiteral("txtSetID(%1)");
+    m_colours[name.arg(index)] = stale ? QStringLiteral("grey") : QStringLiteral("black");
 }
 
 void EngineRig::showValue(int box, const QString &text) {

@@ -6,7 +6,6 @@
 #include "transactions/transactions.h"
 
 #include <QMap>
-#include <QSet>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -31,8 +30,14 @@ public:
     transactions::PeriodicTimer *timer2() { return &engine.pollingTimer(); }
     // "red", "yellow" or "green": the lamp in front.
     QString frontLamp() const { return m_lamp; }
-    bool isBlack(int box) const { return m_blackBoxes.contains(box); }
-    void markNotBlack() { m_blackBoxes.clear(); }
+    // "black", "grey", or "" for a box whose colour the engine never set.
+    QString colour(const QString &name) const { return m_colours.value(name); }
+    bool isBlack(int box) const {
+        return colour(QStringLiteral("txtValue(%1)").arg(box)) == u"black";
+    }
+    void forgetColours() { m_colours.clear(); }
+    // What the last exchange ended with, as the light's tooltip tells it.
+    QString outcome() const { return m_outcome; }
 
     int portPosition = -1; // Combo1's chosen entry
     int ratePosition = -1; // Combo2's
@@ -45,12 +50,13 @@ public:
     void showCommand(const QString &text) override { m_texts[QStringLiteral("txtCommand")] = text; }
     void raiseLamp(transactions::Lamp lamp) override;
     void showValue(int box, const QString &text) override;
-    void blackenValue(int box) override { m_blackBoxes.insert(box); }
+    void setStale(transactions::Box box, int index, bool stale) override;
     void showParameter(int row, const QString &text) override;
     void showAddress(const QString &text) override;
     void showReplyCount(const QString &text) override;
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
+    void showOutcome(const QString &text) override { m_outcome = text; }
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }
@@ -64,7 +70,8 @@ public:
 
 private:
     QMap<QString, QString> m_texts;
-    QSet<int> m_blackBoxes;
+    QMap<QString, QString> m_colours;
+    QString m_outcome;
     QString m_lamp = QStringLiteral("red"); // the window starts with the red lamp in front
 };
 

@@ -111,8 +111,16 @@ std::optional<QByteArray> FakeSerialComponent::Input() {
     return taken;
 }
 
+std::optional<QByteArray> FakeSerialComponent::PeekInput() const {
+    // A look that changes nothing: not logged, but it can be made to fail.
+    if (m_failing.contains(QStringLiteral("PeekInput")) || !m_open)
+        return std::nullopt;
+    return m_buffer;
+}
+
 void FakeSerialComponent::deliver(const QByteArray &bytes) {
     m_buffer += bytes;
+    Q_EMIT InputArrived();
     if (m_rThreshold >= 1 && m_buffer.size() >= m_rThreshold)
         raiseEvent(seriallink::comEvReceive);
 }

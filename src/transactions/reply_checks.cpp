@@ -1,0 +1,94 @@
+#include "transactions/reply_checks.h"
+
+#include "codec/hex_text.h"
+
+namespace transactions {
+
+namespace {
+
+constexpr qsizetype kExceptionLength = 5;
+
+std::uint8_t byteAt(const QByteArray &bytes, qsizetype i) {
+    return static_cast<std::uint8_t>(bytes[i]);
+}
+
+QString exceptionMeaning(int code) {
+    switch (code) {
+    case 0x01:
+        return QStringLiteral("非法功能码");
+    case 0x02:
+        return QStringLiteral("非法数据地址");
+    case 0x03:
+        return QStringLiteral("非法数据值");
+    case 0x04:
+        return QStringLiteral("从站设备故障");
+    case 0x05:
+        return QStringLiteral("已确认，处理中");
+    case 0x06:
+        return QStringLiteral("从站设备忙");
+    case 0x08:
+        return QStringLiteral("存储奇偶校验错误");
+    case 0x0A:
+        return QStringLiteral("网关路径不可用");
+    case 0x0B:
+        return QStringLiteral("网关目标设备无响应");
+    default:
+        return QStringLiteral("未知异常");
+    }
+}
+
+} // namespace
+
+bool isExceptionReply(const QByteArray &bytes, const RequestRecord &request) {
+    return bytes.size() == kExceptionLength && byteAt(bytes, 0) == request.station &&
+           byteAt(bytes, 1) == (request.function | codec::kExceptionBit) &&
+           codec::checksumMatches(bytes);
+}
+
+Verdict checkReply(const QByteArray &reply, const RequestRecord &request) {
+    if (request.kind == kNoRequest)
+        return {Outcome::Unasked, 0};
+    if (isExceptionReply(reply, request))
+        return {Outcome::Exception, byteAt(reply, 2)};
+    if (reply.size() < request.replyLength && !codec::checksumMatches(reply))
+        return {Outcome::TooShort, 0};
+    if (!codec::checksumMatches(reply))
+        return {Outcome::BadChecksum, 0};
+    if (byteAt(reply, 0) != request.replyStation)
+        return {Outcome::OtherStation, byteAt(reply, 0)};
+    if (byteAt(reply, 1) != request.function)
+        return {Outcome::OtherFunction, byteAt(reply, 1)};
+    if (reply.size() != request.replyLength)
+        return {Outcome::WrongLength, static_cast<int>(reply.size())};
+    return {};
+}
+
+QString outcomeText(const Verdict &verdict) {
+    const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
+    switch (verdict.outcome) {
+    case Outcome::Good:
+        return QStringLiteral("通讯正常：回复校验无误");
+    case Outcome::BadChecksum:
+        return QStringLiteral("通讯失败：回复校验错误(CRC)");
+    case Outcome::OtherStation:
+        return QStringLiteral("通讯失败：回复来自其他设备地址 %1").arg(verdict.detail);
+    case Outcome::OtherFunction:
+        return QStringLiteral("通讯失败：回复的功能码 %1 与请求不符").arg(hex(verdict.detail));
+    case Outcome::Exception:
+        return QStringLiteral("通讯失败：设备异常回复 %1 (%2)")
+            .arg(hex(verdict.detail), exceptionMeaning(verdict.detail));
+    case Outcome::TooShort:
+        return QStringLiteral("通讯失败：回复不完整");
+    case Outcome::WrongLength:
+        return QStringLiteral("通讯失败：回复长度 %1 与请求不符").arg(verdict.detail);
+    case Outcome::NoReply:
+        return QStringLiteral("通讯失败：1秒内无回复");
+    case Outcome::Unanswered:
+        return QStringLiteral("通讯失败：下一个请求发出前未收到完整回复");
+    case Outcome::Unasked:
+        return QStringLiteral("收到数据，但尚未发出请求");
+    }
+    return {};
+}
+
+} // namespace transactions
