@@ -182,10 +182,10 @@ void QtSerialComponent::raise(int kind) {
     Q_EMIT OnComm();
 }
 
-std::optional<QByteArray> QtSerialComponent::PeekInput() const {
+std::optional<QByteArray> QtSerialComponent::PeekInput() {
     if (!m_port.isOpen())
         return std::nullopt;
-    return const_cast<QSerialPort &>(m_port).peek(m_port.bytesAvailable());
+    return m_port.peek(m_port.bytesAvailable());
 }
 
 void QtSerialComponent::onReadyRead() {

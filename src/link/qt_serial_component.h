@@ -35,7 +35,7 @@ public:
     bool setOutput(const QByteArray &bytes) override;
     std::optional<QByteArray> Input() override;
     int CommEvent() const override;
-    std::optional<QByteArray> PeekInput() const override;
+    std::optional<QByteArray> PeekInput() override;
 
     // The device the port is (or would be) opened on, for diagnostics.
     QString deviceName() const;

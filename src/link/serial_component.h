@@ -61,7 +61,7 @@ public:
     // Kind of the event being reported by OnComm.
     virtual int CommEvent() const = 0;
     // The buffered bytes, left in the buffer.
-    virtual std::optional<QByteArray> PeekInput() const = 0;
+    virtual std::optional<QByteArray> PeekInput() = 0;
 
 Q_SIGNALS:
     void OnComm();

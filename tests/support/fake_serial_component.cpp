@@ -111,7 +111,7 @@ std::optional<QByteArray> FakeSerialComponent::Input() {
     return taken;
 }
 
-std::optional<QByteArray> FakeSerialComponent::PeekInput() const {
+std::optional<QByteArray> FakeSerialComponent::PeekInput() {
     // A look that changes nothing: not logged, but it can be made to fail.
     if (m_failing.contains(QStringLiteral("PeekInput")) || !m_open)
         return std::nullopt;

@@ -27,7 +27,7 @@ public:
     bool setOutput(const QByteArray &bytes) override;
     std::optional<QByteArray> Input() override;
     int CommEvent() const override { return m_event; }
-    std::optional<QByteArray> PeekInput() const override;
+    std::optional<QByteArray> PeekInput() override;
 
     // Bytes arriving from the device; raises a receive event when the threshold is reached.
     void deliver(const QByteArray &bytes);
