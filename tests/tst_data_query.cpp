@@ -1,5 +1,6 @@
 #include "engine_rig.h"
 #include "fake_serial_component.h"
+#include "link/open_failure.h"
 #include "transactions/messages.h"
 
 #include <QTest>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void validation_data();
     void validation();
     void closedPortIsReported();
+    void closedPortMessageSaysWhy();
     void failingStepsArePassedOver_data();
     void failingStepsArePassedOver();
     void secondQueryDropsAPartialReply();
@@ -218,6 +220,21 @@ void TestDataQuery::closedPortIsReported() {
     QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(7));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
+}
+
+// Below the message as it always was: the device and the reason the component gives, here a
+// refused permission with its fix.
+void TestDataQuery::closedPortMessageSaysWhy() {
+    comm->forceOpen(false);
+    comm->failure = seriallink::openFailureText(
+        seriallink::OpenFailure::PermissionDenied, QStringLiteral("/dev/ttyUSB0"),
+        QStringLiteral("Permission denied"), QStringLiteral("dialout"));
+    h->click(QStringLiteral("comDoOnce"));
+    const QStringList lines = h->messages.texts().value(0).split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], msg::kPortNotOpen);
+    QCOMPARE(lines[1], QStringLiteral("/dev/ttyUSB0：没有权限打开 (Permission denied)"));
+    QVERIFY(lines[2].contains(QStringLiteral("sudo usermod -aG dialout $USER")));
 }
 
 // A failing component operation after validation is passed over; the steps after it run.

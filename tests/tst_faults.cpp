@@ -120,7 +120,10 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
 
     device.reset();
     first->closeMaster(); // unplugged in the middle of polling
-    QTRY_COMPARE(tool.h.messages.texts(), QStringList{transactions::messages::kPortNotOpen});
+    QTRY_COMPARE(tool.h.messages.shown.size(), 1);
+    // The message as it always was, then the device and that it went away.
+    QCOMPARE(tool.h.messages.texts()[0], transactions::messages::kPortNotOpen + u'\n' +
+                                             first->slavePath() + QStringLiteral("：设备已断开"));
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     QVERIFY(!tool.h.state().PortReady);
     QVERIFY(tool.h.timer2()->isActive());

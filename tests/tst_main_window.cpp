@@ -133,6 +133,7 @@ private Q_SLOTS:
     void eventTable();
     void typingIntoThePortListChoosesNothing();
     void repliesLandInTheirBoxes();
+    void portListTooltipsFollowThePorts();
     void startUpChoosesTheStoredEntries();
     void resizingMovesNothing();
 
@@ -223,7 +224,25 @@ void TestMainWindow::lists() {
         rateTexts << rates->itemText(i);
     QCOMPARE(rateTexts, (QStringList{"4800", "9600", "14400", "19200"}));
     QCOMPARE(rates->currentIndex(), -1);
-    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(), seriallink::portDevice(3));
+    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(),
+             seriallink::portSummary(seriallink::portEntry(3)));
+}
+
+// The tooltips are read again whenever the list opens: a port named meanwhile shows, and the
+// port that failed to open says why.
+void TestMainWindow::portListTooltipsFollowThePorts() {
+    auto *ports = h->window().control<QComboBox>(QStringLiteral("Combo1"));
+    testsupport::ScopedEnv second("RX4418K_COM2", "/dev/rx4418k-plugged-later");
+    QVERIFY(!ports->itemData(1, Qt::ToolTipRole).toString().contains(u"plugged-later"));
+    comm->setCommPort(2);
+    comm->failure = QStringLiteral("/dev/rx4418k-plugged-later：设备不存在");
+    ports->showPopup();
+    const QString tip = ports->itemData(1, Qt::ToolTipRole).toString();
+    ports->hidePopup();
+    QVERIFY2(tip.startsWith(QStringLiteral("/dev/rx4418k-plugged-later\n")), qPrintable(tip));
+    QVERIFY2(tip.endsWith(QStringLiteral("上次打开失败：/dev/rx4418k-plugged-later：设备不存在")),
+             qPrintable(tip));
+    QVERIFY(!ports->itemData(0, Qt::ToolTipRole).toString().contains(u"上次打开失败"));
 }
 
 void TestMainWindow::tabOrder() {

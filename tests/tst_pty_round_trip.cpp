@@ -62,7 +62,9 @@ void TestPtyRoundTrip::queryAndReplyThenUnpluggedDevice() {
     pty->closeMaster();
     QTRY_COMPARE(comm->PortOpen(), std::optional<bool>(false));
     h->click(QStringLiteral("comDoOnce"));
-    QCOMPARE(h->messages.texts(), QStringList{transactions::messages::kPortNotOpen});
+    // The message as it always was, then the device and that it went away.
+    QCOMPARE(h->messages.texts(), QStringList{transactions::messages::kPortNotOpen + u'\n' +
+                                              pty->slavePath() + QStringLiteral("：设备已断开")});
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(!h->state().PortReady);
 }

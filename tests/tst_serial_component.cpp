@@ -1,3 +1,4 @@
+#include "link/open_failure.h"
 #include "link/port_names.h"
 #include "link/qt_serial_component.h"
 #include "link/serial_settings.h"
@@ -22,7 +23,12 @@ private Q_SLOTS:
     void settingsText();
     void portNumbers_data();
     void portNumbers();
-    void portDeviceMapping();
+    void portMapping_data();
+    void portMapping();
+    void portEntriesOfThisMachine();
+    void openFailureTexts_data();
+    void openFailureTexts();
+    void failedOpenSaysWhy();
     void opensThePtyAndSendsInOrder();
     void receiveThreshold();
     void zeroThresholdRaisesNothing();
@@ -95,13 +101,103 @@ void TestSerialComponent::portNumbers() {
     QCOMPARE(*comm.CommPort(), accepted ? port : 1);
 }
 
-void TestSerialComponent::portDeviceMapping() {
-    setEnv("RX4418K_COM3", "/dev/ttyUSB0");
-    QCOMPARE(seriallink::portDevice(3), QStringLiteral("/dev/ttyUSB0"));
-    m_env.clear();
-    if (!qEnvironmentVariableIsSet("RX4418K_COM3"))
-        QCOMPARE(seriallink::portDevice(3), QStringLiteral("/dev/ttyS2"));
+// present: the ports on the machine ("device|by-id name"); environment: "n=device".
+// expected: the device of COM1 to COM4 ("" for none).
+void TestSerialComponent::portMapping_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("expected");
+    using L = QStringList;
+    const QString a = QStringLiteral("/dev/ttyUSB0|/dev/serial/by-id/usb-FTDI_A-if00-port0");
+    const QString b = QStringLiteral("/dev/ttyUSB1|/dev/serial/by-id/usb-CH340_B-if00-port0");
+    QTest::newRow("nothing") << L{} << L{} << L{"", "", "", ""};
+    QTest::newRow("one adapter is COM1")
+        << L{"/dev/ttyUSB0|"} << L{} << L{"/dev/ttyUSB0", "", "", ""};
+    QTest::newRow("two adapters by by-id name, not device")
+        << L{a, b} << L{} << L{"/dev/ttyUSB1", "/dev/ttyUSB0", "", ""};
+    QTest::newRow("replugged as other nodes keep their numbers")
+        << L{"/dev/ttyUSB3|/dev/serial/by-id/usb-FTDI_A-if00-port0",
+             "/dev/ttyUSB2|/dev/serial/by-id/usb-CH340_B-if00-port0"}
+        << L{} << L{"/dev/ttyUSB2", "/dev/ttyUSB3", "", ""};
+    QTest::newRow("UARTs by number, then adapters")
+        << L{"/dev/ttyACM0|", "/dev/ttyS10|", "/dev/ttyS2|"} << L{}
+        << L{"/dev/ttyS2", "/dev/ttyS10", "/dev/ttyACM0", ""};
+    QTest::newRow("a variable takes its number, the rest skip it")
+        << L{"/dev/ttyUSB0|", "/dev/ttyUSB1|"} << L{"1=/dev/pts/7"}
+        << L{"/dev/pts/7", "/dev/ttyUSB0", "/dev/ttyUSB1", ""};
+    QTest::newRow("a port named by a variable gets no second number")
+        << L{"/dev/ttyUSB0|", "/dev/ttyUSB1|"} << L{"3=/dev/ttyUSB0"}
+        << L{"/dev/ttyUSB1", "", "/dev/ttyUSB0", ""};
+}
+
+void TestSerialComponent::portMapping() {
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, expected);
+    QList<seriallink::PortInfo> ports;
+    for (const QString &port : present)
+        ports << seriallink::PortInfo{port.section(u'|', 0, 0), {}, {}, {}, port.section(u'|', 1)};
+    QMap<int, QString> named;
+    for (const QString &pair : environment)
+        named.insert(pair.section(u'=', 0, 0).toInt(), pair.section(u'=', 1));
+    QStringList devices;
+    for (const seriallink::PortEntry &entry : seriallink::mapPorts(ports, named, 4))
+        devices << entry.device;
+    QCOMPARE(devices, expected);
+}
+
+void TestSerialComponent::portEntriesOfThisMachine() {
+    setEnv("RX4418K_COM3", "/dev/ttyUSB9");
+    const seriallink::PortEntry third = seriallink::portEntry(3);
+    QCOMPARE(third.device, QStringLiteral("/dev/ttyUSB9"));
+    QVERIFY(third.fromEnvironment);
+    QVERIFY(seriallink::portSummary(third).startsWith(QStringLiteral("/dev/ttyUSB9")));
+    QCOMPARE(seriallink::portSummary(seriallink::PortEntry{}), QStringLiteral("没有设备"));
     QCOMPARE(seriallink::portEntryText(16), QStringLiteral("COM16"));
+}
+
+// The line under "打开串口出错…": the device and the reason, and the fix for a refusal.
+void TestSerialComponent::openFailureTexts_data() {
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("text");
+    using F = seriallink::OpenFailure;
+    QTest::newRow("no device") << int(F::NoDevice) << "此端口没有对应的设备";
+    QTest::newRow("missing") << int(F::NotFound) << "/dev/ttyUSB0：设备不存在 (why)";
+    QTest::newRow("permission")
+        << int(F::PermissionDenied)
+        << "/dev/ttyUSB0：没有权限打开 (why)\n请把用户加入设备所属的组 uucp：sudo usermod -aG uucp "
+           "$USER，然后重新登录";
+    QTest::newRow("busy") << int(F::Busy) << "/dev/ttyUSB0：设备忙，已被其他程序占用 (why)";
+    QTest::newRow("not serial") << int(F::NotSerial) << "/dev/ttyUSB0：不是串口设备 (why)";
+    QTest::newRow("gone") << int(F::Gone) << "/dev/ttyUSB0：设备已断开";
+}
+
+void TestSerialComponent::openFailureTexts() {
+    QFETCH(int, failure);
+    QFETCH(QString, text);
+    QCOMPARE(seriallink::openFailureText(seriallink::OpenFailure(failure),
+                                         QStringLiteral("/dev/ttyUSB0"), QStringLiteral("why"),
+                                         QStringLiteral("uucp")),
+             text);
+}
+
+// What the real component says after an open that failed, and after a good one.
+void TestSerialComponent::failedOpenSaysWhy() {
+    QtSerialComponent comm;
+    setEnv("RX4418K_COM9", "/dev/rx4418k-no-such-device");
+    QVERIFY(comm.setCommPort(9));
+    QVERIFY(!comm.setPortOpen(true));
+    QVERIFY2(
+        comm.failureDetail().startsWith(QStringLiteral("/dev/rx4418k-no-such-device：设备不存在")),
+        qPrintable(comm.failureDetail()));
+    setEnv("RX4418K_COM9", "/dev/null");
+    QVERIFY(!comm.setPortOpen(true));
+    QVERIFY2(comm.failureDetail().startsWith(QStringLiteral("/dev/null：不是串口设备")),
+             qPrintable(comm.failureDetail()));
+    PtyPair pty;
+    setEnv("RX4418K_COM9", pty.slavePath().toLocal8Bit());
+    QVERIFY(comm.setPortOpen(true));
+    QCOMPARE(comm.failureDetail(), QString());
 }
 
 void TestSerialComponent::opensThePtyAndSendsInOrder() {

@@ -1,20 +1,138 @@
 #include "link/port_names.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <QtGlobal>
+#include <algorithm>
 
 namespace seriallink {
 
-QString portDevice(std::int16_t port) {
+namespace {
+
+const QString kByIdFolder = QStringLiteral("/dev/serial/by-id");
+
+// On-board UARTs sort by their number, before every adapter.
+std::optional<int> onBoardNumber(const QString &device) {
+    static const QRegularExpression uart(QStringLiteral(R"(/tty(S|AMA)(\d+)$)"));
+    const QRegularExpressionMatch match = uart.match(device);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(2).toInt() + (match.captured(1) == u"AMA" ? 1000 : 0);
+}
+
+bool comesFirst(const PortInfo &a, const PortInfo &b) {
+    const auto uartA = onBoardNumber(a.device), uartB = onBoardNumber(b.device);
+    if (uartA || uartB)
+        return uartA && (!uartB || *uartA < *uartB);
+    const QString keyA = a.byIdPath.isEmpty() ? a.device : a.byIdPath;
+    const QString keyB = b.byIdPath.isEmpty() ? b.device : b.byIdPath;
+    return keyA < keyB;
+}
+
+// /dev/serial/by-id/<name> -> the device it points to.
+QMap<QString, QString> byIdNames() {
+    QMap<QString, QString> names;
+    const QFileInfoList links = QDir(kByIdFolder).entryInfoList(QDir::System | QDir::Files);
+    for (const QFileInfo &link : links)
+        names.insert(link.canonicalFilePath(), link.absoluteFilePath());
+    return names;
+}
+
+} // namespace
+
+std::vector<PortEntry> mapPorts(const QList<PortInfo> &present,
+                                const QMap<int, QString> &environment, int count) {
+    QList<PortInfo> free;
+    for (const PortInfo &port : present) {
+        if (!environment.values().contains(port.device))
+            free << port;
+    }
+    std::stable_sort(free.begin(), free.end(), comesFirst);
+    std::vector<PortEntry> entries(static_cast<std::size_t>(std::max(count, 0)));
+    qsizetype next = 0;
+    for (int n = 1; n <= count; ++n) {
+        PortEntry &entry = entries[static_cast<std::size_t>(n - 1)];
+        if (environment.contains(n)) {
+            entry.device = environment.value(n);
+            entry.fromEnvironment = true;
+            for (const PortInfo &port : present) {
+                if (port.device == entry.device)
+                    entry.info = port;
+            }
+        } else if (next < free.size()) {
+            entry.info = free[next++];
+            entry.device = entry.info->device;
+        }
+    }
+    return entries;
+}
+
+QList<PortInfo> presentPorts() {
+    const QMap<QString, QString> byId = byIdNames();
+    QList<PortInfo> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const QString device = info.systemLocation();
+        ports << PortInfo{device, info.description(), info.manufacturer(), info.serialNumber(),
+                          byId.value(QFileInfo(device).canonicalFilePath())};
+    }
+    return ports;
+}
+
+QMap<int, QString> environmentPorts(int count) {
+    QMap<int, QString> named;
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray variable = "RX4418K_COM" + QByteArray::number(n);
+        const QString device = qEnvironmentVariable(variable.constData());
+        if (!device.isEmpty())
+            named.insert(n, device);
+    }
+    return named;
+}
+
+std::vector<PortEntry> portEntries(int count) {
 #ifdef Q_OS_WIN
-    return portEntryText(port);
+    std::vector<PortEntry> entries;
+    for (int n = 1; n <= count; ++n)
+        entries.push_back({portEntryText(static_cast<std::int16_t>(n)), std::nullopt, false});
+    return entries;
 #else
-    const QByteArray variable = "RX4418K_COM" + QByteArray::number(port);
-    QString mapped = qEnvironmentVariable(variable.constData());
-    if (!mapped.isEmpty())
-        return mapped;
-    return QStringLiteral("/dev/ttyS") + QString::number(port - 1);
+    return mapPorts(presentPorts(), environmentPorts(count), count);
 #endif
+}
+
+PortEntry portEntry(std::int16_t port) {
+    if (port < 1)
+        return {};
+    return portEntries(std::max<int>(port, kPortEntries))[static_cast<std::size_t>(port - 1)];
+}
+
+QString portDevice(std::int16_t port) {
+    return portEntry(port).device;
+}
+
+QString portSummary(const PortEntry &entry) {
+    if (entry.device.isEmpty())
+        return QStringLiteral("没有设备");
+    QStringList lines{entry.device};
+    if (entry.info) {
+        const PortInfo &info = *entry.info;
+        QStringList about;
+        for (const QString &part : {info.description, info.manufacturer})
+            if (!part.isEmpty() && !about.contains(part))
+                about << part;
+        if (!info.serialNumber.isEmpty())
+            about << QStringLiteral("S/N ") + info.serialNumber;
+        if (!about.isEmpty())
+            lines << about.join(QStringLiteral(", "));
+        if (!info.byIdPath.isEmpty())
+            lines << info.byIdPath;
+    }
+    if (entry.fromEnvironment)
+        lines << QStringLiteral("(RX4418K_COM 环境变量指定)");
+    return lines.join(u'\n');
 }
 
 QString portEntryText(std::int16_t port) {

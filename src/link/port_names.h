@@ -1,14 +1,51 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace seriallink {
 
-// The device behind port number n. On Windows it is COMn. Elsewhere it is the device named
-// by the environment variable RX4418K_COM<n> when that is set (RX4418K_COM3=/dev/ttyUSB0),
-// otherwise /dev/ttyS<n-1>.
+// A serial port present on the machine, as the system describes it.
+struct PortInfo {
+    QString device; // "/dev/ttyUSB0"
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    QString byIdPath; // "/dev/serial/by-id/usb-…", a name that stays across replugs; may be empty
+};
+
+// What port number n stands for.
+struct PortEntry {
+    QString device;               // empty: no device is there
+    std::optional<PortInfo> info; // when the device is a port present on the machine
+    bool fromEnvironment = false; // named by RX4418K_COM<n>
+};
+
+// Port numbers 1 to count, on Linux and other Unix systems: port n is the device named by the
+// environment variable RX4418K_COM<n> when that is set; the other numbers take the ports
+// present, in a stable order: on-board UARTs (ttyS, ttyAMA) by their number first, then USB
+// and ACM adapters by their /dev/serial/by-id name (by device name where they have none), so
+// that two adapters keep their numbers across replugs. A port already named by a variable is
+// not given a second number; a number left over has no device.
+std::vector<PortEntry> mapPorts(const QList<PortInfo> &present,
+                                const QMap<int, QString> &environment, int count);
+
+// The ports present now, with their by-id names.
+QList<PortInfo> presentPorts();
+// The RX4418K_COM<n> variables set, for n from 1 to count.
+QMap<int, QString> environmentPorts(int count);
+
+// What ports 1 to count are now. On Windows port n is COMn; elsewhere as mapPorts() says.
+std::vector<PortEntry> portEntries(int count);
+PortEntry portEntry(std::int16_t port);
+// The device behind port n; empty when there is none.
 QString portDevice(std::int16_t port);
+// A port's entry in a few lines, for its tooltip and the port table.
+QString portSummary(const PortEntry &entry);
 
 // The list entry text for port n: "COM1" for port 1.
 QString portEntryText(std::int16_t port);

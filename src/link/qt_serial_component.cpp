@@ -6,8 +6,16 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#include "link/open_failure.h"
+
+#include <QFile>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace seriallink {
@@ -40,6 +48,18 @@ bool deviceGone([[maybe_unused]] qintptr handle) {
 #else
     return true;
 #endif
+}
+
+// The group that owns a device node, for the fix of a refused permission.
+[[maybe_unused]] QString deviceGroup([[maybe_unused]] const QString &device) {
+#ifdef Q_OS_UNIX
+    struct stat node {};
+    if (::stat(QFile::encodeName(device).constData(), &node) == 0) {
+        if (const group *owner = ::getgrgid(node.st_gid))
+            return QString::fromLocal8Bit(owner->gr_name);
+    }
+#endif
+    return {};
 }
 
 } // namespace
@@ -91,15 +111,51 @@ bool QtSerialComponent::setPortOpen(bool open) {
     }
     if (m_port.isOpen())
         return false;
-    m_port.setPortName(portDevice(m_commPort));
-    if (!m_port.open(QIODevice::ReadWrite))
+    const QString device = portDevice(m_commPort);
+    if (device.isEmpty()) {
+        m_failure = openFailureText(OpenFailure::NoDevice, {}, {}, {});
         return false;
+    }
+    m_port.setPortName(device);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        noteOpenFailure(device);
+        return false;
+    }
     if (!applySettings()) {
+        noteOpenFailure(device);
         m_port.close();
         return false;
     }
+    m_failure.clear();
+    m_openDevice = device;
     requestLowLatency(m_port.handle());
     return true;
+}
+
+// QSerialPort reports a busy device as a permission error; only a refused access() is one.
+void QtSerialComponent::noteOpenFailure(const QString &device) {
+    OpenFailure failure = OpenFailure::Other;
+    QString group;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        failure = OpenFailure::NotFound;
+        break;
+    case QSerialPort::PermissionError:
+        failure = OpenFailure::Busy;
+#ifdef Q_OS_UNIX
+        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+            failure = OpenFailure::PermissionDenied;
+            group = deviceGroup(device);
+        }
+#endif
+        break;
+    case QSerialPort::UnsupportedOperationError:
+        failure = OpenFailure::NotSerial;
+        break;
+    default:
+        break;
+    }
+    m_failure = openFailureText(failure, device, m_port.errorString(), group);
 }
 
 std::optional<bool> QtSerialComponent::PortOpen() const {
@@ -221,6 +277,7 @@ void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
         // closing it here turns that storm into one event and lets the next request see a
         // closed port.
         if (m_port.isOpen()) {
+            m_failure = openFailureText(OpenFailure::Gone, m_openDevice, {}, {});
             m_port.close();
             raise(comEventDeviceLost);
         }

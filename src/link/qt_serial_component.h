@@ -36,6 +36,7 @@ public:
     std::optional<QByteArray> Input() override;
     int CommEvent() const override;
     std::optional<QByteArray> PeekInput() override;
+    QString failureDetail() const override { return m_failure; }
 
     // The device the port is (or would be) opened on, for diagnostics.
     QString deviceName() const;
@@ -50,6 +51,7 @@ private:
     void onBytesWritten();
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
+    void noteOpenFailure(const QString &device);
 
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
@@ -59,6 +61,8 @@ private:
     int m_sThreshold = 0;
     int m_rThreshold = 0;
     int m_event = comEvNone;
+    QString m_failure;
+    QString m_openDevice;
 };
 
 } // namespace seriallink

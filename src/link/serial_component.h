@@ -62,6 +62,9 @@ public:
     virtual int CommEvent() const = 0;
     // The buffered bytes, left in the buffer.
     virtual std::optional<QByteArray> PeekInput() = 0;
+    // Why the port is not open: the device and the system's reason for the last open that
+    // failed, or that the device went away; empty after a good open.
+    virtual QString failureDetail() const = 0;
 
 Q_SIGNALS:
     void OnComm();

@@ -52,7 +52,9 @@ bool Transactions::portCheck() {
         return true;
     }
     m_display.showReceived({});
-    m_messages.show(messages::kPortNotOpen);
+    // The message stays as it is; below it, the device and why it is not open.
+    const QString why = m_comm.failureDetail();
+    m_messages.show(why.isEmpty() ? messages::kPortNotOpen : messages::kPortNotOpen + u'\n' + why);
     m_display.raiseLamp(Lamp::Red);
     m_state.PortReady = false;
     return false;

@@ -4,6 +4,7 @@
 #include "window/control_table.h"
 #include "window/fonts.h"
 #include "window/line_widget.h"
+#include "window/list_box.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -54,7 +55,7 @@ QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
     case Kind::Button:
         return new QPushButton(text, container);
     case Kind::Combo: {
-        auto *combo = new QComboBox(container);
+        auto *combo = new ListBox(container);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         return combo;
@@ -148,10 +149,9 @@ QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
 
 void MainWindow::fillLists() {
     auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
-    for (std::int16_t port = 1; port <= seriallink::kPortEntries; ++port) {
+    for (std::int16_t port = 1; port <= seriallink::kPortEntries; ++port)
         ports->addItem(seriallink::portEntryText(port));
-        ports->setItemData(port - 1, seriallink::portDevice(port), Qt::ToolTipRole);
-    }
+    showPortEntries(seriallink::portEntries(seriallink::kPortEntries), 0, {});
     ports->setCurrentIndex(-1);
     ports->setEditText(QStringLiteral("COM4"));
     auto *rates = control<QComboBox>(QStringLiteral("Combo2"));
@@ -214,6 +214,18 @@ void MainWindow::setTabOrder() {
 
 QPushButton *MainWindow::button(const QString &name) const {
     return control<QPushButton>(name);
+}
+
+// Each entry's tooltip says what the port is, and for the port that failed to open, why.
+void MainWindow::showPortEntries(const std::vector<seriallink::PortEntry> &entries, int failedPort,
+                                 const QString &failure) {
+    auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
+    for (int i = 0; i < ports->count() && i < int(entries.size()); ++i) {
+        QString tip = seriallink::portSummary(entries[std::size_t(i)]);
+        if (i + 1 == failedPort && !failure.isEmpty())
+            tip += QStringLiteral("\n上次打开失败：") + failure;
+        ports->setItemData(i, tip, Qt::ToolTipRole);
+    }
 }
 
 void MainWindow::centreOnScreen() {

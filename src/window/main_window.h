@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/port_names.h"
 #include "window/control_table.h"
 
 #include <QHash>
@@ -24,6 +25,10 @@ public:
         return qobject_cast<T *>(control(name));
     }
     QPushButton *button(const QString &name) const;
+
+    // The port list's tooltips: what each port is; the port that failed to open also says why.
+    void showPortEntries(const std::vector<seriallink::PortEntry> &entries, int failedPort,
+                         const QString &failure);
 
     // Puts the window in the middle of the screen it is on.
     void centreOnScreen();

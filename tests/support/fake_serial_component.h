@@ -28,6 +28,7 @@ public:
     std::optional<QByteArray> Input() override;
     int CommEvent() const override { return m_event; }
     std::optional<QByteArray> PeekInput() override;
+    QString failureDetail() const override { return failure; }
 
     // Bytes arriving from the device; raises a receive event when the threshold is reached.
     void deliver(const QByteArray &bytes);
@@ -41,6 +42,8 @@ public:
     QStringList &failing() { return m_failing; }
     // Ports that another program holds: opening them fails.
     QSet<int> heldPorts;
+    // What failureDetail() reports.
+    QString failure;
     // Ports that exist; empty means every port exists.
     QSet<int> existingPorts;
 
