@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
@@ -43,6 +47,28 @@ private:
     rlimit m_saved{};
 };
 
+// A folder nobody may create files in, root included: chmod for others, chattr +i for root.
+// isReadOnly() is false where neither works (then the test is skipped).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString path) : m_path(std::move(path)) {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(m_path).isWritable())
+            m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", m_path}) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    }
+    bool isReadOnly() const { return !QFileInfo(m_path).isWritable(); }
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
 } // namespace
 
 class TestPortSettings : public QObject {
@@ -61,6 +87,10 @@ private Q_SLOTS:
     void savingWhereTheFileCannotBeCreated();
     void portChoiceKeepsTheRate();
     void portChoiceDuringPollingMovesTheLink();
+    void settingsFileLocation();
+    void somethingElseInThePlaceOfTheFile_data();
+    void somethingElseInThePlaceOfTheFile();
+    void writableFileInAReadOnlyFolder();
 
 private:
     void startWith(const QByteArray &line);
@@ -91,31 +121,39 @@ void TestPortSettings::startUp_data() {
     QTest::addColumn<int>("openPort");
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("report");
-    QTest::newRow("4,9600") << QByteArray("4,9600\r\n") << 3 << 1 << 4 << "9600,N,8,1" << -1;
-    QTest::newRow("3,0 means 9600") << QByteArray("3,0\r\n") << 2 << 1 << 3 << "9600,N,8,1" << -1;
+    // The report's second line: what is wrong with the file; "" for none.
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("4,9600") << QByteArray("4,9600\r\n") << 3 << 1 << 4 << "9600,N,8,1" << -1 << "";
+    QTest::newRow("3,0 means 9600")
+        << QByteArray("3,0\r\n") << 2 << 1 << 3 << "9600,N,8,1" << -1 << "";
     QTest::newRow("2,1200 has no entry")
-        << QByteArray("2,1200\r\n") << 1 << -1 << 2 << "1200,N,8,1" << -1;
+        << QByteArray("2,1200\r\n") << 1 << -1 << 2 << "1200,N,8,1" << -1 << "";
     QTest::newRow("20,9600 names no entry")
-        << QByteArray("20,9600\r\n") << -1 << 1 << 0 << "9600,N,8,1" << -1;
+        << QByteArray("20,9600\r\n") << -1 << 1 << 0 << "9600,N,8,1" << -1 << "";
     QTest::newRow("blanks ' 5 , 19200'")
-        << QByteArray(" 5 , 19200\r\n") << 4 << 3 << 5 << "19200,N,8,1" << -1;
-    QTest::newRow("'5,' empty rate") << QByteArray("5,") << 4 << 1 << 5 << "9600,N,8,1" << -1;
+        << QByteArray(" 5 , 19200\r\n") << 4 << 3 << 5 << "19200,N,8,1" << -1 << "";
+    QTest::newRow("'5,' empty rate") << QByteArray("5,") << 4 << 1 << 5 << "9600,N,8,1" << -1 << "";
     QTest::newRow("'5,' CRLF empty rate")
-        << QByteArray("5,\r\n") << 4 << 1 << 5 << "9600,N,8,1" << -1;
+        << QByteArray("5,\r\n") << 4 << 1 << 5 << "9600,N,8,1" << -1 << "";
     QTest::newRow("items on two lines")
-        << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6 << "14400,N,8,1" << -1;
+        << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6 << "14400,N,8,1" << -1 << "";
     QTest::newRow("more after the second item")
-        << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7 << "4800,N,8,1" << -1;
-    QTest::newRow("abc") << QByteArray("abc") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("4,abc keeps the port read") << QByteArray("4,abc") << -1 << -1 << 0 << "" << 4;
+        << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7 << "4800,N,8,1" << -1 << "";
+    QTest::newRow("abc") << QByteArray("abc") << -1 << -1 << 0 << "" << 0 << "第1项不是有效的整数";
+    QTest::newRow("4,abc keeps the port read")
+        << QByteArray("4,abc") << -1 << -1 << 0 << "" << 4 << "第2项不是有效的整数";
     QTest::newRow("40000,9600 too large")
-        << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("4 alone ends early") << QByteArray("4\r\n") << -1 << -1 << 0 << "" << 4;
-    QTest::newRow("empty file") << QByteArray("") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("missing file") << QByteArray("<missing>") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << -1 << 0 << "" << 0;
-    QTest::newRow("port 300 refused") << QByteArray("300,9600\r\n") << -1 << -1 << 0 << "" << 300;
-    QTest::newRow("negative rate refused") << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << "" << 4;
+        << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << "" << 0 << "第1项不是有效的整数";
+    QTest::newRow("4 alone ends early")
+        << QByteArray("4\r\n") << -1 << -1 << 0 << "" << 4 << "文件在第2项之前结束";
+    QTest::newRow("empty file") << QByteArray("") << -1 << -1 << 0 << "" << 0 << "文件为空";
+    QTest::newRow("missing file") << QByteArray("<missing>") << -1 << -1 << 0 << "" << 0
+                                  << "文件不存在";
+    QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << -1 << 0 << "" << 0 << "";
+    QTest::newRow("port 300 refused")
+        << QByteArray("300,9600\r\n") << -1 << -1 << 0 << "" << 300 << "";
+    QTest::newRow("negative rate refused")
+        << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << "" << 4 << "";
 }
 
 void TestPortSettings::startUp() {
@@ -125,6 +163,7 @@ void TestPortSettings::startUp() {
     QFETCH(int, openPort);
     QFETCH(QString, settings);
     QFETCH(int, report);
+    QFETCH(QString, problem);
     if (content != "<missing>")
         writeFile(h->settingsPath(), content);
     h->ports.startUp();
@@ -142,8 +181,11 @@ void TestPortSettings::startUp() {
         QVERIFY(h->messages.shown.isEmpty());
     } else {
         QCOMPARE(h->messages.shown.size(), 1);
-        QCOMPARE(h->messages.shown[0].text,
+        QCOMPARE(h->messages.shown[0].text.section(u'\n', 0, 0),
                  QStringLiteral("请检查串口端口,串口端口%1无法打开!").arg(report));
+        QCOMPARE(h->messages.shown[0].text.section(u'\n', 1),
+                 problem.isEmpty() ? QString()
+                                   : h->settingsPath() + QStringLiteral("：") + problem);
         QCOMPARE(h->messages.shown[0].title, QStringLiteral("VRNQ系统出错提示"));
     }
     QCOMPARE(readFile(h->settingsPath()), content); // start-up only reads
@@ -191,9 +233,13 @@ void TestPortSettings::savingWithoutAChosenPort() {
 void TestPortSettings::savingAPortHeldElsewhere() {
     startWith("4,9600\r\n");
     comm->heldPorts << 5;
+    comm->failure = QStringLiteral("/dev/ttyUSB4：设备忙，已被其他程序占用");
     h->portPosition = 4;
     h->click(QStringLiteral("cmdCom"));
-    QCOMPARE(h->messages.texts(), QStringList{kSaved});
+    // Saved all the same, with the port that did not open and why.
+    QCOMPARE(h->messages.texts(),
+             QStringList{kSaved + QStringLiteral(
+                                      "\n但串口未能打开：/dev/ttyUSB4：设备忙，已被其他程序占用")});
     QCOMPARE(readFile(h->settingsPath()), QByteArray("5,9600\r\n"));
     QVERIFY(h->state.PortReady);
     QVERIFY(!comm->isOpen());
@@ -262,6 +308,78 @@ void TestPortSettings::portChoiceDuringPollingMovesTheLink() {
     QCOMPARE(comm->sent().size(), before + 1);
     QCOMPARE(comm->settings(), QStringLiteral("9600,N,8,1"));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("4,9600\r\n"));
+}
+
+void TestPortSettings::settingsFileLocation() {
+    QTemporaryDir program, user;
+    const QString beside = QDir(program.path()).filePath(QStringLiteral("comm.set"));
+    const QString perUser = user.filePath(QStringLiteral("rx4418k-tool/comm.set"));
+    const QString userFolder = user.filePath(QStringLiteral("rx4418k-tool"));
+    QCOMPARE(seriallink::settingsFilePath(program.path(), userFolder), beside); // writable folder
+    writeFile(beside, "4,9600\r\n");
+    {
+        ReadOnlyFolder readOnly(program.path());
+        if (!readOnly.isReadOnly())
+            QSKIP("no way to make a folder read-only here");
+        // A portable copy keeps its file, even in a folder it cannot write.
+        QCOMPARE(seriallink::settingsFilePath(program.path(), userFolder), beside);
+    }
+    QVERIFY(QFile::remove(beside));
+    ReadOnlyFolder readOnly(program.path());
+    // An installed copy: nothing beside the program, and no way to put it there.
+    QCOMPARE(seriallink::settingsFilePath(program.path(), userFolder), perUser);
+    // The per-user folder is made when the settings are first saved.
+    QVERIFY(seriallink::writeCommSet(perUser, 2, 19200));
+    QCOMPARE(readFile(perUser), QByteArray("2,19200\r\n"));
+}
+
+// In the file's place: a named pipe (start-up must not wait for a writer), a link to a device
+// node (which must never be replaced), a folder. Each is a start-up failure with its reason,
+// and saving refuses it and leaves it as it is.
+void TestPortSettings::somethingElseInThePlaceOfTheFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to /dev/null") << "device link";
+    QTest::newRow("folder") << "folder";
+}
+
+void TestPortSettings::somethingElseInThePlaceOfTheFile() {
+    QFETCH(QString, kind);
+    const QString path = h->settingsPath();
+    if (kind == u"pipe")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == u"device link")
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    else
+        QVERIFY(QDir().mkdir(path));
+    h->ports.startUp();
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(h->messages.shown[0].text.section(u'\n', 1), path + QStringLiteral("：不是普通文件"));
+    QString error;
+    QVERIFY(!seriallink::writeCommSet(path, 1, 9600, &error));
+    QCOMPARE(error, QStringLiteral("不是普通文件"));
+    h->messages.shown.clear();
+    h->portPosition = 0;
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(h->messages.shown.size(), 1);
+    QVERIFY(h->messages.shown[0].text.contains(QStringLiteral("不是普通文件")));
+    QFileInfo after(path);
+    QVERIFY(!after.isFile());
+    if (kind == u"device link")
+        QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+}
+
+// The atomic save needs a temporary file beside comm.set; where the folder refuses one but
+// the file itself is writable, it is written in place.
+void TestPortSettings::writableFileInAReadOnlyFolder() {
+    writeFile(h->settingsPath(), "4,9600\r\n");
+    ReadOnlyFolder readOnly(h->dir.path());
+    if (!readOnly.isReadOnly())
+        QSKIP("no way to make a folder read-only here");
+    QString error;
+    QVERIFY2(seriallink::writeCommSet(h->settingsPath(), 7, 4800, &error), qPrintable(error));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("7,4800\r\n"));
 }
 
 QTEST_MAIN(TestPortSettings)

@@ -1,19 +1,37 @@
+#include "app/command_line.h"
 #include "app/tool_session.h"
+#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+void nameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("rx4418k-tool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RX4418K_VERSION));
+}
+} // namespace
 
 int main(int argc, char *argv[]) {
+    if (app::answersOnTheTerminal(argc, argv)) {
+        QCoreApplication terminal(argc, argv);
+        nameTheApplication();
+        return app::handleCommandLine(QCoreApplication::arguments()).value_or(0);
+    }
     // Qt's own event dispatcher wakes for a reply sooner than the GLib one; a reply round
     // trip is then about a quarter shorter. An explicit choice in the environment stands.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
+    nameTheApplication();
+    if (const auto status = app::handleCommandLine(QCoreApplication::arguments()))
+        return *status;
     seriallink::QtSerialComponent comm;
-    app::ToolSession session(
-        comm, nullptr,
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("comm.set")));
+    app::ToolSession session(comm, nullptr,
+                             seriallink::settingsFilePath(QCoreApplication::applicationDirPath(),
+                                                          QStandardPaths::writableLocation(
+                                                              QStandardPaths::AppConfigLocation)));
     session.start();
     return application.exec();
 }

@@ -135,6 +135,36 @@ QString portSummary(const PortEntry &entry) {
     return lines.join(u'\n');
 }
 
+QString portTable(const std::vector<PortEntry> &entries) {
+    QList<QStringList> rows{{QStringLiteral("port"), QStringLiteral("device"),
+                             QStringLiteral("description"), QStringLiteral("by-id")}};
+    const auto orDash = [](const QString &text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PortEntry &entry = entries[i];
+        const QString description = entry.info ? entry.info->description
+                                    : entry.fromEnvironment
+                                        ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
+                                        : QString();
+        rows << QStringList{portEntryText(static_cast<std::int16_t>(i + 1)), orDash(entry.device),
+                            orDash(description),
+                            orDash(entry.info ? entry.info->byIdPath : QString())};
+    }
+    QList<qsizetype> widths(4, 0);
+    for (const QStringList &row : rows)
+        for (int c = 0; c < 4; ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    QString table;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int c = 0; c < 4; ++c)
+            line += c < 3 ? row[c].leftJustified(widths[c] + 2) : row[c];
+        table += line.trimmed() + u'\n';
+    }
+    return table;
+}
+
 QString portEntryText(std::int16_t port) {
     return QStringLiteral("COM") + QString::number(port);
 }

@@ -47,6 +47,10 @@ QString portDevice(std::int16_t port);
 // A port's entry in a few lines, for its tooltip and the port table.
 QString portSummary(const PortEntry &entry);
 
+// The ports as a table, one line each after a heading: COMn, device, description, by-id path;
+// "-" where there is nothing.
+QString portTable(const std::vector<PortEntry> &entries);
+
 // The list entry text for port n: "COM1" for port 1.
 QString portEntryText(std::int16_t port);
 

@@ -52,8 +52,12 @@ void PortSettings::startUp() {
     m_state.CommNum = reading.CommNum;
     m_state.CommRate = reading.CommRate;
     m_view.showStation(QStringLiteral("1"));
-    if (!reading.ok || !configureComponent()) {
-        reportStartUpFailure();
+    if (!reading.ok) {
+        reportStartUpFailure(m_settingsPath + QStringLiteral("：") + reading.problem);
+        return;
+    }
+    if (!configureComponent()) {
+        reportStartUpFailure(m_comm.failureDetail());
         return;
     }
     chooseStoredRate();
@@ -77,10 +81,13 @@ bool PortSettings::configureComponent() {
     return m_comm.setSettings(settingsText(m_state.CommRate));
 }
 
-void PortSettings::reportStartUpFailure() {
-    m_messages.show(QStringLiteral("请检查串口端口,串口端口") + QString::number(m_state.CommNum) +
-                        QStringLiteral("无法打开!"),
-                    kStartUpTitle);
+// Below the report as it always was: what is wrong with the file, or why the device refused.
+void PortSettings::reportStartUpFailure(const QString &detail) {
+    QString text = QStringLiteral("请检查串口端口,串口端口") + QString::number(m_state.CommNum) +
+                   QStringLiteral("无法打开!");
+    if (!detail.isEmpty())
+        text += u'\n' + detail;
+    m_messages.show(text, kStartUpTitle);
     m_state.PortReady = false;
 }
 
@@ -135,8 +142,8 @@ void PortSettings::portChoice(int portPosition) {
     m_state.PortReady = true;
 }
 
-// A port that will not open goes unreported here, as in the port choice: the next request
-// reports it. A file that cannot be written is reported instead of the success message.
+// A file that cannot be written is reported instead of the success message; a port that will
+// not open is added to it, with the device and the reason.
 // No rate entry chosen (the list's text typed over) means its first entry.
 void PortSettings::saveSettings(int portPosition, int ratePosition) {
     closeIfOpen();
@@ -149,7 +156,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);
         return;
     }
-    m_comm.setPortOpen(true);
+    const bool opened = m_comm.setPortOpen(true);
     OpenOnComm();
     m_state.PortReady = true;
     QString error;
@@ -158,7 +165,10 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
                         kSystemInformation, MessageIcon::Warning);
         return;
     }
-    m_messages.show(kSaved, kSystemNotice);
+    QString saved = kSaved;
+    if (!opened)
+        saved += QStringLiteral("\n但串口未能打开：") + m_comm.failureDetail();
+    m_messages.show(saved, kSystemNotice);
 }
 
 } // namespace seriallink

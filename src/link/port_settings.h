@@ -36,7 +36,7 @@ private:
     bool configureComponent();
     void chooseStoredRate();
     void chooseStoredPort();
-    void reportStartUpFailure();
+    void reportStartUpFailure(const QString &detail);
     void closeIfOpen();
     bool takeChosenPort(int position);
 

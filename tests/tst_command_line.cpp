@@ -1,0 +1,71 @@
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+// rx4418k-tool's own options, run as a user runs them: no display needed for any of them.
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listPortsPrintsTheTable();
+    void helpNamesEveryOption();
+    void badOptionIsOneLineAndStatusTwo();
+
+private:
+    struct Run {
+        int status;
+        QString out, err;
+    };
+    static Run run(const QStringList &arguments, const QProcessEnvironment &environment = {});
+};
+
+TestCommandLine::Run TestCommandLine::run(const QStringList &arguments,
+                                          const QProcessEnvironment &environment) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const QString &name : environment.keys())
+        env.insert(name, environment.value(name));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(RX4418K_TOOL_PATH), arguments);
+    if (!tool.waitForFinished(10000))
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromLocal8Bit(tool.readAllStandardOutput()),
+            QString::fromLocal8Bit(tool.readAllStandardError())};
+}
+
+void TestCommandLine::listPortsPrintsTheTable() {
+    QProcessEnvironment named;
+    named.insert(QStringLiteral("RX4418K_COM2"), QStringLiteral("/dev/rx4418k-test-port"));
+    const Run result = run({"--list-ports"}, named);
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 17); // a heading and COM1 to COM16
+    QVERIFY2(lines[0].startsWith(QStringLiteral("port")), qPrintable(lines[0]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("COM2")) &&
+                 lines[2].contains(QStringLiteral("/dev/rx4418k-test-port")),
+             qPrintable(lines[2]));
+    QVERIFY(lines[16].startsWith(QStringLiteral("COM16")));
+}
+
+void TestCommandLine::helpNamesEveryOption() {
+    const Run result = run({"--help"});
+    QCOMPARE(result.status, 0);
+    for (const char *option : {"--list-ports", "--help", "--version"})
+        QVERIFY2(result.out.contains(QLatin1String(option)), option);
+    const Run version = run({"--version"});
+    QCOMPARE(version.status, 0);
+    QVERIFY(version.out.startsWith(QStringLiteral("rx4418k-tool ")));
+}
+
+void TestCommandLine::badOptionIsOneLineAndStatusTwo() {
+    const Run result = run({"--no-such-option"});
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.err.count(u'\n'), 1);
+    QVERIFY(result.err.startsWith(QStringLiteral("rx4418k-tool: ")));
+    QVERIFY(result.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
