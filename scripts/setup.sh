@@ -1,8 +1,13 @@
 # shellcheck shell=bash
-# Shared by scripts/test and scripts/demo: package installation and the build.
+# Shared by scripts/test, scripts/demo and scripts/package: package installation, the build,
+# and quiet steps whose output goes to a log.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev cmake ninja-build g++ fonts-noto-cjk)
-TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config)
+PACKAGE_PACKAGES=(dpkg-dev help2man gzip)
+SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
+PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)
+TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
+    "${SCREENSHOT_PACKAGES[@]}")
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 ensure_packages() {
@@ -25,4 +30,17 @@ configure_and_build() {
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$dir"
+}
+
+# step LABEL COMMAND...: shows "LABEL…", sends the command's output to $log (set by the
+# caller), and on failure names the log and shows its end.
+step() {
+    local label="$1"
+    shift
+    echo "$label…"
+    if ! "$@" >>"$log" 2>&1; then
+        echo "failed: $label. The whole output is in $log; its end:" >&2
+        tail -n 25 "$log" >&2
+        exit 1
+    fi
 }

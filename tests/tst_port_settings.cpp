@@ -328,6 +328,8 @@ void TestPortSettings::settingsFileLocation() {
     ReadOnlyFolder readOnly(program.path());
     // An installed copy: nothing beside the program, and no way to put it there.
     QCOMPARE(seriallink::settingsFilePath(program.path(), userFolder), perUser);
+    // Installed in the system's program folder: per user, even where root could write there.
+    QCOMPARE(seriallink::settingsFilePath(QStringLiteral("/usr/bin"), userFolder), perUser);
     // The per-user folder is made when the settings are first saved.
     QVERIFY(seriallink::writeCommSet(perUser, 2, 19200));
     QCOMPARE(readFile(perUser), QByteArray("2,19200\r\n"));

@@ -149,7 +149,12 @@ CommSetReading readCommSet(const QString &path) {
 QString settingsFilePath(const QString &programFolder, const QString &userFolder) {
     const QString beside = QDir(programFolder).filePath(QStringLiteral("comm.set"));
     const QFileInfo besideInfo(beside);
-    if (besideInfo.exists() || besideInfo.isSymLink() || QFileInfo(programFolder).isWritable())
+    // The system's program folders are writable for root, but settings never belong there.
+    static const QStringList systemFolders = {"/bin",      "/sbin",          "/usr/bin",
+                                              "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"};
+    const bool systemFolder = systemFolders.contains(QDir(programFolder).absolutePath());
+    if (besideInfo.exists() || besideInfo.isSymLink() ||
+        (!systemFolder && QFileInfo(programFolder).isWritable()))
         return beside;
     return QDir(userFolder).filePath(QStringLiteral("comm.set"));
 }

@@ -25,7 +25,8 @@ CommSetReading parseCommSet(const QByteArray &content);
 CommSetReading readCommSet(const QString &path);
 
 // Where the settings live: comm.set beside the program when it is there or the program's
-// folder is writable (a portable copy), otherwise comm.set in the per-user folder.
+// folder is writable (a portable copy), otherwise comm.set in the per-user folder. A system
+// program folder (/usr/bin and the like) counts as not writable, even for root.
 QString settingsFilePath(const QString &programFolder, const QString &userFolder);
 
 // The file's whole content for a port and a rate.

@@ -26,12 +26,18 @@ int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rx4418k-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RX4418K_VERSION));
     QString error;
     const auto options = sim::parseOptions(application.arguments().mid(1), &error);
     if (!options)
         return fail(error, kUsageError);
     if (options->help) {
         std::fputs(qPrintable(sim::usage()), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("rx4418k-sim %s\n", RX4418K_VERSION);
         return 0;
     }
 

@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace sim {
@@ -62,34 +64,88 @@ bool apply(Options &o, const QString &name, const QString &value) {
     return false;
 }
 
-const QStringList kValued = {"--device", "--baud", "--address", "--lux",
-                             "--delay",  "--drop", "--corrupt", "--seed"};
+// Every option with a value, in the order --help lists them, with its value name and text.
+struct ValuedOption {
+    const char *name;
+    const char *value;
+    const char *text;
+};
+constexpr ValuedOption kValued[] = {
+    {"device", "PATH", "Serve on an existing serial port instead of a pseudo-terminal."},
+    {"baud", "N",
+     "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
+     "go by."},
+    {"address", "N", "Station address, 1 to 247 (default 1)."},
+    {"lux", "N", "A constant light level instead of the daylight curve."},
+    {"delay", "MS", "Wait this much longer before each answer."},
+    {"drop", "PCT", "Leave this share of requests unanswered."},
+    {"corrupt", "PCT", "Flip one byte in this share of answers."},
+    {"seed", "N", "Repeatable faults and noise."},
+};
+
+void describe(QCommandLineParser &parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
+        "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
+        "opens on its first line of output."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const ValuedOption &option : kValued)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
+                                            QString::fromLatin1(option.text),
+                                            QString::fromLatin1(option.value)));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("line"),
+        QStringLiteral("Time the pseudo-terminal like a real line at --baud: each byte takes its "
+                       "character time, answers come after the 3.5-character silence and a "
+                       "0.5 ms turnaround.")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("log"),
+                           QStringLiteral("Timestamped hex of every frame on standard error.")));
+}
+
+// QCommandLineParser's own wording, in the one-line form this program has always used.
+QString parseError(const QCommandLineParser &parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return QStringLiteral("unknown option '%1%2' (see --help)")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    const QRegularExpressionMatch match = missing.match(parser.errorText());
+    if (match.hasMatch())
+        return match.captured(1) + QStringLiteral(" needs a value");
+    return parser.errorText();
+}
 
 } // namespace
 
 std::optional<Options> parseOptions(const QStringList &arguments, QString *error) {
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(QStringList{QStringLiteral("rx4418k-sim")} + arguments)) {
+        *error = parseError(parser);
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument '%1' (see --help)")
+                     .arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
     Options options;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (argument == u"--log") {
-            options.log = true;
-        } else if (argument == u"--line") {
-            options.timedLine = true;
-        } else if (argument == u"--help" || argument == u"-h") {
-            options.help = true;
-        } else if (kValued.contains(argument)) {
-            if (i + 1 >= arguments.size()) {
-                *error = argument + QStringLiteral(" needs a value");
+    options.help = parser.isSet(QStringLiteral("help"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    options.log = parser.isSet(QStringLiteral("log"));
+    options.timedLine = parser.isSet(QStringLiteral("line"));
+    for (const ValuedOption &option : kValued) {
+        const QString name = QString::fromLatin1(option.name);
+        // A repeated option counts with its last value, as it always has.
+        const QStringList values = parser.values(name);
+        for (const QString &value : values) {
+            if (!apply(options, QStringLiteral("--") + name, value)) {
+                *error = QStringLiteral("bad value for --%1: '%2'").arg(name, value);
                 return std::nullopt;
             }
-            const QString &value = arguments[++i];
-            if (!apply(options, argument, value)) {
-                *error = QStringLiteral("bad value for %1: '%2'").arg(argument, value);
-                return std::nullopt;
-            }
-        } else {
-            *error = QStringLiteral("unknown option '%1' (see --help)").arg(argument);
-            return std::nullopt;
         }
     }
     if (options.timedLine && !options.device.isEmpty()) {
@@ -101,24 +157,9 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
 }
 
 QString usage() {
-    return QStringLiteral(
-        "usage: rx4418k-sim [options]\n"
-        "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
-        "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
-        "opens on its first line of output.\n"
-        "  --device PATH   serve on an existing serial port instead\n"
-        "  --baud N        line rate (default 9600): of --device, or the one the\n"
-        "                  pseudo-terminal's framing and --line go by\n"
-        "  --line          time the pseudo-terminal like a real line at --baud: each byte\n"
-        "                  takes its character time, answers come after the 3.5-character\n"
-        "                  silence and a 0.5 ms turnaround\n"
-        "  --address N     station address, 1 to 247 (default 1)\n"
-        "  --lux N         constant light level instead of the daylight curve\n"
-        "  --delay MS      wait this much longer before each answer\n"
-        "  --drop PCT      leave this share of requests unanswered\n"
-        "  --corrupt PCT   flip one byte in this share of answers\n"
-        "  --seed N        repeatable faults and noise\n"
-        "  --log           timestamped hex of every frame on standard error\n");
+    QCommandLineParser parser;
+    describe(parser);
+    return parser.helpText();
 }
 
 } // namespace sim

@@ -18,11 +18,13 @@ struct Options {
     bool seeded = false;
     bool log = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name; on a bad one, error says what, in one line.
 std::optional<Options> parseOptions(const QStringList &arguments, QString *error);
 
+// The --help text.
 QString usage();
 
 } // namespace sim

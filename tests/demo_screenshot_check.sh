@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# scripts/demo --screenshot, as a user without a display runs it, on this build tree: a PNG of
+# the window's size comes out, and nothing of the demo is left running.
+#   demo_screenshot_check.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir="$1" build="$2"
+for tool in Xvfb import identify xdotool xwininfo; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+env -u DISPLAY -u WAYLAND_DISPLAY RX4418K_DEMO_BUILD="$build" \
+    "$source_dir/scripts/demo" --screenshot "$out/window.png"
+size="$(identify -format '%wx%h' "$out/window.png")"
+[ "$size" = "829x581" ] || { echo "screenshot is $size, not the window's 829x581"; exit 1; }
+[ -s "$out/window.png" ]
+# The window's grey, not a black screen: more than a handful of colours in the picture.
+colours="$(identify -format '%k' "$out/window.png")"
+[ "$colours" -gt 20 ] || { echo "screenshot has only $colours colours"; exit 1; }
+if pgrep -f "$build/rx4418k-(tool|sim)" >/dev/null; then
+    echo "the demo left processes running"
+    exit 1
+fi
+echo "screenshot $size with $colours colours"

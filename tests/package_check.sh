@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Debian package from this build tree and checks it as Debian would:
+#   package_check.sh BUILD_DIR VERSION
+# Exit status 77 (skipped) where the checking tools are not installed.
+set -euo pipefail
+build="$1" version="$2"
+for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
+deb="$(ls "$out"/rx4418k-tool_"$version"_*.deb)"
+echo "package: $(basename "$deb")"
+
+files="$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')"
+for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim \
+    /usr/share/applications/rx4418k-tool.desktop \
+    /usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/rx4418k-tool.svg \
+    /usr/share/icons/hicolor/48x48/apps/rx4418k-tool.png \
+    /usr/share/man/man1/rx4418k-tool.1.gz /usr/share/man/man1/rx4418k-sim.1.gz \
+    /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz; do
+    grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
+done
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }
+
+# Errors fail the check; warnings are shown.
+lintian --fail-on error "$deb"
+
+dpkg-deb -x "$deb" "$out/root"
+desktop-file-validate "$out/root/usr/share/applications/rx4418k-tool.desktop"
+appstreamcli validate --no-net "$out/root/usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml"
+
+said="$(env -u DISPLAY "$out/root/usr/bin/rx4418k-tool" --version)"
+[ "$said" = "rx4418k-tool $version" ] || { echo "packaged tool says '$said'"; exit 1; }
+said="$("$out/root/usr/bin/rx4418k-sim" --version)"
+[ "$said" = "rx4418k-sim $version" ] || { echo "packaged sim says '$said'"; exit 1; }
+echo "package checks passed"
