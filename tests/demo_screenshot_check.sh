@@ -9,6 +9,7 @@ for tool in Xvfb import identify xdotool xwininfo; do
 done
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+before="$(pgrep -f "$build/rx4418k-(tool|sim)" | sort || true)"
 env -u DISPLAY -u WAYLAND_DISPLAY RX4418K_DEMO_BUILD="$build" \
     "$source_dir/scripts/demo" --screenshot "$out/window.png"
 size="$(identify -format '%wx%h' "$out/window.png")"
@@ -17,8 +18,10 @@ size="$(identify -format '%wx%h' "$out/window.png")"
 # The window's grey, not a black screen: more than a handful of colours in the picture.
 colours="$(identify -format '%k' "$out/window.png")"
 [ "$colours" -gt 20 ] || { echo "screenshot has only $colours colours"; exit 1; }
-if pgrep -f "$build/rx4418k-(tool|sim)" >/dev/null; then
-    echo "the demo left processes running"
+after="$(pgrep -f "$build/rx4418k-(tool|sim)" | sort || true)"
+left="$(comm -13 <(echo "$before") <(echo "$after") | grep . || true)"
+if [ -n "$left" ]; then
+    echo "the demo left processes running: $left"
     exit 1
 fi
 echo "screenshot $size with $colours colours"

@@ -14,7 +14,7 @@ deb="$(ls "$out"/rx4418k-tool_"$version"_*.deb)"
 echo "package: $(basename "$deb")"
 
 files="$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')"
-for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim \
+for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/share/man/man1/rx4418k.1.gz \
     /usr/share/applications/rx4418k-tool.desktop \
     /usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml \
     /usr/share/icons/hicolor/scalable/apps/rx4418k-tool.svg \

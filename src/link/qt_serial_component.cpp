@@ -111,7 +111,7 @@ bool QtSerialComponent::setPortOpen(bool open) {
     }
     if (m_port.isOpen())
         return false;
-    const QString device = portDevice(m_commPort);
+    const QString device = deviceName();
     if (device.isEmpty()) {
         m_failure = openFailureText(OpenFailure::NoDevice, {}, {}, {});
         return false;
@@ -230,7 +230,7 @@ int QtSerialComponent::CommEvent() const {
 }
 
 QString QtSerialComponent::deviceName() const {
-    return portDevice(m_commPort);
+    return m_deviceOverride.isEmpty() ? portDevice(m_commPort) : m_deviceOverride;
 }
 
 void QtSerialComponent::raise(int kind) {

@@ -38,8 +38,11 @@ public:
     std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return m_failure; }
 
-    // The device the port is (or would be) opened on, for diagnostics.
+    // The device the port is (or would be) opened on.
     QString deviceName() const;
+    // Opens this device whatever the port number says (a path given on a command line);
+    // empty goes back to the port number.
+    void setDevice(const QString &device) { m_deviceOverride = device; }
     // Bytes received and not yet taken.
     qint64 bytesBuffered() const { return m_port.isOpen() ? m_port.bytesAvailable() : 0; }
 
@@ -63,6 +66,7 @@ private:
     int m_event = comEvNone;
     QString m_failure;
     QString m_openDevice;
+    QString m_deviceOverride;
 };
 
 } // namespace seriallink

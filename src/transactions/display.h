@@ -29,8 +29,9 @@ public:
     virtual void showReplyCount(const QString &text) = 0;
     virtual void showPollCount(const QString &text) = 0;
     virtual void showDataLength(const QString &text) = 0;
-    // What the last exchange ended with, for the light's and the receive box's tooltips.
-    virtual void showOutcome(const QString &text) = 0;
+    // The last exchange ended, well or not, with this reason for the light's and the receive
+    // box's tooltips.
+    virtual void showOutcome(const QString &text, bool good) = 0;
 };
 
 } // namespace transactions

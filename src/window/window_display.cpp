@@ -88,7 +88,7 @@ void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
 }
 
 // The light keeps saying what it is, and adds how the last exchange ended.
-void WindowDisplay::showOutcome(const QString &text) {
+void WindowDisplay::showOutcome(const QString &text, bool) {
     const QString tip = kLightToolTip + u'\n' + text;
     for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
         lamp->setToolTip(tip);

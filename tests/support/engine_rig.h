@@ -56,7 +56,7 @@ public:
     void showReplyCount(const QString &text) override;
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
-    void showOutcome(const QString &text) override { m_outcome = text; }
+    void showOutcome(const QString &text, bool) override { m_outcome = text; }
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }

@@ -1,0 +1,284 @@
+#include "cli/commands.h"
+
+#include "cli/sensor_client.h"
+#include "link/comm_set.h"
+#include "link/port_names.h"
+#include "link/qt_serial_component.h"
+#include "link/serial_settings.h"
+#include "transactions/conversions.h"
+#include "transactions/reply_decoding.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+// The parameter rows by the names the command line uses, in register order.
+const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "range"};
+// The registers of a full read, by name.
+const QStringList kRegisterNames = {"lux", "scale", "offset", "da4", "da20", "range"};
+
+void print(std::FILE *stream, const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &text) {
+    print(stderr, QStringLiteral("rx4418k: %1 (see --help)\n").arg(text));
+    return kUsage;
+}
+
+struct Line {
+    QString device;
+    int port = 1;
+    int baud = 9600;
+};
+
+// Port and rate as the window has them saved, unless the command line says otherwise.
+Line chooseLine(const QString &portOption, const QString &baudOption, QString *error) {
+    const seriallink::CommSetReading saved = seriallink::readCommSet(seriallink::settingsFilePath(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    Line line;
+    if (saved.ok) {
+        line.port = saved.CommNum;
+        line.baud = saved.CommRate ? saved.CommRate : 9600;
+    }
+    if (!portOption.isEmpty()) {
+        if (portOption.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
+            bool ok = false;
+            line.port = portOption.mid(3).toInt(&ok);
+            if (!ok || line.port < 1 || line.port > 255)
+                *error = QStringLiteral("bad port '%1'").arg(portOption);
+        } else {
+            line.device = portOption;
+        }
+    }
+    if (!baudOption.isEmpty()) {
+        bool ok = false;
+        line.baud = baudOption.toInt(&ok);
+        if (!ok || line.baud <= 0)
+            *error = QStringLiteral("bad baud rate '%1'").arg(baudOption);
+    }
+    return line;
+}
+
+// Opens the port as the window's port choice does: settings first, then every byte raises a
+// receive event until a request sets its own threshold.
+bool openLine(seriallink::QtSerialComponent &comm, const Line &line) {
+    comm.setCommPort(static_cast<std::int16_t>(line.port));
+    comm.setDevice(line.device);
+    comm.setSettings(seriallink::settingsText(line.baud));
+    if (!comm.setPortOpen(true))
+        return false;
+    comm.setRThreshold(1);
+    comm.setInputMode(1);
+    return true;
+}
+
+class Output {
+public:
+    explicit Output(bool json) : m_json(json) {}
+    // One result: a line "name value" per field, or one JSON object.
+    void result(const QList<std::pair<QString, QString>> &fields) {
+        if (m_json) {
+            QJsonObject object;
+            for (const auto &[name, value] : fields) {
+                bool isNumber = false;
+                const double number = value.toDouble(&isNumber);
+                object.insert(name, isNumber ? QJsonValue(number) : QJsonValue(value));
+            }
+            print(stdout,
+                  QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n');
+            return;
+        }
+        if (fields.size() == 1) {
+            print(stdout, fields.first().second + u'\n');
+            return;
+        }
+        for (const auto &[name, value] : fields)
+            print(stdout, name + u' ' + value + u'\n');
+    }
+
+private:
+    bool m_json;
+};
+
+int failed(const Exchange &exchange) {
+    print(stderr, QStringLiteral("rx4418k: %1\n").arg(exchange.reason));
+    return exchange.refused ? kUsage : kNoGoodAnswer;
+}
+
+transactions::QueryFields query(const QString &station, int length) {
+    return {station, QStringLiteral("3"), QStringLiteral("0"), QString::number(length)};
+}
+
+int readCommand(SensorClient &client, const QString &station, bool all, Output &out) {
+    const Exchange exchange = client.run(
+        [&](transactions::Transactions &t) { t.dataQuery(query(station, all ? 6 : 1)); });
+    if (!exchange.good)
+        return failed(exchange);
+    if (!all) {
+        out.result({{QStringLiteral("lux"), exchange.values.value(0)}});
+        return kDone;
+    }
+    // Register 0 as the value box shows it, the rest as their parameter rows do.
+    QList<std::pair<QString, QString>> fields{{kRegisterNames[0], exchange.values.value(0)}};
+    for (int row = 0; row < 5; ++row) {
+        const QByteArray one = exchange.reply.mid(3 + 2 * (row + 1), 2);
+        const auto text =
+            transactions::decodeParameterReply(QByteArray(3, 0) + one, std::int16_t(row));
+        fields.append({kRegisterNames[row + 1], text.value_or(QString())});
+    }
+    out.result(fields);
+    return kDone;
+}
+
+// out may be null: a read-back shows nothing of its own.
+int getCommand(SensorClient &client, const QString &station, int row, Output *out,
+               Exchange *exchangeOut = nullptr) {
+    const Exchange exchange =
+        client.run([&](transactions::Transactions &t) { t.parameterRead(row, query(station, 1)); });
+    if (exchangeOut)
+        *exchangeOut = exchange;
+    if (!exchange.good)
+        return failed(exchange);
+    if (out)
+        out->result({{kParameterNames[row], exchange.parameters.value(row)}});
+    return kDone;
+}
+
+int setCommand(SensorClient &client, const QString &station, int row, const QString &value,
+               Output &out) {
+    const Exchange written = client.run([&](transactions::Transactions &t) {
+        t.parameterWrite(row, {value, station});
+    });
+    if (!written.good)
+        return failed(written);
+    // The read-back confirms what the sensor now holds, in the window's form of the value.
+    Exchange readBack;
+    const int status = getCommand(client, station, row, nullptr, &readBack);
+    if (status != kDone)
+        return status;
+    const auto expected = transactions::parameterRegisterValue(row, value);
+    const QString expectedText =
+        row == 0 ? transactions::tenThousandths(*expected) : QString::number(*expected);
+    if (readBack.parameters.value(row) != expectedText) {
+        print(stderr, QStringLiteral("rx4418k: wrote %1, the sensor now holds %2\n")
+                          .arg(expectedText, readBack.parameters.value(row)));
+        return kNoGoodAnswer;
+    }
+    out.result({{kParameterNames[row], expectedText}});
+    return kDone;
+}
+
+int addressCommand(SensorClient &client, const QString &station, const QString &newAddress,
+                   Output &out) {
+    const Exchange exchange = client.run([&](transactions::Transactions &t) {
+        if (newAddress.isEmpty())
+            t.addressRead();
+        else
+            t.addressChange({station, newAddress});
+    });
+    if (!exchange.good)
+        return failed(exchange);
+    out.result({{QStringLiteral("address"), exchange.address}});
+    return kDone;
+}
+
+} // namespace
+
+int runCommandLine(const QStringList &arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The RX4418K illuminance sensor from the command line.\n\n"
+        "Commands:\n"
+        "  ports                 what COM1 to COM16 stand for\n"
+        "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
+        "  get NAME              a parameter: scale, offset, da4, da20, range\n"
+        "  set NAME VALUE        write a parameter, then read it back\n"
+        "  address [--set NEW]   the address read; --set: change the address of --station"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("COMn or a device path (default: as saved by the window)."),
+        QStringLiteral("PORT"));
+    const QCommandLineOption baud(QStringLiteral("baud"),
+                                  QStringLiteral("Baud rate (default: as saved)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption station(QStringLiteral("station"),
+                                     QStringLiteral("Station address (default 1)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per result."));
+    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("read: all six registers."));
+    const QCommandLineOption setAddress(
+        QStringLiteral("set"), QStringLiteral("address: the new address."), QStringLiteral("NEW"));
+    for (const auto &option : {port, baud, station, json, all, setAddress})
+        parser.addOption(option);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("What to do (see above)."));
+    if (!parser.parse(QStringList{QStringLiteral("rx4418k")} + arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        print(stdout, parser.helpText());
+        return kDone;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(stdout, QStringLiteral("rx4418k %1\n").arg(QCoreApplication::applicationVersion()));
+        return kDone;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return usageError(QStringLiteral("no command given"));
+    const QString command = words.first();
+    Output out(parser.isSet(json));
+    if (command == u"ports") {
+        print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kPortEntries)));
+        return kDone;
+    }
+    const QStringList known = {"read", "get", "set", "address"};
+    if (!known.contains(command))
+        return usageError(QStringLiteral("unknown command '%1'").arg(command));
+    const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
+    if (words.size() != wanted)
+        return usageError(QStringLiteral("%1 takes %2 argument(s)").arg(command).arg(wanted - 1));
+    int row = -1;
+    if (command == u"get" || command == u"set") {
+        row = int(kParameterNames.indexOf(words[1]));
+        if (row < 0)
+            return usageError(QStringLiteral("unknown parameter '%1'").arg(words[1]));
+    }
+
+    QString error;
+    const Line line = chooseLine(parser.value(port), parser.value(baud), &error);
+    if (!error.isEmpty())
+        return usageError(error);
+    seriallink::QtSerialComponent comm;
+    if (!openLine(comm, line)) {
+        print(stderr,
+              QStringLiteral("rx4418k: the port did not open: %1\n").arg(comm.failureDetail()));
+        return kPortNotOpen;
+    }
+    transactions::SharedState state;
+    state.PortReady = true;
+    SensorClient client(comm, state);
+    const QString stationText = parser.value(station);
+    if (command == u"read")
+        return readCommand(client, stationText, parser.isSet(all), out);
+    if (command == u"get")
+        return getCommand(client, stationText, row, &out);
+    if (command == u"set")
+        return setCommand(client, stationText, row, words[2], out);
+    return addressCommand(client, stationText, parser.value(setAddress), out);
+}
+
+} // namespace cli

@@ -1,0 +1,47 @@
+#include "cli/sensor_client.h"
+
+namespace cli {
+
+SensorClient::SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state)
+    : m_engine(state, *this, comm, *this) {
+    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
+                     [this] { m_engine.onComm(); });
+}
+
+void SensorClient::showReceived(const QString &text) {
+    m_exchange.reply = QByteArray::fromHex(text.toLatin1());
+}
+
+void SensorClient::showOutcome(const QString &text, bool good) {
+    m_exchange.reason = text;
+    m_exchange.good = good;
+    end();
+}
+
+void SensorClient::show(const QString &text, const QString &, seriallink::MessageIcon) {
+    m_exchange.reason = text;
+    m_exchange.refused = true;
+    end();
+}
+
+void SensorClient::end() {
+    m_ended = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+Exchange SensorClient::run(const std::function<void(transactions::Transactions &)> &request) {
+    m_exchange = {};
+    m_ended = false;
+    request(m_engine);
+    // The engine's own reply time ends every exchange; the loop only waits for that.
+    if (!m_ended) {
+        QEventLoop loop;
+        m_waiting = &loop;
+        loop.exec();
+        m_waiting = nullptr;
+    }
+    return m_exchange;
+}
+
+} // namespace cli

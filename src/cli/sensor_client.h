@@ -1,0 +1,62 @@
+#pragma once
+
+#include "link/operator_messages.h"
+#include "link/serial_component.h"
+#include "transactions/transactions.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QMap>
+#include <QString>
+#include <functional>
+
+namespace cli {
+
+// How one exchange with the sensor ended, with what the engine showed for it.
+struct Exchange {
+    bool good = false;
+    QString reason;                // the outcome, or the refusal of a field
+    bool refused = false;          // a field was refused before anything was sent
+    QByteArray reply;              // the bytes received
+    QMap<int, QString> values;     // value boxes by position
+    QMap<int, QString> parameters; // parameter boxes by row
+    QString address;
+};
+
+// The window's engine without a window: each request runs the very handler the window's
+// button runs, with the same frames, checks and conversions, and comes back when its
+// exchange has ended (good, failed, or after the reply time). Event-driven: the wait is the
+// event loop, not a blocking read.
+class SensorClient final : public transactions::Display, public seriallink::OperatorMessages {
+public:
+    SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state);
+
+    Exchange run(const std::function<void(transactions::Transactions &)> &request);
+    transactions::Transactions &engine() { return m_engine; }
+
+    // transactions::Display
+    void showReceived(const QString &text) override;
+    void showCommand(const QString &) override {}
+    void raiseLamp(transactions::Lamp) override {}
+    void showValue(int box, const QString &text) override { m_exchange.values[box] = text; }
+    void setStale(transactions::Box, int, bool) override {}
+    void showParameter(int row, const QString &text) override { m_exchange.parameters[row] = text; }
+    void showAddress(const QString &text) override { m_exchange.address = text; }
+    void showReplyCount(const QString &) override {}
+    void showPollCount(const QString &) override {}
+    void showDataLength(const QString &) override {}
+    void showOutcome(const QString &text, bool good) override;
+    // seriallink::OperatorMessages: a refusal ends the exchange before it starts.
+    void show(const QString &text, const QString &title, seriallink::MessageIcon icon) override;
+    bool isShowing() const override { return false; }
+
+private:
+    void end();
+
+    transactions::Transactions m_engine;
+    Exchange m_exchange;
+    bool m_ended = false;
+    QEventLoop *m_waiting = nullptr;
+};
+
+} // namespace cli

@@ -1,0 +1,137 @@
+#include "sim_process.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using testsupport::SimProcess;
+
+// rx4418k, run as a script runs it, against the virtual sensor on a pseudo-terminal.
+class TestCli : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+    void setIsReadBack();
+    void addressChangeThenReadAtTheNewAddress();
+    void jsonParses();
+    void portThatDoesNotOpen();
+
+private:
+    struct Run {
+        int status;
+        QString out, err;
+    };
+    Run run(QStringList arguments);
+    SimProcess *sensor = nullptr;
+};
+
+void TestCli::init() {
+    sensor = new SimProcess({"--lux", "1234"});
+    QVERIFY(sensor->path().startsWith(u"/dev/"));
+}
+
+void TestCli::cleanup() {
+    delete sensor;
+}
+
+TestCli::Run TestCli::run(QStringList arguments) {
+    if (!arguments.contains(u"--port"))
+        arguments = QStringList{"--port", sensor->path()} + arguments;
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
+    if (!cli.waitForFinished(10000))
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardOutput()),
+            QString::fromLocal8Bit(cli.readAllStandardError())};
+}
+
+// out: standard output exactly; err: a part of standard error.
+void TestCli::commands_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    using L = QStringList;
+    QTest::newRow("read") << L{"read"} << 0 << "1234\n"
+                          << "";
+    QTest::newRow("read --all")
+        << L{"read", "--all"} << 0
+        << "lux 1234\nscale 1.0000\noffset 500\nda4 700\nda20 3500\nrange 65535\n"
+        << "";
+    QTest::newRow("get scale") << L{"get", "scale"} << 0 << "1.0000\n"
+                               << "";
+    QTest::newRow("get range") << L{"get", "range"} << 0 << "65535\n"
+                               << "";
+    QTest::newRow("address") << L{"address"} << 0 << "1\n"
+                             << "";
+    QTest::newRow("no sensor at station 9") << L{"--station", "9", "read"} << 1 << ""
+                                            << "1秒内无回复";
+    QTest::newRow("set scale 9 is refused as the window refuses it")
+        << L{"set", "scale", "9"} << 2 << ""
+        << "你输入的值有误!";
+    QTest::newRow("unknown command") << L{"frob"} << 2 << ""
+                                     << "unknown command 'frob'";
+    QTest::newRow("unknown parameter") << L{"get", "gain"} << 2 << ""
+                                       << "unknown parameter 'gain'";
+    QTest::newRow("bad option") << L{"--bogus", "read"} << 2 << ""
+                                << "Unknown option 'bogus'";
+    QTest::newRow("no command") << L{} << 2 << ""
+                                << "no command given";
+}
+
+void TestCli::commands() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const Run result = run(arguments);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.out, out);
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    if (status != 0)
+        QCOMPARE(result.err.count(u'\n'), 1);
+}
+
+void TestCli::setIsReadBack() {
+    const Run written = run({"set", "offset", "600"});
+    QCOMPARE(written.status, 0);
+    QCOMPARE(written.out, QStringLiteral("600\n"));
+    QCOMPARE(run({"get", "offset"}).out, QStringLiteral("600\n"));
+    QCOMPARE(run({"read"}).out, QStringLiteral("1334\n")); // the offset moves the reading
+    QCOMPARE(run({"set", "scale", "2"}).out, QStringLiteral("2.0000\n"));
+}
+
+void TestCli::addressChangeThenReadAtTheNewAddress() {
+    const Run changed = run({"address", "--set", "5"});
+    QCOMPARE(changed.status, 0);
+    QCOMPARE(changed.out, QStringLiteral("5\n"));
+    QCOMPARE(run({"--station", "5", "read"}).out, QStringLiteral("1234\n"));
+    QCOMPARE(run({"read"}).status, 1); // nobody at 1 any more
+    QCOMPARE(run({"address"}).out, QStringLiteral("5\n"));
+}
+
+void TestCli::jsonParses() {
+    const Run result = run({"--json", "read", "--all"});
+    QCOMPARE(result.status, 0);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject object = document.object();
+    QCOMPARE(object.value(QStringLiteral("lux")).toInt(), 1234);
+    QCOMPARE(object.value(QStringLiteral("offset")).toInt(), 500);
+    QCOMPARE(object.value(QStringLiteral("scale")).toDouble(), 1.0);
+}
+
+void TestCli::portThatDoesNotOpen() {
+    const Run result = run({"--port", "/dev/rx4418k-no-such-device", "read"});
+    QCOMPARE(result.status, 3);
+    QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device：设备不存在")),
+             qPrintable(result.err));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
