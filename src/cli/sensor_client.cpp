@@ -12,9 +12,10 @@ void SensorClient::showReceived(const QString &text) {
     m_exchange.reply = QByteArray::fromHex(text.toLatin1());
 }
 
-void SensorClient::showOutcome(const QString &text, bool good) {
-    m_exchange.reason = text;
-    m_exchange.good = good;
+void SensorClient::showOutcome(const transactions::Verdict &verdict) {
+    m_exchange.verdict = verdict;
+    m_exchange.reason = transactions::outcomeText(verdict);
+    m_exchange.good = verdict.outcome == transactions::Outcome::Good;
     end();
 }
 

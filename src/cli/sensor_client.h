@@ -15,6 +15,7 @@ namespace cli {
 // How one exchange with the sensor ended, with what the engine showed for it.
 struct Exchange {
     bool good = false;
+    transactions::Verdict verdict; // how it ended, when something was sent
     QString reason;                // the outcome, or the refusal of a field
     bool refused = false;          // a field was refused before anything was sent
     QByteArray reply;              // the bytes received
@@ -45,7 +46,7 @@ public:
     void showReplyCount(const QString &) override {}
     void showPollCount(const QString &) override {}
     void showDataLength(const QString &) override {}
-    void showOutcome(const QString &text, bool good) override;
+    void showOutcome(const transactions::Verdict &verdict) override;
     // seriallink::OperatorMessages: a refusal ends the exchange before it starts.
     void show(const QString &text, const QString &title, seriallink::MessageIcon icon) override;
     bool isShowing() const override { return false; }

@@ -1,7 +1,7 @@
+#include "link/quit_on_signal.h"
 #include "sim/light_source.h"
 #include "sim/line.h"
 #include "sim/options.h"
-#include "sim/quit_on_signal.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char *argv[]) {
     if (!line)
         return fail(error, 1);
     sim::RtuServer server(*line, model, faults, {options->baud, options->timedLine}, options->log);
-    sim::QuitOnSignal quitOnSignal;
+    seriallink::QuitOnSignal quitOnSignal;
 
     std::printf("%s\n", qPrintable(line->clientPath()));
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transactions/reply_checks.h"
+
 #include <QString>
 
 namespace transactions {
@@ -29,9 +31,9 @@ public:
     virtual void showReplyCount(const QString &text) = 0;
     virtual void showPollCount(const QString &text) = 0;
     virtual void showDataLength(const QString &text) = 0;
-    // The last exchange ended, well or not, with this reason for the light's and the receive
-    // box's tooltips.
-    virtual void showOutcome(const QString &text, bool good) = 0;
+    // The last exchange ended, well or not: its verdict, whose outcomeText() the light's and
+    // the receive box's tooltips show.
+    virtual void showOutcome(const Verdict &verdict) = 0;
 };
 
 } // namespace transactions

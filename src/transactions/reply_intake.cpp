@@ -50,7 +50,7 @@ void Transactions::judgeReply(const QByteArray &reply) {
     m_awaitingReply = false;
     m_replyTimer.stop();
     m_display.raiseLamp(Lamp::Green);
-    m_display.showOutcome(outcomeText(verdict), true);
+    m_display.showOutcome(verdict);
 }
 
 // The bytes that did arrive stay in the buffer: should the rest still come and the whole
@@ -82,7 +82,7 @@ void Transactions::endExchange(const Verdict &verdict, bool redLight) {
     m_replyTimer.stop();
     if (redLight)
         m_display.raiseLamp(Lamp::Red);
-    m_display.showOutcome(outcomeText(verdict), false);
+    m_display.showOutcome(verdict);
 }
 
 // The boxes a reply of the request last sent writes: for a data query the boxes of its value

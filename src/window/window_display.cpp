@@ -88,7 +88,8 @@ void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
 }
 
 // The light keeps saying what it is, and adds how the last exchange ended.
-void WindowDisplay::showOutcome(const QString &text, bool) {
+void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
+    const QString text = transactions::outcomeText(verdict);
     const QString tip = kLightToolTip + u'\n' + text;
     for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
         lamp->setToolTip(tip);

@@ -30,7 +30,7 @@ public:
     void showReplyCount(const QString &text) override;
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
-    void showOutcome(const QString &text, bool good) override;
+    void showOutcome(const transactions::Verdict &verdict) override;
 
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override;

@@ -56,7 +56,9 @@ public:
     void showReplyCount(const QString &text) override;
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
-    void showOutcome(const QString &text, bool) override { m_outcome = text; }
+    void showOutcome(const transactions::Verdict &verdict) override {
+        m_outcome = transactions::outcomeText(verdict);
+    }
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }

@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-namespace sim {
+namespace seriallink {
 
 // Ends the event loop on SIGINT and SIGTERM. The handler only writes a byte to a pipe, which
 // is safe in a signal handler; the loop reads it and quits, whatever it was doing.
@@ -21,4 +21,4 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-} // namespace sim
+} // namespace seriallink

@@ -1,4 +1,4 @@
-#include "sim/quit_on_signal.h"
+#include "link/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace sim {
+namespace seriallink {
 
 namespace {
 int g_pipe[2] = {-1, -1};
@@ -61,4 +61,4 @@ void QuitOnSignal::onSignalled() {
     QCoreApplication::quit();
 }
 
-} // namespace sim
+} // namespace seriallink
