@@ -1,9 +1,14 @@
+#include "codec/frame.h"
 #include "sim_process.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using testsupport::SimProcess;
 
@@ -19,6 +24,10 @@ private Q_SLOTS:
     void addressChangeThenReadAtTheNewAddress();
     void jsonParses();
     void portThatDoesNotOpen();
+    void watchPrintsOneLinePerPoll();
+    void watchWritesCsv();
+    void watchCountsExactlyTheSensorsFailures();
+    void watchEndsCleanlyOnSigint();
 
 private:
     struct Run {
@@ -131,6 +140,83 @@ void TestCli::portThatDoesNotOpen() {
     QCOMPARE(result.status, 3);
     QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device：设备不存在")),
              qPrintable(result.err));
+}
+
+void TestCli::watchPrintsOneLinePerPoll() {
+    const Run result = run({"watch", "--period", "50", "--count", "5"});
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) 1234 ok$)"));
+    for (const QString &l : lines)
+        QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
+    QVERIFY2(result.err.startsWith(
+                 QStringLiteral("polls 5, good 5, failed 0, lux min 1234 mean 1234.0 max 1234")),
+             qPrintable(result.err));
+}
+
+void TestCli::watchWritesCsv() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lux.csv"));
+    const Run result = run({"watch", "--period", "50", "--count", "3", "--csv", file});
+    QCOMPARE(result.status, 0);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0], QStringLiteral("time,lux,outcome"));
+    for (int i = 1; i < 4; ++i) {
+        const QStringList columns = rows[i].split(u',');
+        QCOMPARE(columns.size(), 3);
+        QVERIFY(QDateTime::fromString(columns[0], Qt::ISODateWithMs).isValid());
+        QCOMPARE(columns[1], QStringLiteral("1234"));
+        QCOMPARE(columns[2], QStringLiteral("ok"));
+    }
+    const Run json = run({"--json", "watch", "--period", "50", "--count", "2"});
+    for (const QString &l : json.out.split(u'\n', Qt::SkipEmptyParts))
+        QCOMPARE(QJsonDocument::fromJson(l.toUtf8())
+                     .object()
+                     .value(QStringLiteral("outcome"))
+                     .toString(),
+                 QStringLiteral("ok"));
+}
+
+// Every answer the sensor sent with a checksum that holds is a good poll; every other poll is
+// a failure, dropped or corrupted.
+void TestCli::watchCountsExactlyTheSensorsFailures() {
+    SimProcess faulty({"--lux", "1234", "--drop", "20", "--corrupt", "30", "--seed", "4", "--log"});
+    const Run result = run({"--port", faulty.path(), "watch", "--period", "50", "--count", "12"});
+    qsizetype sound = 0;
+    for (const QString &logLine : faulty.log().split(u'\n')) {
+        if (!logLine.contains(QStringLiteral(" out ")))
+            continue;
+        const QByteArray reply =
+            QByteArray::fromHex(logLine.section(QStringLiteral(" out "), 1).toLatin1());
+        sound += codec::checksumMatches(reply) ? 1 : 0;
+    }
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.filter(QStringLiteral(" ok")).size(), sound);
+    QVERIFY2(result.err.startsWith(
+                 QStringLiteral("polls 12, good %1, failed %2").arg(sound).arg(12 - sound)),
+             qPrintable(result.err));
+    QVERIFY(sound > 0 && sound < 12);
+    QCOMPARE(result.status, 1);
+}
+
+void TestCli::watchEndsCleanlyOnSigint() {
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              {"--port", sensor->path(), "watch", "--period", "50"});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY(cli.bytesAvailable() > 0 || cli.state() != QProcess::Running);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(5000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(
+        QString::fromLocal8Bit(cli.readAllStandardError()).startsWith(QStringLiteral("polls ")));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -8,12 +8,18 @@
 #include "transactions/conversions.h"
 #include "transactions/reply_decoding.h"
 
+#include "link/quit_on_signal.h"
+#include "transactions/periodic_timer.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <cstdio>
 
 namespace cli {
@@ -193,6 +199,115 @@ int addressCommand(SensorClient &client, const QString &station, const QString &
     return kDone;
 }
 
+// The outcome of one poll in a word or two, for lines, JSON and CSV.
+QString outcomeWord(const Exchange &exchange) {
+    using transactions::Outcome;
+    switch (exchange.verdict.outcome) {
+    case Outcome::Good:
+        return QStringLiteral("ok");
+    case Outcome::BadChecksum:
+        return QStringLiteral("checksum error");
+    case Outcome::OtherStation:
+        return QStringLiteral("other station %1").arg(exchange.verdict.detail);
+    case Outcome::OtherFunction:
+        return QStringLiteral("other function");
+    case Outcome::Exception:
+        return QStringLiteral("exception %1").arg(exchange.verdict.detail);
+    case Outcome::TooShort:
+        return QStringLiteral("short reply");
+    case Outcome::WrongLength:
+        return QStringLiteral("wrong length");
+    case Outcome::NoReply:
+    case Outcome::Unanswered:
+        return QStringLiteral("no reply");
+    case Outcome::Unasked:
+        break;
+    }
+    return QStringLiteral("unasked");
+}
+
+struct WatchOptions {
+    int periodMs = 1000;
+    long long count = 0; // 0: until a signal
+    QString csv;         // a file, "-" for standard output, empty for none
+};
+
+// Cyclic polling at the window's precision (its timerfd timer); a tick that finds the last
+// poll still waiting for its reply is passed over, so polls never stack.
+int watchCommand(SensorClient &client, const QString &station, const WatchOptions &options,
+                 bool json) {
+    QFile csvFile;
+    QTextStream csv;
+    if (!options.csv.isEmpty()) {
+        const bool opened = options.csv == u"-"
+                                ? csvFile.open(stdout, QIODevice::WriteOnly)
+                                : (csvFile.setFileName(options.csv),
+                                   csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!opened) {
+            print(stderr, QStringLiteral("rx4418k: cannot write %1: %2\n")
+                              .arg(options.csv, csvFile.errorString()));
+            return kUsage;
+        }
+        csv.setDevice(&csvFile);
+        csv << "time,lux,outcome\n";
+        csv.flush();
+    }
+    const bool plainLines = options.csv != u"-";
+    long long polls = 0, good = 0;
+    double sum = 0, lowest = 0, highest = 0;
+    transactions::PeriodicTimer timer;
+    const auto poll = [&] {
+        if (client.busy() || (options.count && polls >= options.count))
+            return;
+        ++polls;
+        const QDateTime sent = QDateTime::currentDateTime();
+        client.start([&](transactions::Transactions &t) { t.dataQuery(query(station, 1)); },
+                     [&, sent](const Exchange &exchange) {
+                         const QString time =
+                             sent.toOffsetFromUtc(sent.offsetFromUtc()).toString(Qt::ISODateWithMs);
+                         const QString lux = exchange.good ? exchange.values.value(0) : QString();
+                         if (exchange.good) {
+                             const double value = lux.toDouble();
+                             lowest = good ? std::min(lowest, value) : value;
+                             highest = good ? std::max(highest, value) : value;
+                             sum += value;
+                             ++good;
+                         }
+                         const QString outcome = outcomeWord(exchange);
+                         if (json)
+                             Output(true).result({{QStringLiteral("time"), time},
+                                                  {QStringLiteral("lux"), lux},
+                                                  {QStringLiteral("outcome"), outcome}});
+                         else if (plainLines)
+                             print(stdout, QStringLiteral("%1 %2 %3\n")
+                                               .arg(time, lux.isEmpty() ? QStringLiteral("-") : lux,
+                                                    outcome));
+                         if (csv.device()) {
+                             csv << time << ',' << lux << ',' << outcome << '\n';
+                             csv.flush();
+                         }
+                         if (options.count && polls >= options.count)
+                             QCoreApplication::quit();
+                     });
+    };
+    QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, poll);
+    seriallink::QuitOnSignal quitOnSignal;
+    timer.setInterval(options.periodMs);
+    timer.start();
+    poll(); // the first at once, the rest on the period
+    QCoreApplication::exec();
+    timer.stop();
+    QString summary =
+        QStringLiteral("polls %1, good %2, failed %3").arg(polls).arg(good).arg(polls - good);
+    if (good)
+        summary += QStringLiteral(", lux min %1 mean %2 max %3")
+                       .arg(lowest)
+                       .arg(sum / double(good), 0, 'f', 1)
+                       .arg(highest);
+    print(stderr, summary + u'\n');
+    return good == polls ? kDone : kNoGoodAnswer;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments) {
@@ -204,7 +319,9 @@ int runCommandLine(const QStringList &arguments) {
         "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
         "  get NAME              a parameter: scale, offset, da4, da20, range\n"
         "  set NAME VALUE        write a parameter, then read it back\n"
-        "  address [--set NEW]   the address read; --set: change the address of --station"));
+        "  address [--set NEW]   the address read; --set: change the address of --station\n"
+        "  watch --period MS [--count N] [--csv FILE|-]\n"
+        "                        poll, one line each: time, lux, outcome; Ctrl-C ends"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(
@@ -222,7 +339,17 @@ int runCommandLine(const QStringList &arguments) {
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("read: all six registers."));
     const QCommandLineOption setAddress(
         QStringLiteral("set"), QStringLiteral("address: the new address."), QStringLiteral("NEW"));
-    for (const auto &option : {port, baud, station, json, all, setAddress})
+    const QCommandLineOption period(QStringLiteral("period"),
+                                    QStringLiteral("watch: the period, 50 to 60000 ms."),
+                                    QStringLiteral("MS"));
+    const QCommandLineOption count(
+        QStringLiteral("count"), QStringLiteral("watch: stop after N polls."), QStringLiteral("N"));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"),
+        QStringLiteral("watch: also write CSV to FILE, or only CSV to - (standard output)."),
+        QStringLiteral("FILE"));
+    for (const auto &option :
+         {port, baud, station, json, all, setAddress, period, count, csvOption})
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("What to do (see above)."));
@@ -245,7 +372,7 @@ int runCommandLine(const QStringList &arguments) {
         print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kPortEntries)));
         return kDone;
     }
-    const QStringList known = {"read", "get", "set", "address"};
+    const QStringList known = {"read", "get", "set", "address", "watch"};
     if (!known.contains(command))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
     const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
@@ -258,6 +385,21 @@ int runCommandLine(const QStringList &arguments) {
             return usageError(QStringLiteral("unknown parameter '%1'").arg(words[1]));
     }
 
+    WatchOptions watch;
+    if (command == u"watch") {
+        bool ok = false;
+        const double ms = parser.value(period).toDouble(&ok);
+        // The window's limits for its polling period.
+        if (!ok || ms < 50 || ms > 60000)
+            return usageError(QStringLiteral("watch needs --period from 50 to 60000 ms"));
+        watch.periodMs = int(transactions::roundHalfEven(ms));
+        if (parser.isSet(count)) {
+            watch.count = parser.value(count).toLongLong(&ok);
+            if (!ok || watch.count < 1)
+                return usageError(QStringLiteral("bad --count '%1'").arg(parser.value(count)));
+        }
+        watch.csv = parser.value(csvOption);
+    }
     QString error;
     const Line line = chooseLine(parser.value(port), parser.value(baud), &error);
     if (!error.isEmpty())
@@ -278,6 +420,8 @@ int runCommandLine(const QStringList &arguments) {
         return getCommand(client, stationText, row, &out);
     if (command == u"set")
         return setCommand(client, stationText, row, words[2], out);
+    if (command == u"watch")
+        return watchCommand(client, stationText, watch, parser.isSet(json));
     return addressCommand(client, stationText, parser.value(setAddress), out);
 }
 

@@ -1,5 +1,7 @@
 #include "cli/sensor_client.h"
 
+#include <utility>
+
 namespace cli {
 
 SensorClient::SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state)
@@ -29,12 +31,20 @@ void SensorClient::end() {
     m_ended = true;
     if (m_waiting)
         m_waiting->quit();
+    if (auto done = std::exchange(m_done, nullptr))
+        done(m_exchange);
 }
 
-Exchange SensorClient::run(const std::function<void(transactions::Transactions &)> &request) {
+void SensorClient::start(const Request &request, std::function<void(const Exchange &)> done) {
     m_exchange = {};
     m_ended = false;
+    m_started = true;
+    m_done = std::move(done);
     request(m_engine);
+}
+
+Exchange SensorClient::run(const Request &request) {
+    start(request, nullptr);
     // The engine's own reply time ends every exchange; the loop only waits for that.
     if (!m_ended) {
         QEventLoop loop;

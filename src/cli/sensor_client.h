@@ -32,7 +32,12 @@ class SensorClient final : public transactions::Display, public seriallink::Oper
 public:
     SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state);
 
-    Exchange run(const std::function<void(transactions::Transactions &)> &request);
+    using Request = std::function<void(transactions::Transactions &)>;
+    // Runs the request and waits in the event loop until its exchange has ended.
+    Exchange run(const Request &request);
+    // Starts the request; done is called once its exchange has ended. One at a time.
+    void start(const Request &request, std::function<void(const Exchange &)> done);
+    bool busy() const { return m_started && !m_ended; }
     transactions::Transactions &engine() { return m_engine; }
 
     // transactions::Display
@@ -57,6 +62,8 @@ private:
     transactions::Transactions m_engine;
     Exchange m_exchange;
     bool m_ended = false;
+    bool m_started = false;
+    std::function<void(const Exchange &)> m_done;
     QEventLoop *m_waiting = nullptr;
 };
 
