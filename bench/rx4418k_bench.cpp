@@ -6,6 +6,7 @@
 #include "sim_process.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -230,6 +231,20 @@ ReferencePolling mbpollPolling(int seconds) {
     return run;
 }
 
+// rx4418k scan of stations 1 to 247 at 9600 baud on the timed line, the sensor at the last
+// station probed: seconds, or -1 when it was not found.
+double scanSeconds() {
+    SimProcess sensor({"--line", "--baud", "9600", "--address", "247", "--lux", "1234"});
+    QProcess scan;
+    QElapsedTimer clock;
+    clock.start();
+    scan.start(QStringLiteral(RX4418K_CLI_PATH), {"--port", sensor.path(), "--baud", "9600", "scan",
+                                                  "--bauds", "9600", "--stations", "1-247"});
+    if (!scan.waitForFinished(120000) || scan.exitCode() != 0)
+        return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
 void row(const char *what, const QString &ours, const QString &reference, const char *unit) {
     std::printf("| %-40s | %24s | %24s | %-6s |\n", what, qPrintable(ours), qPrintable(reference),
                 unit);
@@ -261,6 +276,7 @@ int main(int argc, char *argv[]) {
     const Spread reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
     const PollingRun polling = pollFor(pollSeconds);
     const ReferencePolling reference50 = mbpollPolling(std::min(pollSeconds, 10));
+    const double scan = scanSeconds();
     const Spread &mbpoll = reference50.intervals;
 
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
@@ -291,6 +307,12 @@ int main(int argc, char *argv[]) {
                            .arg(mbpoll.stddev, 0, 'f', 3)
                      : QStringLiteral("n/a"),
         "ms");
+    // A generic master waits its fixed second at every station that does not answer.
+    row("scan 1-247 at 9600 baud, timed line",
+        scan >= 0 ? QString::number(scan, 'f', 1) : "not found",
+        QStringLiteral("%1 (fixed 1 s time-out)").arg(246.0 + scan / 247, 0, 'f', 1), "s");
+    row("scan 1-247 at 9600 baud: wire limit", QString::number(247 * (8 + 7) * 10.0 / 9600, 'f', 1),
+        QString::number(247 * (8 + 7) * 10.0 / 9600, 'f', 1), "s");
     for (int baud : {9600, 19200}) {
         const double wire = (8 + kReplyBytes) * 10.0 / baud * 1e6;
         row(qPrintable(QStringLiteral("wire limit at %1 baud (8 + 7 bytes)").arg(baud)),

@@ -2,9 +2,11 @@
 #include "sim_process.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,13 +30,14 @@ private Q_SLOTS:
     void watchWritesCsv();
     void watchCountsExactlyTheSensorsFailures();
     void watchEndsCleanlyOnSigint();
+    void scanFindsTheSensorWhereverItIs();
 
 private:
     struct Run {
         int status;
         QString out, err;
     };
-    Run run(QStringList arguments);
+    Run run(QStringList arguments, int timeoutMs = 10000);
     SimProcess *sensor = nullptr;
 };
 
@@ -47,12 +50,12 @@ void TestCli::cleanup() {
     delete sensor;
 }
 
-TestCli::Run TestCli::run(QStringList arguments) {
+TestCli::Run TestCli::run(QStringList arguments, int timeoutMs) {
     if (!arguments.contains(u"--port"))
         arguments = QStringList{"--port", sensor->path()} + arguments;
     QProcess cli;
     cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
-    if (!cli.waitForFinished(10000))
+    if (!cli.waitForFinished(timeoutMs))
         return {-1, {}, QStringLiteral("did not finish")};
     return {cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardOutput()),
             QString::fromLocal8Bit(cli.readAllStandardError())};
@@ -217,6 +220,28 @@ void TestCli::watchEndsCleanlyOnSigint() {
     QCOMPARE(cli.exitCode(), 0);
     QVERIFY(
         QString::fromLocal8Bit(cli.readAllStandardError()).startsWith(QStringLiteral("polls ")));
+}
+
+// A sensor at a station and rate chosen at random, on a timed line that hears only its own
+// rate: the scan tries the other rate too, and finds it once, where it is.
+void TestCli::scanFindsTheSensorWhereverItIs() {
+    const QList<int> rates{4800, 9600, 19200};
+    auto *random = QRandomGenerator::global();
+    const int rate = rates[random->bounded(3)];
+    const int other = rates[(rates.indexOf(rate) + 1 + random->bounded(2)) % 3];
+    const int station = 1 + random->bounded(247);
+    qInfo("sensor at station %d, %d baud; also tried: %d baud", station, rate, other);
+    SimProcess hidden({"--line", "--baud", QString::number(rate), "--address",
+                       QString::number(station), "--lux", "1234"});
+    QElapsedTimer clock;
+    clock.start();
+    const Run result = run({"--port", hidden.path(), "--baud", "9600", "scan", "--bauds",
+                            QStringLiteral("%1,%2").arg(other).arg(rate), "--stations", "1-247"},
+                           60000);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, QStringLiteral("baud %1 station %2 lux 1234\n").arg(rate).arg(station));
+    QCOMPARE(result.err, QString()); // no progress bar when standard error is not a terminal
+    qInfo("scan of 2 x 247 stations took %.1f s", clock.elapsed() / 1000.0);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

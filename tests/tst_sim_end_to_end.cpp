@@ -27,6 +27,7 @@ private Q_SLOTS:
     void timedLinePollingAt4800KeepsUp();
     void timedLineWriteEchoIsTakenWhole();
     void faultyRepliesNeverShowAsGood();
+    void timedLineHearsOnlyItsRate();
 
 private:
     // Clicks a button and waits for the receive event its reply raises.
@@ -188,6 +189,21 @@ void TestSimEndToEnd::faultyRepliesNeverShowAsGood() {
     QVERIFY2(good > 10 && failed > 10,
              qPrintable(QStringLiteral("%1 good, %2 failed").arg(good).arg(failed)));
     QVERIFY(t.messages.shown.isEmpty());
+}
+
+// On a timed line a client at another rate is noise to the sensor, as on a real line.
+void TestSimEndToEnd::timedLineHearsOnlyItsRate() {
+    SimProcess timed({"--line", "--baud", "9600", "--lux", "1234", "--log"});
+    {
+        testsupport::DeviceTool wrongRate(timed.path(), 19200);
+        wrongRate.h.click(QStringLiteral("comDoOnce"));
+        QTRY_VERIFY_WITH_TIMEOUT(!wrongRate.h.session.transactions().awaitingReply(), 3000);
+        QCOMPARE(wrongRate.h.frontLamp(), QStringLiteral("red"));
+        QVERIFY(!timed.log().contains(QStringLiteral(" in ")));
+    }
+    testsupport::DeviceTool rightRate(timed.path(), 9600);
+    rightRate.h.click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(rightRate.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
 }
 
 QTEST_MAIN(TestSimEndToEnd)

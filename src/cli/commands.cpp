@@ -20,7 +20,9 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <cmath>
 #include <cstdio>
+#include <unistd.h>
 
 namespace cli {
 
@@ -308,6 +310,122 @@ int watchCommand(SensorClient &client, const QString &station, const WatchOption
     return good == polls ? kDone : kNoGoodAnswer;
 }
 
+struct ScanOptions {
+    QList<int> bauds{4800, 9600, 14400, 19200};
+    int first = 1;
+    int last = 247;
+};
+
+// A probe waits for what the wire needs: the 8-byte request and the 7-byte reply at 10 bits
+// a character, the 3.5-character silence that ends the request (1.75 ms above 19200 baud),
+// and a margin for the sensor's turnaround and a USB adapter's latency.
+std::chrono::milliseconds probeTime(int baud) {
+    constexpr double kMarginMs = 20;
+    const double wireMs = (8 + 7) * 10.0 * 1000 / baud;
+    const double silenceMs = baud > 19200 ? 1.75 : 3.5 * 11 * 1000 / baud;
+    return std::chrono::milliseconds(
+        static_cast<long long>(std::ceil(wireMs + silenceMs + kMarginMs)));
+}
+
+class Progress {
+public:
+    Progress() : m_shown(::isatty(STDERR_FILENO) == 1) {}
+    ~Progress() { clear(); }
+    void show(int baud, int station, int first, int last) {
+        if (!m_shown)
+            return;
+        constexpr int kWidth = 30;
+        const int done = kWidth * (station - first + 1) / std::max(1, last - first + 1);
+        print(stderr, QStringLiteral("\r[%1%2] %3 baud, station %4 of %5-%6 ")
+                          .arg(QString(done, u'#'), QString(kWidth - done, u' '))
+                          .arg(baud)
+                          .arg(station)
+                          .arg(first)
+                          .arg(last));
+    }
+    void clear() {
+        if (m_shown)
+            print(stderr, QStringLiteral("\r\033[K"));
+    }
+
+private:
+    bool m_shown;
+};
+
+// At each rate: the address read first (one sensor alone on the line answers it), then a
+// one-register read at every station. The port's rate and the reply time are put back after.
+int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int restoreBaud,
+                const ScanOptions &options, bool json) {
+    int found = 0;
+    Progress progress;
+    const auto report = [&](int baud, const QString &station, const QString &lux) {
+        progress.clear();
+        ++found;
+        if (json)
+            Output(true).result({{QStringLiteral("baud"), QString::number(baud)},
+                                 {QStringLiteral("station"), station},
+                                 {QStringLiteral("lux"), lux}});
+        else
+            print(stdout,
+                  QStringLiteral("baud %1 station %2 lux %3\n").arg(baud).arg(station, lux));
+    };
+    for (int baud : options.bauds) {
+        comm.setSettings(seriallink::settingsText(baud));
+        client.engine().setReplyTime(probeTime(baud));
+        QString alone;
+        const Exchange addressed =
+            client.run([](transactions::Transactions &t) { t.addressRead(); });
+        if (addressed.good) {
+            alone = addressed.address;
+            const Exchange reading =
+                client.run([&](transactions::Transactions &t) { t.dataQuery(query(alone, 1)); });
+            report(baud, alone, reading.good ? reading.values.value(0) : QStringLiteral("-"));
+        }
+        for (int station = options.first; station <= options.last; ++station) {
+            if (QString::number(station) == alone)
+                continue;
+            progress.show(baud, station, options.first, options.last);
+            const Exchange probe = client.run([&](transactions::Transactions &t) {
+                t.dataQuery(query(QString::number(station), 1));
+            });
+            if (probe.good)
+                report(baud, QString::number(station), probe.values.value(0));
+        }
+    }
+    progress.clear();
+    comm.setSettings(seriallink::settingsText(restoreBaud));
+    client.engine().setReplyTime(transactions::Transactions::kReplyTime);
+    if (!found) {
+        print(stderr, QStringLiteral("rx4418k: no sensor answered\n"));
+        return kNoGoodAnswer;
+    }
+    return kDone;
+}
+
+std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stations) {
+    ScanOptions options;
+    if (!bauds.isEmpty()) {
+        options.bauds.clear();
+        for (const QString &text : bauds.split(u',')) {
+            bool ok = false;
+            const int baud = text.trimmed().toInt(&ok);
+            if (!ok || baud <= 0)
+                return std::nullopt;
+            options.bauds << baud;
+        }
+    }
+    if (!stations.isEmpty()) {
+        bool okFirst = false, okLast = false;
+        options.first = stations.section(u'-', 0, 0).toInt(&okFirst);
+        options.last = stations.contains(u'-') ? stations.section(u'-', 1).toInt(&okLast)
+                                               : (okLast = okFirst, options.first);
+        if (!okFirst || !okLast || options.first < 1 || options.last > 247 ||
+            options.first > options.last)
+            return std::nullopt;
+    }
+    return options;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments) {
@@ -321,7 +439,9 @@ int runCommandLine(const QStringList &arguments) {
         "  set NAME VALUE        write a parameter, then read it back\n"
         "  address [--set NEW]   the address read; --set: change the address of --station\n"
         "  watch --period MS [--count N] [--csv FILE|-]\n"
-        "                        poll, one line each: time, lux, outcome; Ctrl-C ends"));
+        "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
+        "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
+        "                        find sensors: baud, station, lux of each"));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption port(
@@ -348,8 +468,14 @@ int runCommandLine(const QStringList &arguments) {
         QStringLiteral("csv"),
         QStringLiteral("watch: also write CSV to FILE, or only CSV to - (standard output)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption bauds(
+        QStringLiteral("bauds"), QStringLiteral("scan: the rates to try."), QStringLiteral("LIST"));
+    const QCommandLineOption stations(
+        QStringLiteral("stations"),
+        QStringLiteral("scan: the stations to probe, as N or FIRST-LAST."),
+        QStringLiteral("RANGE"));
     for (const auto &option :
-         {port, baud, station, json, all, setAddress, period, count, csvOption})
+         {port, baud, station, json, all, setAddress, period, count, csvOption, bauds, stations})
         parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("What to do (see above)."));
@@ -372,7 +498,7 @@ int runCommandLine(const QStringList &arguments) {
         print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kPortEntries)));
         return kDone;
     }
-    const QStringList known = {"read", "get", "set", "address", "watch"};
+    const QStringList known = {"read", "get", "set", "address", "watch", "scan"};
     if (!known.contains(command))
         return usageError(QStringLiteral("unknown command '%1'").arg(command));
     const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
@@ -400,6 +526,9 @@ int runCommandLine(const QStringList &arguments) {
         }
         watch.csv = parser.value(csvOption);
     }
+    const auto scan = scanOptions(parser.value(bauds), parser.value(stations));
+    if (!scan)
+        return usageError(QStringLiteral("bad --bauds or --stations"));
     QString error;
     const Line line = chooseLine(parser.value(port), parser.value(baud), &error);
     if (!error.isEmpty())
@@ -422,6 +551,8 @@ int runCommandLine(const QStringList &arguments) {
         return setCommand(client, stationText, row, words[2], out);
     if (command == u"watch")
         return watchCommand(client, stationText, watch, parser.isSet(json));
+    if (command == u"scan")
+        return scanCommand(comm, client, line.baud, *scan, parser.isSet(json));
     return addressCommand(client, stationText, parser.value(setAddress), out);
 }
 

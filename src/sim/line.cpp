@@ -23,14 +23,39 @@ Line::~Line() = default;
 namespace {
 
 #ifdef Q_OS_UNIX
+const std::pair<speed_t, int> kStandardRates[] = {
+    {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
+    {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+
+// A termios speed as a rate; empty for one termios has no constant for (not told apart).
+std::optional<int> standardRate(speed_t speed) {
+    for (const auto &[code, rate] : kStandardRates)
+        if (code == speed)
+            return rate;
+    return std::nullopt;
+}
+
+// The client's side starts at the line's rate, as a port left at its settings would.
+void startAtRate(int fd, int rate) {
+    for (const auto &[code, standard] : kStandardRates) {
+        if (standard != rate)
+            continue;
+        termios attributes{};
+        tcgetattr(fd, &attributes);
+        cfsetispeed(&attributes, code);
+        cfsetospeed(&attributes, code);
+        tcsetattr(fd, TCSANOW, &attributes);
+    }
+}
+
 // The master side of a pty. The slave stays open here too: then the master never hangs up
 // when a client closes and reopens the port, and a reconnect just works. The price is that
 // replies a client never read would wait in the slave's queue for the next client; the
 // slave's opens and closes are watched, and when the last client closes its leftovers go.
 class PtyLine final : public Line {
 public:
-    PtyLine(int master, int slave, QString path)
-        : m_master(master), m_slave(slave), m_path(std::move(path)),
+    PtyLine(int master, int slave, QString path, std::optional<int> rate)
+        : m_master(master), m_slave(slave), m_path(std::move(path)), m_rate(rate),
           m_readable(master, QSocketNotifier::Read), m_writable(master, QSocketNotifier::Write) {
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
         m_writable.setEnabled(false);
@@ -79,8 +104,19 @@ private:
     void onReadable() {
         char chunk[512];
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-        if (n > 0)
+        if (n > 0 && clientAtOurRate())
             Q_EMIT received(QByteArray(chunk, n));
+    }
+
+    // The rate the client set on its side of the pty, where it is a standard one.
+    bool clientAtOurRate() const {
+        if (!m_rate)
+            return true;
+        termios attributes{};
+        if (::tcgetattr(m_slave, &attributes) != 0)
+            return true;
+        const std::optional<int> clientRate = standardRate(cfgetospeed(&attributes));
+        return !clientRate || *clientRate == *m_rate;
     }
 
     void watchClients() {
@@ -124,6 +160,7 @@ private:
     int m_master;
     int m_slave;
     QString m_path;
+    std::optional<int> m_rate;
     QSocketNotifier m_readable;
     QSocketNotifier m_writable;
     QByteArray m_queue;
@@ -171,7 +208,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Line> openPtyLine(QString *error) {
+std::unique_ptr<Line> openPtyLine(QString *error, [[maybe_unused]] std::optional<int> rate) {
 #ifdef Q_OS_UNIX
     int master = -1, slave = -1;
     char name[256] = {};
@@ -182,9 +219,11 @@ std::unique_ptr<Line> openPtyLine(QString *error) {
     // A fresh pair starts with echo and canonical mode on, which would echo requests back.
     makeRaw(master);
     makeRaw(slave);
+    if (rate)
+        startAtRate(slave, *rate);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    return std::make_unique<PtyLine>(master, slave, QString::fromLocal8Bit(name));
+    return std::make_unique<PtyLine>(master, slave, QString::fromLocal8Bit(name), rate);
 #else
     *error = QStringLiteral("no pseudo-terminals here: use --device");
     return nullptr;

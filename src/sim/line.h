@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -29,7 +30,9 @@ Q_SIGNALS:
 };
 
 // A fresh pseudo-terminal pair, both sides raw; null with error set when none can be had.
-std::unique_ptr<Line> openPtyLine(QString *error);
+// With a rate, the line hears only what a client sends at that rate, as a real line does:
+// bytes sent while the client's side is set to another rate are lost as noise.
+std::unique_ptr<Line> openPtyLine(QString *error, std::optional<int> rate = std::nullopt);
 // An existing serial device (a real RS-485 adapter) at the given rate, 8N1.
 std::unique_ptr<Line> openDeviceLine(const QString &device, int baud, QString *error);
 

@@ -52,9 +52,11 @@ int main(int argc, char *argv[]) {
         [&] { return light.level(std::chrono::nanoseconds(clock.nsecsElapsed())); },
         std::uint8_t(options->address));
 
-    auto line = options->device.isEmpty()
-                    ? sim::openPtyLine(&error)
-                    : sim::openDeviceLine(options->device, options->baud, &error);
+    auto line =
+        options->device.isEmpty()
+            ? sim::openPtyLine(&error, options->timedLine ? std::optional<int>(options->baud)
+                                                          : std::nullopt)
+            : sim::openDeviceLine(options->device, options->baud, &error);
     if (!line)
         return fail(error, 1);
     sim::RtuServer server(*line, model, faults, {options->baud, options->timedLine}, options->log);

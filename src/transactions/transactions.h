@@ -44,6 +44,8 @@ public:
     void startFieldChanged(const QString &startText);
     // The reply time of the request in flight ran out.
     void replyTimedOut();
+    // How long the next requests wait for their whole reply (kReplyTime unless set).
+    void setReplyTime(std::chrono::milliseconds time) { m_replyTimer.setInterval(time); }
 
     // True from the moment a frame goes out until its exchange ends, well or not.
     bool awaitingReply() const { return m_awaitingReply; }
