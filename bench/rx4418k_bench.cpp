@@ -266,9 +266,25 @@ int main(int argc, char *argv[]) {
     qputenv("QT_NO_GLIB", "1"); // as the tool runs
     QApplication application(argc, argv);
     int pollSeconds = 60;
-    for (int i = 1; i + 1 < argc; ++i)
+    QByteArray only; // for a profiler: "round-trips" or "polling" runs that part alone
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--poll-seconds")
             pollSeconds = std::max(1, QByteArray(argv[i + 1]).toInt());
+        if (QByteArray(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
+    if (only == "round-trips") {
+        SimProcess sensor({"--lux", "1234"});
+        const Spread s = spreadOf(ourRoundTrips(sensor.path()));
+        std::printf("round trip: %s us\n", qPrintable(triple(s)));
+        return s.count ? 0 : 1;
+    }
+    if (only == "polling") {
+        const PollingRun run = pollFor(pollSeconds);
+        std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls,
+                    run.cpu * 1000 / (pollSeconds * 1000.0 / 50));
+        return run.polls ? 0 : 1;
+    }
 
     SimProcess ourSensor({"--lux", "1234"});
     SimProcess referenceSensor({"--lux", "1234"});

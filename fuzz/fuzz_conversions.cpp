@@ -3,15 +3,24 @@
 #include "fuzz_check.h"
 #include "transactions/conversions.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace transactions;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto number = readsAsNumber(text);
+    // The scan accepts exactly what this pattern describes (finite values only).
+    static const QRegularExpression plainDecimal(
+        QStringLiteral(R"(\A[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\z)"));
+    if (number)
+        FUZZ_CHECK(plainDecimal.match(text.trimmed()).hasMatch());
+    else if (plainDecimal.match(text.trimmed()).hasMatch())
+        FUZZ_CHECK(!std::isfinite(std::strtod(text.trimmed().toLatin1().constData(), nullptr)));
     const auto value = fieldValue(text);
     const auto byte = fieldByte(text);
     const auto rounded = roundedByte(text);

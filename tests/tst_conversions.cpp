@@ -48,6 +48,14 @@ void TestConversions::conversions_data() {
     QTest::newRow("full-width digit")
         << QString::fromUtf16(u"１") << false << 0.0 << kFails << kFails;
     QTest::newRow("overflow 1e999") << "1e999" << false << 0.0 << kFails << kFails;
+    QTest::newRow("point last 5.") << "5." << true << 5.0 << 5 << 5;
+    QTest::newRow("signed exponent -.5e+1") << "-.5e+1" << true << -5.0 << kFails << kFails;
+    QTest::newRow("point alone") << "." << false << 0.0 << kFails << kFails;
+    QTest::newRow("sign alone") << "-" << false << 0.0 << kFails << kFails;
+    QTest::newRow("two signs +-1") << "+-1" << false << 0.0 << kFails << kFails;
+    QTest::newRow("exponent without digits 1e") << "1e" << false << 0.0 << kFails << kFails;
+    QTest::newRow("exponent without number e5") << "e5" << false << 0.0 << kFails << kFails;
+    QTest::newRow("two points 1.2.3") << "1.2.3" << false << 0.0 << kFails << kFails;
 }
 
 void TestConversions::conversions() {

@@ -3,11 +3,15 @@
 #include "harness.h"
 #include "link/comm_set.h"
 #include "link/port_names.h"
+#include "window/repaint_hold.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +19,33 @@ using testsupport::FakeSerialComponent;
 using testsupport::Harness;
 
 namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A window with one label, shown and painted once.
+struct PaintedWindow {
+    QWidget window;
+    QLabel *label = new QLabel(QStringLiteral("before"), &window);
+    bool exposed = false;
+    PaintedWindow() {
+        window.resize(200, 50);
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+        QCoreApplication::processEvents();
+    }
+};
 
 // The window as it must look: container | name | class | x, y, width, height in twips | start
 // text | look. Containers are the group or picture area the control sits in.
@@ -136,6 +167,10 @@ private Q_SLOTS:
     void portListTooltipsFollowThePorts();
     void startUpChoosesTheStoredEntries();
     void resizingMovesNothing();
+    void textLooksTheSameUnshaped();
+    void repaintWaitsForTheExchangeToEnd();
+    void repaintHoldRunsOut();
+    void unansweredRequestIsPainted();
 
 private:
     std::unique_ptr<testsupport::FakeTool> tool;
@@ -412,6 +447,78 @@ void TestMainWindow::startUpChoosesTheStoredEntries() {
     QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
     QVERIFY(comm->isOpen());
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
+}
+
+// The window draws its texts without OpenType shaping, for speed: hex, digits and counters
+// look exactly as they would shaped.
+void TestMainWindow::textLooksTheSameUnshaped() {
+    QString hexPairs;
+    for (int pair = 0; pair < 256; ++pair)
+        hexPairs += QStringLiteral(" %1").arg(pair, 2, 16, QLatin1Char('0')).toUpper();
+    const std::pair<const char *, QString> boxes[] = {
+        {"txtState", hexPairs},    {"txtCommand", hexPairs}, {"txtValue(0)", "1234567890"},
+        {"txtValue(1)", "100.00"}, {"lblCounter", "65535"},  {"lblErrCounter", "0123456789"},
+        {"Label8(0)", "设备地址"},
+    };
+    const auto show = [](QWidget *box, const QString &text) {
+        if (auto *edit = qobject_cast<QLineEdit *>(box))
+            edit->setText(text);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+            plain->setPlainText(text);
+        else
+            qobject_cast<QLabel *>(box)->setText(text);
+    };
+    for (const auto &[name, text] : boxes) {
+        QWidget *box = h->window().control(QLatin1String(name));
+        show(box, text);
+        QVERIFY(box->font().styleStrategy() & QFont::PreferNoShaping);
+        const QImage unshaped = box->grab().toImage();
+        QFont shaped = box->font();
+        shaped.setStyleStrategy(QFont::PreferDefault);
+        box->setFont(shaped);
+        QVERIFY2(box->grab().toImage() == unshaped, name);
+    }
+}
+
+// Held, the window takes in what changed without painting it; the release paints it.
+void TestMainWindow::repaintWaitsForTheExchangeToEnd() {
+    PaintedWindow shown;
+    QVERIFY(shown.exposed);
+    window::RepaintHold hold(shown.window, std::chrono::hours(1));
+    PaintCounter counter(*shown.label);
+    hold.hold();
+    shown.label->setText(QStringLiteral("request"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+    shown.label->setText(QStringLiteral("reply"));
+    hold.release();
+    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(!hold.holding());
+    // Released, the window paints as ever.
+    shown.label->setText(QStringLiteral("later"));
+    QTRY_COMPARE(counter.paints, 2);
+}
+
+void TestMainWindow::repaintHoldRunsOut() {
+    PaintedWindow shown;
+    QVERIFY(shown.exposed);
+    window::RepaintHold hold(shown.window, std::chrono::milliseconds(20));
+    PaintCounter counter(*shown.label);
+    hold.hold();
+    shown.label->setText(QStringLiteral("request"));
+    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(!hold.holding());
+}
+
+// A request no reply ever ends still reaches the screen.
+void TestMainWindow::unansweredRequestIsPainted() {
+    tool->openAsAfterStartUp();
+    QVERIFY(QTest::qWaitForWindowExposed(&h->window()));
+    QCoreApplication::processEvents();
+    PaintCounter command(*h->window().control(QStringLiteral("txtCommand")));
+    h->click(QStringLiteral("comDoOnce"));
+    QTRY_VERIFY(command.paints > 0);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -166,8 +166,10 @@ bool QtSerialComponent::setInBufferCount(int count) {
     if (count != 0)
         return false;
     if (m_port.isOpen()) {
-        m_port.readAll();
+        // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
+        // here would cost a 16 KiB buffer on every request.
         m_port.clear(QSerialPort::Input);
+        keepReading();
     }
     return true;
 }
@@ -222,7 +224,8 @@ bool QtSerialComponent::setOutput(const QByteArray &bytes) {
 std::optional<QByteArray> QtSerialComponent::Input() {
     if (!m_port.isOpen())
         return std::nullopt;
-    return m_inputLen == 0 ? m_port.readAll() : m_port.read(m_inputLen);
+    // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
+    return m_port.read(m_inputLen == 0 ? m_port.bytesAvailable() : m_inputLen);
 }
 
 int QtSerialComponent::CommEvent() const {

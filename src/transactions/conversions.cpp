@@ -1,6 +1,6 @@
 #include "transactions/conversions.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -9,10 +9,45 @@ namespace transactions {
 
 namespace {
 
-bool isPlainDecimal(const QString &text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(\A[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\z)"));
-    return pattern.match(text).hasMatch();
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Skips the ASCII digits from i on; how many there were.
+qsizetype skipDigits(QStringView text, qsizetype &i) {
+    const qsizetype from = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i - from;
+}
+
+bool skipSign(QStringView text, qsizetype &i) {
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    return true;
+}
+
+// [+-] digits [. digits] or [+-] . digits, then an optional exponent, and nothing else. A
+// hand-written scan: every polling tick reads several fields, and a regular expression match
+// costs more than the rest of the tick's conversions together.
+bool isPlainDecimal(QStringView text) {
+    qsizetype i = 0;
+    skipSign(text, i);
+    const qsizetype whole = skipDigits(text, i);
+    qsizetype fraction = 0;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        fraction = skipDigits(text, i);
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        skipSign(text, i);
+        if (skipDigits(text, i) == 0)
+            return false;
+    }
+    return i == text.size();
 }
 
 } // namespace

@@ -20,20 +20,27 @@ void installFontSubstitutes() {
                                 QStringLiteral("Noto Sans CJK SC")});
 }
 
+// The window's texts are Chinese, digits and hex: none needs OpenType shaping, and the
+// monospaced face has no kerning, so they look the same without it. Shaping was the largest
+// part of showing a reply (the receive box, the value box, the counters), redone for every
+// reply.
 QFont defaultFont() {
     QFont font(kSongTi);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(9);
     return font;
 }
 
 QFont valueFont() {
     QFont font(kSongTi);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(36);
     return font;
 }
 
 QFont unitFont() {
     QFont font(kPerpetua);
+    font.setStyleStrategy(QFont::PreferDefault); // "LX" and "℃" stay kerned
     font.setPointSizeF(18);
     font.setWeight(QFont::Light);
     return font;
@@ -41,6 +48,7 @@ QFont unitFont() {
 
 QFont buttonFont() {
     QFont font(kSongTi);
+    font.setStyleStrategy(QFont::PreferDefault);
     font.setPointSizeF(14.25);
     font.setBold(true);
     return font;

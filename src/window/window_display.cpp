@@ -40,19 +40,27 @@ WindowDisplay::WindowDisplay(MainWindow &w)
       m_yellowLamp(w.control(QStringLiteral("ImgYellow"))),
       m_greenLamp(w.control(QStringLiteral("imgConnected"))),
       m_portList(w.control<QComboBox>(QStringLiteral("Combo1"))),
-      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))) {}
+      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))), m_repaintHold(w) {}
 
 // Replaces the whole text of the receive box. Editing the document in place costs about half
 // of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
-// nothing grows with every reply.
+// nothing grows with every reply. Inside an edit block the cursor does not lay the line out
+// to find where it stands after each step; the document is laid out once, at the end.
 void WindowDisplay::showReceived(const QString &text) {
-    QTextCursor cursor(m_receiveBox->document());
-    cursor.select(QTextCursor::Document);
+    QTextDocument *document = m_receiveBox->document();
+    if (document->isEmpty() && text.isEmpty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(document->characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
+// Every request shows its frame here as it goes out.
 void WindowDisplay::showCommand(const QString &text) {
     m_commandBox->setText(text);
+    m_repaintHold.hold();
 }
 
 void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
@@ -70,7 +78,9 @@ void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
 }
 
 void WindowDisplay::showValue(int box, const QString &text) {
-    m_valueBoxes.at(static_cast<std::size_t>(box))->setText(text);
+    QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
+    if (edit->text() != text)
+        edit->setText(text);
 }
 
 void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
@@ -94,6 +104,7 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
     for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
         lamp->setToolTip(tip);
     m_receiveBox->setToolTip(text);
+    m_repaintHold.release();
 }
 
 void WindowDisplay::showParameter(int row, const QString &text) {

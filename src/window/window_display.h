@@ -2,6 +2,7 @@
 
 #include "link/port_view.h"
 #include "transactions/display.h"
+#include "window/repaint_hold.h"
 
 #include <array>
 
@@ -51,6 +52,7 @@ private:
     QWidget *m_greenLamp;
     QComboBox *m_portList;
     QComboBox *m_rateList;
+    RepaintHold m_repaintHold;
 };
 
 } // namespace window
