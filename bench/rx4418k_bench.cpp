@@ -2,6 +2,7 @@
 // QSerialPort against the virtual sensor, the same reads by libmodbus, a long polling run,
 // and the line's own limit. Prints one table.
 #include "harness.h"
+#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "sim_process.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -80,9 +82,17 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// User and system CPU seconds of another process so far, from /proc/<pid>/stat; -1 when
-// unreadable.
+// CPU seconds of another (single-threaded) process so far: the scheduler's nanoseconds from
+// /proc/<pid>/schedstat, or the clock ticks of /proc/<pid>/stat where that is missing (10 ms
+// steps: too coarse for a short run); -1 when unreadable.
 double processCpuSeconds(qint64 pid) {
+    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (schedstat.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const double ns = schedstat.readAll().split(' ').value(0).toDouble(&ok);
+        if (ok)
+            return ns / 1e9;
+    }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -172,7 +182,7 @@ std::vector<double> requestIntervalsMs(const QString &log) {
 struct PollingRun {
     int polls = 0, decoded = 0;
     double cpu = 0;
-    long rssStart = 0, rssEnd = 0;
+    long rssStart = 0, rssHalf = 0, rssEnd = 0;
     Spread intervals;
 };
 
@@ -192,7 +202,10 @@ PollingRun pollFor(int seconds) {
     PollingRun run;
     run.rssStart = residentKiB();
     const double cpuStart = cpuSeconds();
-    runFor(std::chrono::seconds(seconds));
+    const std::chrono::milliseconds whole = std::chrono::seconds(seconds);
+    runFor(whole / 2);
+    run.rssHalf = residentKiB();
+    runFor(whole - whole / 2);
     run.cpu = cpuSeconds() - cpuStart;
     run.rssEnd = residentKiB();
     tool.h.click(QStringLiteral("cmdStopOnce"));
@@ -245,9 +258,85 @@ double scanSeconds() {
     return clock.nsecsElapsed() / 1e9;
 }
 
+constexpr int kStartUps = 10;
+
+// Milliseconds from starting a program to its "first paint" line: the median of kStartUps runs
+// after one that fills the caches; -1 when it did not paint.
+double startUpMs(const QString &program, const QProcessEnvironment &environment) {
+    std::vector<double> runs;
+    for (int i = 0; i <= kStartUps; ++i) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setReadChannel(QProcess::StandardError);
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, QStringList{});
+        bool painted = false;
+        while (!painted && process.waitForReadyRead(10000)) {
+            while (process.canReadLine())
+                painted = painted || process.readLine().startsWith("first paint");
+        }
+        const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+        process.kill();
+        process.waitForFinished();
+        if (!painted)
+            return -1;
+        if (i > 0)
+            runs.push_back(elapsed);
+    }
+    return spreadOf(runs).median;
+}
+
+struct StartUp {
+    double tool = -1, floor = -1;
+};
+
+// The tool starts as an operator starts it: its settings file beside it, naming a port with a
+// sensor on it.
+StartUp startUps() {
+    SimProcess sensor({"--lux", "1234"});
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("rx4418k-tool"));
+    if (!QFile::copy(QStringLiteral(RX4418K_TOOL_PATH), tool) ||
+        !seriallink::writeCommSet(folder.filePath(QStringLiteral("comm.set")), 1, 9600))
+        return {};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("RX4418K_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("RX4418K_COM1"), sensor.path());
+    return {startUpMs(tool, environment),
+            startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), environment)};
+}
+
 void row(const char *what, const QString &ours, const QString &reference, const char *unit) {
     std::printf("| %-40s | %24s | %24s | %-6s |\n", what, qPrintable(ours), qPrintable(reference),
                 unit);
+}
+
+QString number(double value, int decimals, const char *unit) {
+    return value < 0
+               ? QStringLiteral("n/a")
+               : QStringLiteral("%1 %2").arg(value, 0, 'f', decimals).arg(QLatin1String(unit));
+}
+
+QString ratio(double ours, double peer) {
+    return ours < 0 || peer <= 0 ? QStringLiteral("")
+                                 : QStringLiteral("%1 x").arg(ours / peer, 0, 'f', 2);
+}
+
+void goalHeader() {
+    std::printf("| %-34s | %14s | %26s | %8s | %-15s | %-4s |\n", "goal", "rx4418k-tool", "peer",
+                "ratio", "aim", "met");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(36, '-').constData(),
+                QByteArray(16, '-').constData(), QByteArray(28, '-').constData(),
+                QByteArray(10, '-').constData(), QByteArray(17, '-').constData(),
+                QByteArray(6, '-').constData());
+}
+
+void goal(const char *what, const QString &ours, const QString &peer, const QString &ratio,
+          const char *aim, bool met) {
+    std::printf("| %-34s | %14s | %26s | %8s | %-15s | %-4s |\n", what, qPrintable(ours),
+                qPrintable(peer), qPrintable(ratio), aim, met ? "yes" : "no");
 }
 
 QString triple(const Spread &s) {
@@ -291,9 +380,11 @@ int main(int argc, char *argv[]) {
     const Spread ours = spreadOf(ourRoundTrips(ourSensor.path()));
     const Spread reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
     const PollingRun polling = pollFor(pollSeconds);
-    const ReferencePolling reference50 = mbpollPolling(std::min(pollSeconds, 10));
+    const ReferencePolling reference50 = mbpollPolling(std::min(pollSeconds, 30));
     const double scan = scanSeconds();
+    const StartUp startUp = startUps();
     const Spread &mbpoll = reference50.intervals;
+    const double cpuPerPoll = polling.cpu * 1000 / (pollSeconds * 1000.0 / 50);
 
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),
@@ -306,14 +397,17 @@ int main(int argc, char *argv[]) {
         QStringLiteral("%1 / %2").arg(polling.polls).arg(polling.decoded), "", "");
     row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(pollSeconds)),
         QString::number(polling.cpu, 'f', 2), "", "s");
-    row("polling: CPU per poll",
-        QString::number(polling.cpu * 1000 / (pollSeconds * 1000.0 / 50), 'f', 3),
+    row("polling: CPU per poll", QString::number(cpuPerPoll, 'f', 3),
         reference50.cpuPerPollMs >= 0
             ? QStringLiteral("%1 (mbpoll)").arg(reference50.cpuPerPollMs, 0, 'f', 3)
             : QStringLiteral("n/a"),
         "ms");
-    row("polling: resident memory after 2 s / end",
-        QStringLiteral("%1 / %2").arg(polling.rssStart).arg(polling.rssEnd), "", "KiB");
+    row("polling: memory at 2 s / half / end",
+        QStringLiteral("%1 / %2 / %3")
+            .arg(polling.rssStart)
+            .arg(polling.rssHalf)
+            .arg(polling.rssEnd),
+        "", "KiB");
     row("polling interval: mean / std dev",
         QStringLiteral("%1 / %2")
             .arg(polling.intervals.mean, 0, 'f', 3)
@@ -323,6 +417,8 @@ int main(int argc, char *argv[]) {
                            .arg(mbpoll.stddev, 0, 'f', 3)
                      : QStringLiteral("n/a"),
         "ms");
+    row("start-up to the first paint (median)", QString::number(startUp.tool, 'f', 1),
+        QStringLiteral("%1 (one label)").arg(startUp.floor, 0, 'f', 1), "ms");
     // A generic master waits its fixed second at every station that does not answer.
     row("scan 1-247 at 9600 baud, timed line",
         scan >= 0 ? QString::number(scan, 'f', 1) : "not found",
@@ -334,6 +430,36 @@ int main(int argc, char *argv[]) {
         row(qPrintable(QStringLiteral("wire limit at %1 baud (8 + 7 bytes)").arg(baud)),
             QString::number(wire, 'f', 0), QString::number(wire, 'f', 0), "us");
     }
+
+    std::printf("\n");
+    goalHeader();
+    goal("1. round trip, median", number(ours.median, 0, "us"),
+         QStringLiteral("%1 (libmodbus)").arg(number(reference.median, 0, "us")),
+         ratio(ours.median, reference.median), "<= 2 x the peer",
+         reference.count && ours.median <= 2 * reference.median);
+    goal("1. round trip, p99", number(ours.p99, 0, "us"),
+         QStringLiteral("%1 (libmodbus)").arg(number(reference.p99, 0, "us")),
+         ratio(ours.p99, reference.p99), "< 500 us", ours.count && ours.p99 < 500);
+    goal("2. CPU per poll at 50 ms", number(cpuPerPoll, 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(reference50.cpuPerPollMs, 3, "ms")),
+         ratio(cpuPerPoll, reference50.cpuPerPollMs), "<= 0.25 ms", cpuPerPoll <= 0.25);
+    goal("3. interval spread (std dev)", number(polling.intervals.stddev, 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(mbpoll.stddev, 3, "ms")),
+         ratio(polling.intervals.stddev, mbpoll.stddev), "<= the peer's",
+         mbpoll.count && polling.intervals.stddev <= mbpoll.stddev);
+    goal("3. interval mean off 50 ms", number(std::fabs(polling.intervals.mean - 50), 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(std::fabs(mbpoll.mean - 50), 3, "ms")), "",
+         "<= 0.010 ms", polling.intervals.count && std::fabs(polling.intervals.mean - 50) <= 0.01);
+    // Flat: the second half of the run adds no more than half a percent.
+    const long secondHalf = polling.rssEnd - polling.rssHalf;
+    goal("4. memory, second half of the run",
+         QStringLiteral("%1%2 KiB").arg(secondHalf >= 0 ? "+" : "").arg(secondHalf),
+         QStringLiteral("%1 KiB at half").arg(polling.rssHalf), "", "flat (< 0.5 %)",
+         polling.rssHalf > 0 && double(secondHalf) < 0.005 * double(polling.rssHalf));
+    goal("4. start-up to the first paint", number(startUp.tool, 1, "ms"),
+         QStringLiteral("%1 (one label)").arg(number(startUp.floor, 1, "ms")),
+         ratio(startUp.tool, startUp.floor), "measured", startUp.tool > 0);
+
     const bool ok = ours.count == std::size_t(kQueries) && polling.decoded >= polling.polls - 1;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include "app/tool_session.h"
 #include "link/comm_set.h"
 #include "link/qt_serial_component.h"
+#include "window/first_paint.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -32,6 +33,8 @@ int main(int argc, char *argv[]) {
                              seriallink::settingsFilePath(QCoreApplication::applicationDirPath(),
                                                           QStandardPaths::writableLocation(
                                                               QStandardPaths::AppConfigLocation)));
+    if (qEnvironmentVariableIsSet("RX4418K_REPORT_FIRST_PAINT"))
+        window::reportFirstPaint(session.window()); // for the benchmark
     session.start();
     return application.exec();
 }
