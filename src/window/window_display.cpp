@@ -59,7 +59,8 @@ void WindowDisplay::showReceived(const QString &text) {
 
 // Every request shows its frame here as it goes out.
 void WindowDisplay::showCommand(const QString &text) {
-    m_commandBox->setText(text);
+    if (m_commandBox->text() != text) // polling sends the same frame again and again
+        m_commandBox->setText(text);
     m_repaintHold.hold();
 }
 
@@ -79,7 +80,7 @@ void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
 
 void WindowDisplay::showValue(int box, const QString &text) {
     QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
-    if (edit->text() != text)
+    if (edit->text() != text) // a steady light gives the same value again; it needs no new layout
         edit->setText(text);
 }
 
