@@ -1,5 +1,10 @@
+#include "link/comm_set.h"
+#include "sim_process.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 // rx4418k-tool's own options, run as a user runs them: no display needed for any of them.
@@ -9,6 +14,7 @@ private Q_SLOTS:
     void listPortsPrintsTheTable();
     void helpNamesEveryOption();
     void badOptionIsOneLineAndStatusTwo();
+    void firstPaintIsReported();
 
 private:
     struct Run {
@@ -65,6 +71,29 @@ void TestCommandLine::badOptionIsOneLineAndStatusTwo() {
     QCOMPARE(result.err.count(u'\n'), 1);
     QVERIFY(result.err.startsWith(QStringLiteral("rx4418k-tool: ")));
     QVERIFY(result.out.isEmpty());
+}
+
+// The benchmark times start-up by this line; the tool starts as an operator's does, its
+// settings beside it naming a port with a sensor on it.
+void TestCommandLine::firstPaintIsReported() {
+    testsupport::SimProcess sensor({"--lux", "1234"});
+    QVERIFY(!sensor.path().isEmpty());
+    QTemporaryDir folder;
+    const QString tool = folder.filePath(QStringLiteral("rx4418k-tool"));
+    QVERIFY(QFile::copy(QStringLiteral(RX4418K_TOOL_PATH), tool));
+    QVERIFY(seriallink::writeCommSet(folder.filePath(QStringLiteral("comm.set")), 1, 9600));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RX4418K_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("RX4418K_COM1"), sensor.path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(tool, QStringList{});
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("first paint\n"),
+                             20000);
+    process.kill();
+    process.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
