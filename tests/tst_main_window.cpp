@@ -13,7 +13,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using testsupport::FakeSerialComponent;
 using testsupport::Harness;
@@ -171,6 +174,7 @@ private Q_SLOTS:
     void repaintWaitsForTheExchangeToEnd();
     void repaintHoldRunsOut();
     void unansweredRequestIsPainted();
+    void receiveBoxTakesTheReplyOnce();
 
 private:
     std::unique_ptr<testsupport::FakeTool> tool;
@@ -519,6 +523,29 @@ void TestMainWindow::unansweredRequestIsPainted() {
     PaintCounter command(*h->window().control(QStringLiteral("txtCommand")));
     h->click(QStringLiteral("comDoOnce"));
     QTRY_VERIFY(command.paints > 0);
+}
+
+// A request empties the receive box and its reply fills it; the box is rewritten only when the
+// text changes, so a selection in it outlives a poll that brings the same reply.
+void TestMainWindow::receiveBoxTakesTheReplyOnce() {
+    tool->openAsAfterStartUp();
+    const QByteArray reply = QByteArray::fromHex("010302002A399B");
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(reply);
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+    auto *box = h->window().control<QPlainTextEdit>(QStringLiteral("txtState"));
+    QTextCursor selection = box->textCursor();
+    selection.select(QTextCursor::Document);
+    box->setTextCursor(selection);
+    QSignalSpy rewrites(box->document(), &QTextDocument::contentsChanged);
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(reply);
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+    QCOMPARE(rewrites.count(), 0);
+    QVERIFY(box->textCursor().hasSelection());
+    // Unanswered, the box is empty by the time the window paints.
+    h->click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(h->text(QStringLiteral("txtState")), QString());
 }
 
 QTEST_MAIN(TestMainWindow)

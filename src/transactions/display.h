@@ -34,6 +34,9 @@ public:
     // The last exchange ended, well or not: its verdict, whose outcomeText() the light's and
     // the receive box's tooltips show.
     virtual void showOutcome(const Verdict &verdict) = 0;
+    // A request went out and its reply is due; showOutcome() ends the exchange. A window may
+    // hold back its repaint in between and show the request and its reply at once.
+    virtual void exchangeStarted() {}
 };
 
 } // namespace transactions

@@ -80,6 +80,7 @@ void Transactions::output(const codec::Frame &frame, std::int16_t kind) {
     m_awaitingReply = true;
     m_replyTimer.start();
     m_comm.setOutput(codec::toBytes(frame));
+    m_display.exchangeStarted();
 }
 
 // The start of the data query and the parameter read, after which every failure is passed

@@ -22,6 +22,8 @@ void RepaintHold::hold() {
 void RepaintHold::release() {
     m_limit.stop();
     m_holding = false;
+    if (m_beforeRelease)
+        m_beforeRelease();
     if (!m_repaintDue)
         return;
     m_repaintDue = false;

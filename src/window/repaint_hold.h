@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 class QWidget;
 
@@ -21,8 +22,12 @@ public:
     explicit RepaintHold(QWidget &window, std::chrono::milliseconds limit = kLimit);
 
     void hold();    // a request went out
-    void release(); // its exchange ended
+    void release(); // its exchange ended, or the limit ran out
     bool holding() const { return m_holding; }
+    // Runs at every release, before the window paints: what was kept back goes in then.
+    void setBeforeRelease(std::function<void()> beforeRelease) {
+        m_beforeRelease = std::move(beforeRelease);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -30,6 +35,7 @@ protected:
 private:
     QWidget &m_window;
     QTimer m_limit;
+    std::function<void()> m_beforeRelease;
     bool m_holding = false;
     bool m_repaintDue = false;
 };

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <utility>
 
 namespace window {
 
@@ -40,15 +41,30 @@ WindowDisplay::WindowDisplay(MainWindow &w)
       m_yellowLamp(w.control(QStringLiteral("ImgYellow"))),
       m_greenLamp(w.control(QStringLiteral("imgConnected"))),
       m_portList(w.control<QComboBox>(QStringLiteral("Combo1"))),
-      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))), m_repaintHold(w) {}
+      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))), m_repaintHold(w) {
+    m_repaintHold.setBeforeRelease([this] { putReceived(); });
+}
+
+// While an exchange holds the repaint, the receive box keeps its text until the exchange ends:
+// a request empties the box and its reply fills it, and the screen only ever shows the end of
+// that. Put in once, the text costs one layout instead of two, and none when the reply is the
+// same as the last one.
+void WindowDisplay::showReceived(const QString &text) {
+    m_receivedDue = text;
+    if (!m_repaintHold.holding())
+        putReceived();
+}
 
 // Replaces the whole text of the receive box. Editing the document in place costs about half
 // of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
 // nothing grows with every reply. Inside an edit block the cursor does not lay the line out
 // to find where it stands after each step; the document is laid out once, at the end.
-void WindowDisplay::showReceived(const QString &text) {
+void WindowDisplay::putReceived() {
+    if (!m_receivedDue)
+        return;
+    const QString text = *std::exchange(m_receivedDue, std::nullopt);
     QTextDocument *document = m_receiveBox->document();
-    if (document->isEmpty() && text.isEmpty())
+    if (document->toPlainText() == text)
         return;
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -57,11 +73,13 @@ void WindowDisplay::showReceived(const QString &text) {
     cursor.endEditBlock();
 }
 
-// Every request shows its frame here as it goes out.
+void WindowDisplay::exchangeStarted() {
+    m_repaintHold.hold();
+}
+
 void WindowDisplay::showCommand(const QString &text) {
     if (m_commandBox->text() != text) // polling sends the same frame again and again
         m_commandBox->setText(text);
-    m_repaintHold.hold();
 }
 
 void WindowDisplay::raiseLamp(transactions::Lamp lamp) {

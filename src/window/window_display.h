@@ -4,7 +4,9 @@
 #include "transactions/display.h"
 #include "window/repaint_hold.h"
 
+#include <QString>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -32,12 +34,15 @@ public:
     void showPollCount(const QString &text) override;
     void showDataLength(const QString &text) override;
     void showOutcome(const transactions::Verdict &verdict) override;
+    void exchangeStarted() override;
 
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override;
     void chooseRateEntry(int position) override;
 
 private:
+    void putReceived();
+
     QLineEdit *m_stationField;
     QLineEdit *m_dataLengthField;
     std::array<QLineEdit *, 4> m_valueBoxes{};
@@ -53,6 +58,7 @@ private:
     QComboBox *m_portList;
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
+    std::optional<QString> m_receivedDue; // the receive box's text, kept back while held
 };
 
 } // namespace window
