@@ -44,6 +44,7 @@ void TestDataQuery::cleanup() {
 void TestDataQuery::defaultQueryGoesOutInOrder() {
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent(), QList<QByteArray>{QByteArray::fromHex("010300000001840A")});
+    QCOMPARE(h->exchangesStarted, 1);
     // What matters: the port is checked first, the old reply is dropped and the threshold is
     // the reply's length before the frame goes out.
     QCOMPARE(comm->log().value(0), QStringLiteral("PortOpen?"));

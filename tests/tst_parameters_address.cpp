@@ -105,6 +105,7 @@ void TestParametersAddress::frames() {
     h->state.ParamIndex = 3;
     h->click(button);
     QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
+    QCOMPARE(h->exchangesStarted, 1);
     QCOMPARE(comm->rThreshold(), threshold);
     QCOMPARE(h->state.CmdKind, std::int16_t(kind));
     QCOMPARE(h->text(QStringLiteral("txtCommand")).remove(u' '), QString::fromLatin1(frame));
@@ -186,6 +187,7 @@ void TestParametersAddress::parameterReadOnAClosedPort() {
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(comm->sent().isEmpty());
+    QCOMPARE(h->exchangesStarted, 0);
     QCOMPARE(comm->log(), QStringList{"PortOpen?"});
 }
 
@@ -219,6 +221,7 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(h->state.PortReady);
     QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
+    QCOMPARE(h->exchangesStarted, 0);
     QCOMPARE(comm->rThreshold(), threshold);
 }
 

@@ -39,8 +39,9 @@ public:
     // What the last exchange ended with, as the light's tooltip tells it.
     QString outcome() const { return m_outcome; }
 
-    int portPosition = -1; // Combo1's chosen entry
-    int ratePosition = -1; // Combo2's
+    int exchangesStarted = 0; // requests that went out
+    int portPosition = -1;    // Combo1's chosen entry
+    int ratePosition = -1;    // Combo2's
     QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
     transactions::QueryFields queryFields() const;
@@ -59,6 +60,7 @@ public:
     void showOutcome(const transactions::Verdict &verdict) override {
         m_outcome = transactions::outcomeText(verdict);
     }
+    void exchangeStarted() override { ++exchangesStarted; }
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }
