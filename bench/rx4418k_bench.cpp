@@ -183,13 +183,15 @@ struct PollingRun {
     int polls = 0, decoded = 0;
     double cpu = 0;
     long rssStart = 0, rssHalf = 0, rssEnd = 0;
+    long peakFirstHalf = 0, peakSecondHalf = 0; // resident memory, looked at every second
     Spread intervals;
 };
 
 // Memory and CPU are taken after two seconds of polling, once fonts and first layouts are
-// in: what grows after that would grow without end.
+// in: what grows after that would grow without end. The sensor logs to a file: read into this
+// process, its log would grow by two lines a poll and count as the tool's memory.
 PollingRun pollFor(int seconds) {
-    SimProcess sensor({"--log"});
+    SimProcess sensor({"--log"}, true);
     Tool tool(sensor.path());
     QEventLoop loop;
     const auto runFor = [&loop](std::chrono::milliseconds duration) {
@@ -202,10 +204,20 @@ PollingRun pollFor(int seconds) {
     PollingRun run;
     run.rssStart = residentKiB();
     const double cpuStart = cpuSeconds();
+    // Some memory comes and goes (the receive box's text buffer is compacted every few
+    // thousand replies): the peaks of the two halves tell growth from that.
+    const auto peakOver = [&runFor](std::chrono::milliseconds duration) {
+        long peak = 0;
+        for (auto left = duration; left.count() > 0; left -= std::chrono::seconds(1)) {
+            runFor(std::min<std::chrono::milliseconds>(left, std::chrono::seconds(1)));
+            peak = std::max(peak, residentKiB());
+        }
+        return peak;
+    };
     const std::chrono::milliseconds whole = std::chrono::seconds(seconds);
-    runFor(whole / 2);
+    run.peakFirstHalf = peakOver(whole / 2);
     run.rssHalf = residentKiB();
-    runFor(whole - whole / 2);
+    run.peakSecondHalf = peakOver(whole - whole / 2);
     run.cpu = cpuSeconds() - cpuStart;
     run.rssEnd = residentKiB();
     tool.h.click(QStringLiteral("cmdStopOnce"));
@@ -408,6 +420,9 @@ int main(int argc, char *argv[]) {
             .arg(polling.rssHalf)
             .arg(polling.rssEnd),
         "", "KiB");
+    row("polling: memory peak, 1st / 2nd half",
+        QStringLiteral("%1 / %2").arg(polling.peakFirstHalf).arg(polling.peakSecondHalf), "",
+        "KiB");
     row("polling interval: mean / std dev",
         QStringLiteral("%1 / %2")
             .arg(polling.intervals.mean, 0, 'f', 3)
@@ -450,12 +465,12 @@ int main(int argc, char *argv[]) {
     goal("3. interval mean off 50 ms", number(std::fabs(polling.intervals.mean - 50), 3, "ms"),
          QStringLiteral("%1 (mbpoll)").arg(number(std::fabs(mbpoll.mean - 50), 3, "ms")), "",
          "<= 0.010 ms", polling.intervals.count && std::fabs(polling.intervals.mean - 50) <= 0.01);
-    // Flat: the second half of the run adds no more than half a percent.
-    const long secondHalf = polling.rssEnd - polling.rssHalf;
-    goal("4. memory, second half of the run",
-         QStringLiteral("%1%2 KiB").arg(secondHalf >= 0 ? "+" : "").arg(secondHalf),
-         QStringLiteral("%1 KiB at half").arg(polling.rssHalf), "", "flat (< 0.5 %)",
-         polling.rssHalf > 0 && double(secondHalf) < 0.005 * double(polling.rssHalf));
+    // Flat: the second half of the run peaks no more than half a percent above the first.
+    const long growth = polling.peakSecondHalf - polling.peakFirstHalf;
+    goal("4. memory peak, 2nd half - 1st",
+         QStringLiteral("%1%2 KiB").arg(growth >= 0 ? "+" : "").arg(growth),
+         QStringLiteral("%1 KiB 1st half").arg(polling.peakFirstHalf), "", "flat (< 0.5 %)",
+         polling.peakFirstHalf > 0 && double(growth) < 0.005 * double(polling.peakFirstHalf));
     goal("4. start-up to the first paint", number(startUp.tool, 1, "ms"),
          QStringLiteral("%1 (one label)").arg(number(startUp.floor, 1, "ms")),
          ratio(startUp.tool, startUp.floor), "measured", startUp.tool > 0);

@@ -1,8 +1,14 @@
 #include "sim_process.h"
 
+#include <QFile>
+
 namespace testsupport {
 
-SimProcess::SimProcess(const QStringList &arguments) {
+SimProcess::SimProcess(const QStringList &arguments, bool logToFile) {
+    if (logToFile) {
+        m_logFile = m_logFolder.filePath(QStringLiteral("sim.log"));
+        m_process.setStandardErrorFile(m_logFile);
+    }
     m_process.start(QStringLiteral(RX4418K_SIM_PATH), arguments);
     if (m_process.waitForStarted() && m_process.waitForReadyRead(5000))
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
@@ -23,6 +29,10 @@ bool SimProcess::terminate() {
 }
 
 QString SimProcess::log() {
+    if (!m_logFile.isEmpty()) {
+        QFile file(m_logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
     m_process.waitForReadyRead(0); // takes in what the pipe holds, without waiting
     m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
     return m_log;

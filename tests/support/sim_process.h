@@ -3,13 +3,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace testsupport {
 
 // rx4418k-sim running on its own pseudo-terminal; stopped when this goes away.
 class SimProcess {
 public:
-    explicit SimProcess(const QStringList &arguments);
+    // With logToFile its --log lines go to a file instead of into this process's memory, for a
+    // run long enough to measure this process's memory by.
+    explicit SimProcess(const QStringList &arguments, bool logToFile = false);
     ~SimProcess();
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
@@ -25,6 +28,8 @@ private:
     QProcess m_process;
     QString m_path;
     QString m_log;
+    QTemporaryDir m_logFolder;
+    QString m_logFile;
 };
 
 } // namespace testsupport
