@@ -120,9 +120,12 @@ void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
 void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
     const QString text = transactions::outcomeText(verdict);
     const QString tip = kLightToolTip + u'\n' + text;
-    for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
-        lamp->setToolTip(tip);
-    m_receiveBox->setToolTip(text);
+    // Most exchanges end as the one before: the same tooltips need not be sent again.
+    if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {
+        for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
+            lamp->setToolTip(tip);
+        m_receiveBox->setToolTip(text);
+    }
     m_repaintHold.release();
 }
 
