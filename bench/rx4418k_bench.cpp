@@ -2,8 +2,8 @@
 // QSerialPort against the virtual sensor, the same reads by libmodbus, a long polling run,
 // and the line's own limit. Prints one table.
 #include "harness.h"
-#include "link/comm_set.h"
 #include "link/qt_serial_component.h"
+#include "operator_install.h"
 #include "sim_process.h"
 
 #include <QApplication>
@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -181,7 +180,7 @@ std::vector<double> requestIntervalsMs(const QString &log) {
 
 struct PollingRun {
     int polls = 0, decoded = 0;
-    double cpu = 0;
+    double cpu = 0, cpuPerPollMs = 0; // a poll every 50 ms
     long rssStart = 0, rssHalf = 0, rssEnd = 0;
     long peakFirstHalf = 0, peakSecondHalf = 0; // resident memory, looked at every second
     Spread intervals;
@@ -220,6 +219,7 @@ PollingRun pollFor(int seconds) {
     run.rssHalf = residentKiB();
     run.peakSecondHalf = peakOver(whole - whole / 2);
     run.cpu = cpuSeconds() - cpuStart;
+    run.cpuPerPollMs = run.cpu * 1000 / (seconds * 1000.0 / 50);
     run.rssEnd = residentKiB();
     tool.h.click(QStringLiteral("cmdStopOnce"));
     runFor(std::chrono::milliseconds(100)); // the last reply on its way
@@ -309,17 +309,11 @@ struct StartUp {
 // sensor on it.
 StartUp startUps() {
     SimProcess sensor({"--lux", "1234"});
-    QTemporaryDir folder;
-    const QString tool = folder.filePath(QStringLiteral("rx4418k-tool"));
-    if (!QFile::copy(QStringLiteral(RX4418K_TOOL_PATH), tool) ||
-        !seriallink::writeCommSet(folder.filePath(QStringLiteral("comm.set")), 1, 9600))
+    const testsupport::OperatorInstall tool(QStringLiteral(RX4418K_TOOL_PATH), sensor.path());
+    if (!tool.ready())
         return {};
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("RX4418K_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("RX4418K_COM1"), sensor.path());
-    return {startUpMs(tool, environment),
-            startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), environment)};
+    return {startUpMs(tool.program(), tool.environment()),
+            startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), tool.environment())};
 }
 
 void row(const char *what, const QString &ours, const QString &reference, const char *unit) {
@@ -384,8 +378,7 @@ int main(int argc, char *argv[]) {
     }
     if (only == "polling") {
         const PollingRun run = pollFor(pollSeconds);
-        std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls,
-                    run.cpu * 1000 / (pollSeconds * 1000.0 / 50));
+        std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
         return run.polls ? 0 : 1;
     }
 
@@ -405,7 +398,7 @@ int main(int argc, char *argv[]) {
     const Spread oursLikeMbpoll =
         spreadOf({polling.intervalSamples.begin() + std::ptrdiff_t(from),
                   polling.intervalSamples.begin() + std::ptrdiff_t(from + length)});
-    const double cpuPerPoll = polling.cpu * 1000 / (pollSeconds * 1000.0 / 50);
+    const double cpuPerPoll = polling.cpuPerPollMs;
 
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),

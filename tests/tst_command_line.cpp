@@ -1,10 +1,8 @@
-#include "link/comm_set.h"
+#include "operator_install.h"
 #include "sim_process.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QTest>
 
 // rx4418k-tool's own options, run as a user runs them: no display needed for any of them.
@@ -78,17 +76,11 @@ void TestCommandLine::badOptionIsOneLineAndStatusTwo() {
 void TestCommandLine::firstPaintIsReported() {
     testsupport::SimProcess sensor({"--lux", "1234"});
     QVERIFY(!sensor.path().isEmpty());
-    QTemporaryDir folder;
-    const QString tool = folder.filePath(QStringLiteral("rx4418k-tool"));
-    QVERIFY(QFile::copy(QStringLiteral(RX4418K_TOOL_PATH), tool));
-    QVERIFY(seriallink::writeCommSet(folder.filePath(QStringLiteral("comm.set")), 1, 9600));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("RX4418K_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-    env.insert(QStringLiteral("RX4418K_COM1"), sensor.path());
+    const testsupport::OperatorInstall tool(QStringLiteral(RX4418K_TOOL_PATH), sensor.path());
+    QVERIFY(tool.ready());
     QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(tool, QStringList{});
+    process.setProcessEnvironment(tool.environment());
+    process.start(tool.program(), QStringList{});
     QByteArray err;
     QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains("first paint\n"),
                              20000);

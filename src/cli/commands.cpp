@@ -4,12 +4,11 @@
 #include "link/comm_set.h"
 #include "link/port_names.h"
 #include "link/qt_serial_component.h"
+#include "link/quit_on_signal.h"
 #include "link/serial_settings.h"
 #include "transactions/conversions.h"
-#include "transactions/reply_decoding.h"
-
-#include "link/quit_on_signal.h"
 #include "transactions/periodic_timer.h"
+#include "transactions/reply_decoding.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -21,10 +21,9 @@ qsizetype skipDigits(QStringView text, qsizetype &i) {
     return i - from;
 }
 
-bool skipSign(QStringView text, qsizetype &i) {
+void skipSign(QStringView text, qsizetype &i) {
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         ++i;
-    return true;
 }
 
 // [+-] digits [. digits] or [+-] . digits, then an optional exponent, and nothing else. A

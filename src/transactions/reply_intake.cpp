@@ -20,10 +20,7 @@ void Transactions::onComm() {
     m_display.showReplyCount(QString::number(m_state.ReplyCount));
     if (m_comm.CommEvent() != seriallink::comEvReceive)
         return;
-    const QByteArray reply = m_comm.Input().value_or(QByteArray());
-    m_comm.setInBufferCount(0);
-    m_display.showReceived(codec::dumpText(reply));
-    judgeReply(reply);
+    takeReply(QByteArray());
 }
 
 // An exception reply is shorter than any reply the receive threshold waits for: it is taken as
@@ -34,7 +31,13 @@ void Transactions::onInputArrived() {
     const auto arrived = m_comm.PeekInput();
     if (!arrived || !isExceptionReply(*arrived, m_request))
         return;
-    const QByteArray reply = m_comm.Input().value_or(*arrived);
+    takeReply(*arrived);
+}
+
+// Takes what the buffer holds (ifUnreadable when the port gives nothing), empties it, shows
+// it and judges it.
+void Transactions::takeReply(const QByteArray &ifUnreadable) {
+    const QByteArray reply = m_comm.Input().value_or(ifUnreadable);
     m_comm.setInBufferCount(0);
     m_display.showReceived(codec::dumpText(reply));
     judgeReply(reply);

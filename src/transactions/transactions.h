@@ -70,6 +70,7 @@ private:
     void decodeReply(const QByteArray &reply);
     void showPollCount();
     void onInputArrived();
+    void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);
     void endExchange(const Verdict &verdict, bool redLight);
     void concludeUnanswered();
