@@ -3,7 +3,7 @@
 # and quiet steps whose output goes to a log.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev cmake ninja-build g++ fonts-noto-cjk)
-PACKAGE_PACKAGES=(dpkg-dev help2man gzip)
+PACKAGE_PACKAGES=(dpkg-dev file help2man gzip)
 SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)
 TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
