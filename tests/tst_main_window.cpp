@@ -169,6 +169,7 @@ private Q_SLOTS:
     void repliesLandInTheirBoxes();
     void portListTooltipsFollowThePorts();
     void startUpChoosesTheStoredEntries();
+    void rateListShowsTheRateInUse();
     void resizingMovesNothing();
     void textLooksTheSameUnshaped();
     void repaintWaitsForTheExchangeToEnd();
@@ -451,6 +452,20 @@ void TestMainWindow::startUpChoosesTheStoredEntries() {
     QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
     QVERIFY(comm->isOpen());
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
+}
+
+// The rate list shows the rate in use: the default after a start-up with no file, and a
+// stored rate that no entry names as its text.
+void TestMainWindow::rateListShowsTheRateInUse() {
+    auto *rates = h->window().control<QComboBox>(QStringLiteral("Combo2"));
+    h->session.portSettings().startUp(); // no comm.set yet
+    QCOMPARE(rates->currentText(), QStringLiteral("9600"));
+    QCOMPARE(rates->currentIndex(), 1);
+    seriallink::writeCommSet(h->settingsPath(), 2, 1200);
+    h->session.portSettings().startUp();
+    QCOMPARE(rates->currentText(), QStringLiteral("1200"));
+    QCOMPARE(rates->currentIndex(), -1);
+    QCOMPARE(comm->settings(), QStringLiteral("1200,N,8,1"));
 }
 
 // The window draws its texts without OpenType shaping, for speed: hex, digits and counters

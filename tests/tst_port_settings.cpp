@@ -82,7 +82,9 @@ private Q_SLOTS:
     void savingWritesTheLine();
     void savingWithoutAChosenPort();
     void savingAPortHeldElsewhere();
-    void savingTheDefaultRateWhenNoneIsChosen();
+    void rateShownIsTheRateOpenedAndSaved_data();
+    void rateShownIsTheRateOpenedAndSaved();
+    void savingTheChosenRate();
     void savingThatCannotWriteKeepsTheOldFile();
     void savingWhereTheFileCannotBeCreated();
     void portChoiceKeepsTheRate();
@@ -112,7 +114,8 @@ void TestPortSettings::startWith(const QByteArray &line) {
     h->ports.startUp();
 }
 
-// content "<missing>" stands for no file. port/rate: the entries chosen afterwards (-1 none);
+// content "<missing>" stands for no file. port/rate: the entries chosen afterwards (-1 none;
+// a failed start-up shows the default rate, 9600, which a port chosen afterwards opens at);
 // open: the port number opened (0: none); report: the port named in the failure report.
 void TestPortSettings::startUp_data() {
     QTest::addColumn<QByteArray>("content");
@@ -139,21 +142,21 @@ void TestPortSettings::startUp_data() {
         << QByteArray("\r\n 6\r\n14400\r\n") << 5 << 2 << 6 << "14400,N,8,1" << -1 << "";
     QTest::newRow("more after the second item")
         << QByteArray("7,4800,1,2\r\n") << 6 << 0 << 7 << "4800,N,8,1" << -1 << "";
-    QTest::newRow("abc") << QByteArray("abc") << -1 << -1 << 0 << "" << 0 << "第1项不是有效的整数";
+    QTest::newRow("abc") << QByteArray("abc") << -1 << 1 << 0 << "" << 0 << "第1项不是有效的整数";
     QTest::newRow("4,abc keeps the port read")
-        << QByteArray("4,abc") << -1 << -1 << 0 << "" << 4 << "第2项不是有效的整数";
+        << QByteArray("4,abc") << -1 << 1 << 0 << "" << 4 << "第2项不是有效的整数";
     QTest::newRow("40000,9600 too large")
-        << QByteArray("40000,9600\r\n") << -1 << -1 << 0 << "" << 0 << "第1项不是有效的整数";
+        << QByteArray("40000,9600\r\n") << -1 << 1 << 0 << "" << 0 << "第1项不是有效的整数";
     QTest::newRow("4 alone ends early")
-        << QByteArray("4\r\n") << -1 << -1 << 0 << "" << 4 << "文件在第2项之前结束";
-    QTest::newRow("empty file") << QByteArray("") << -1 << -1 << 0 << "" << 0 << "文件为空";
-    QTest::newRow("missing file") << QByteArray("<missing>") << -1 << -1 << 0 << "" << 0
+        << QByteArray("4\r\n") << -1 << 1 << 0 << "" << 4 << "文件在第2项之前结束";
+    QTest::newRow("empty file") << QByteArray("") << -1 << 1 << 0 << "" << 0 << "文件为空";
+    QTest::newRow("missing file") << QByteArray("<missing>") << -1 << 1 << 0 << "" << 0
                                   << "文件不存在";
-    QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << -1 << 0 << "" << 0 << "";
+    QTest::newRow("port 0 refused") << QByteArray("0,9600\r\n") << -1 << 1 << 0 << "" << 0 << "";
     QTest::newRow("port 300 refused")
-        << QByteArray("300,9600\r\n") << -1 << -1 << 0 << "" << 300 << "";
+        << QByteArray("300,9600\r\n") << -1 << 1 << 0 << "" << 300 << "";
     QTest::newRow("negative rate refused")
-        << QByteArray("4,-9600\r\n") << -1 << -1 << 0 << "" << 4 << "";
+        << QByteArray("4,-9600\r\n") << -1 << 1 << 0 << "" << 4 << "";
 }
 
 void TestPortSettings::startUp() {
@@ -245,11 +248,46 @@ void TestPortSettings::savingAPortHeldElsewhere() {
     QVERIFY(!comm->isOpen());
 }
 
-void TestPortSettings::savingTheDefaultRateWhenNoneIsChosen() {
-    startWith("2,1200\r\n");
+// The rate list shows the rate the port runs at, at start-up and after saving; saving without
+// choosing a rate keeps that rate. A stored rate that no entry names is shown as the list's text.
+void TestPortSettings::rateShownIsTheRateOpenedAndSaved_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no file") << QByteArray("<missing>") << "9600";
+    QTest::newRow("4,19200 in the list") << QByteArray("4,19200\r\n") << "19200";
+    QTest::newRow("2,1200 outside it") << QByteArray("2,1200\r\n") << "1200";
+    QTest::newRow("3,0 means 9600") << QByteArray("3,0\r\n") << "9600";
+    QTest::newRow("4,-9600 refused") << QByteArray("4,-9600\r\n") << "9600";
+}
+
+void TestPortSettings::rateShownIsTheRateOpenedAndSaved() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    if (content != "<missing>")
+        writeFile(h->settingsPath(), content);
+    h->ports.startUp();
+    QCOMPARE(h->rateShown(), shown);
+    QCOMPARE(comm->settings(), shown + QStringLiteral(",N,8,1"));
+    h->portPosition = 0; // COM1, by the operator
+    h->click(QStringLiteral("Combo1"));
+    QVERIFY(comm->isOpen());
+    QCOMPARE(comm->settings(), shown + QStringLiteral(",N,8,1"));
+    h->messages.shown.clear();
     h->click(QStringLiteral("cmdCom"));
-    QCOMPARE(readFile(h->settingsPath()), QByteArray("2,4800\r\n"));
-    QCOMPARE(comm->settings(), QStringLiteral("4800,N,8,1"));
+    QCOMPARE(h->messages.texts(), QStringList{kSaved});
+    QCOMPARE(readFile(h->settingsPath()), "1," + shown.toLatin1() + "\r\n");
+    QCOMPARE(comm->settings(), shown + QStringLiteral(",N,8,1"));
+    QCOMPARE(h->rateShown(), shown);
+}
+
+// A chosen rate takes effect when saved, and the list goes on showing it.
+void TestPortSettings::savingTheChosenRate() {
+    startWith("2,1200\r\n");
+    h->ratePosition = 2;
+    h->click(QStringLiteral("cmdCom"));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("2,14400\r\n"));
+    QCOMPARE(comm->settings(), QStringLiteral("14400,N,8,1"));
+    QCOMPARE(h->rateShown(), QStringLiteral("14400"));
 }
 
 // A save cut short (a full disk) leaves the old file whole and does not claim success.

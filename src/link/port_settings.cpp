@@ -53,15 +53,28 @@ void PortSettings::startUp() {
     m_state.CommRate = reading.CommRate;
     m_view.showStation(QStringLiteral("1"));
     if (!reading.ok) {
+        fallBackToAWorkingRate();
         reportStartUpFailure(m_settingsPath + QStringLiteral("：") + reading.problem);
         return;
     }
     if (!configureComponent()) {
+        fallBackToAWorkingRate();
         reportStartUpFailure(m_comm.failureDetail());
         return;
     }
-    chooseStoredRate();
+    showRateInUse();
     chooseStoredPort();
+}
+
+// After a failed start-up the operator can still choose a port, which opens at the rate in
+// use: that is the stored rate where the component takes it, else the default, and the rate
+// list shows it, so that what is shown, opened and saved agree.
+void PortSettings::fallBackToAWorkingRate() {
+    if (m_state.CommRate <= 0 || !m_comm.setSettings(settingsText(m_state.CommRate))) {
+        m_state.CommRate = kDefaultRate;
+        m_comm.setSettings(settingsText(kDefaultRate));
+    }
+    showRateInUse();
 }
 
 // The component's set-up before the port is opened; false when it refuses the stored port
@@ -91,12 +104,16 @@ void PortSettings::reportStartUpFailure(const QString &detail) {
     m_state.PortReady = false;
 }
 
-// Every entry is tested; choosing raises nothing, the rate list has no click handler.
-void PortSettings::chooseStoredRate() {
+// The rate list shows the rate the port uses: its entry, or its text where no entry names it
+// (a stored 1200). Choosing raises nothing, the rate list has no click handler.
+void PortSettings::showRateInUse() {
     for (int p = 0; p < kRateEntryCount; ++p) {
-        if (entryRate(p) == m_state.CommRate)
+        if (entryRate(p) == m_state.CommRate) {
             m_view.chooseRateEntry(p);
+            return;
+        }
     }
+    m_view.showRateText(QString::number(m_state.CommRate));
 }
 
 // The first entry named "COM<CommNum>" is chosen, which runs the port choice at once.
@@ -144,13 +161,15 @@ void PortSettings::portChoice(int portPosition) {
 
 // A file that cannot be written is reported instead of the success message; a port that will
 // not open is added to it, with the device and the reason.
-// No rate entry chosen (the list's text typed over) means its first entry.
+// No rate entry chosen (a stored rate that no entry names, or the list's text typed over)
+// keeps the rate in use, which is the one the list showed; the list shows it again after.
 void PortSettings::saveSettings(int portPosition, int ratePosition) {
     closeIfOpen();
     if (!takeChosenPort(portPosition))
         return;
-    m_state.CommRate =
-        entryRate(ratePosition >= 0 && ratePosition < kRateEntryCount ? ratePosition : 0);
+    if (ratePosition >= 0 && ratePosition < kRateEntryCount)
+        m_state.CommRate = entryRate(ratePosition);
+    showRateInUse();
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen())) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);

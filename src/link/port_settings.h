@@ -34,7 +34,8 @@ public:
 
 private:
     bool configureComponent();
-    void chooseStoredRate();
+    void fallBackToAWorkingRate();
+    void showRateInUse();
     void chooseStoredPort();
     void reportStartUpFailure(const QString &detail);
     void closeIfOpen();

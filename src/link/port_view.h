@@ -4,14 +4,17 @@
 
 namespace seriallink {
 
-// What start-up shows of the port settings: the station field's text and the list entries it
-// chooses. Choosing an entry here raises nothing; the window implements it over its lists.
+// What start-up and saving show of the port settings: the station field's text, the list
+// entries they choose and the rate in use. Choosing an entry here raises nothing; the window
+// implements it over its lists.
 class PortView {
 public:
     virtual ~PortView();
     virtual void showStation(const QString &text) = 0;
     virtual void choosePortEntry(int position) = 0;
     virtual void chooseRateEntry(int position) = 0;
+    // A rate that no entry names: the list shows its text, with no entry chosen.
+    virtual void showRateText(const QString &text) = 0;
 };
 
 } // namespace seriallink

@@ -162,4 +162,9 @@ void WindowDisplay::chooseRateEntry(int position) {
     m_rateList->setCurrentIndex(position);
 }
 
+void WindowDisplay::showRateText(const QString &text) {
+    m_rateList->setCurrentIndex(-1);
+    m_rateList->setEditText(text);
+}
+
 } // namespace window

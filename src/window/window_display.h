@@ -39,6 +39,7 @@ public:
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override;
     void chooseRateEntry(int position) override;
+    void showRateText(const QString &text) override;
 
 private:
     void putReceived();

@@ -1,5 +1,6 @@
 #include "engine_rig.h"
 
+#include "link/port_names.h"
 #include "window/control_table.h"
 
 namespace testsupport {
@@ -118,6 +119,11 @@ void EngineRig::showDataLength(const QString &text) {
 
 void EngineRig::showStation(const QString &text) {
     m_texts[QStringLiteral("txtStationID")] = text;
+}
+
+QString EngineRig::rateShown() const {
+    return ratePosition >= 0 ? QString::fromLatin1(seriallink::kRateEntries[ratePosition])
+                             : m_texts.value(QStringLiteral("Combo2"));
 }
 
 } // namespace testsupport

@@ -64,6 +64,12 @@ public:
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }
+    void showRateText(const QString &text) override {
+        ratePosition = -1;
+        m_texts[QStringLiteral("Combo2")] = text;
+    }
+    // What the rate list shows: its chosen entry, or the text it was given.
+    QString rateShown() const;
 
     QTemporaryDir dir;
     FakeSerialComponent comm;
