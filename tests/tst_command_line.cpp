@@ -11,6 +11,7 @@ class TestCommandLine : public QObject {
 private Q_SLOTS:
     void listPortsPrintsTheTable();
     void helpNamesEveryOption();
+    void badOptionIsOneLineAndStatusTwo_data();
     void badOptionIsOneLineAndStatusTwo();
     void firstPaintIsReported();
 
@@ -63,11 +64,25 @@ void TestCommandLine::helpNamesEveryOption() {
     QVERIFY(version.out.startsWith(QStringLiteral("rx4418k-tool ")));
 }
 
+// With no display: never the toolkit's abort, always one line and status 2.
+void TestCommandLine::badOptionIsOneLineAndStatusTwo_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unknown option") << QStringList{"--no-such-option"} << "no-such-option";
+    QTest::newRow("argument") << QStringList{"COM3"} << "'COM3'";
+    QTest::newRow("unknown single-dash option") << QStringList{"-x"} << "'x'";
+    QTest::newRow("after the toolkit's options")
+        << QStringList{"-platform", "xcb", "-reverse", "extra"} << "'extra'";
+}
+
 void TestCommandLine::badOptionIsOneLineAndStatusTwo() {
-    const Run result = run({"--no-such-option"});
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const Run result = run(arguments);
     QCOMPARE(result.status, 2);
     QCOMPARE(result.err.count(u'\n'), 1);
-    QVERIFY(result.err.startsWith(QStringLiteral("rx4418k-tool: ")));
+    QVERIFY2(result.err.startsWith(QStringLiteral("rx4418k-tool: ")) && result.err.contains(named),
+             qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
 }
 

@@ -229,7 +229,8 @@ void TestDataQuery::closedPortMessageSaysWhy() {
     comm->forceOpen(false);
     comm->failure = seriallink::openFailureText(
         seriallink::OpenFailure::PermissionDenied, QStringLiteral("/dev/ttyUSB0"),
-        QStringLiteral("Permission denied"), QStringLiteral("dialout"));
+        QStringLiteral("Permission denied"),
+        seriallink::DeviceAccess{0, 20, 0660, QStringLiteral("root"), QStringLiteral("dialout")});
     h->click(QStringLiteral("comDoOnce"));
     const QStringList lines = h->messages.texts().value(0).split(u'\n');
     QCOMPARE(lines.size(), 3);

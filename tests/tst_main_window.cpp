@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "link/comm_set.h"
 #include "link/port_names.h"
+#include "pty_pair.h"
 #include "window/repaint_hold.h"
 
 #include <QApplication>
@@ -170,6 +171,7 @@ private Q_SLOTS:
     void portListTooltipsFollowThePorts();
     void startUpChoosesTheStoredEntries();
     void rateListShowsTheRateInUse();
+    void lightSaysWhyThePortDidNotOpen();
     void resizingMovesNothing();
     void textLooksTheSameUnshaped();
     void repaintWaitsForTheExchangeToEnd();
@@ -466,6 +468,27 @@ void TestMainWindow::rateListShowsTheRateInUse() {
     QCOMPARE(rates->currentText(), QStringLiteral("1200"));
     QCOMPARE(rates->currentIndex(), -1);
     QCOMPARE(comm->settings(), QStringLiteral("1200,N,8,1"));
+}
+
+// A stored port that will not open gets no message box at start-up; the light's tooltip says
+// at once which device and why, and says no more once a port opens.
+void TestMainWindow::lightSaysWhyThePortDidNotOpen() {
+    const QString missing = QStringLiteral("/dev/rx4418k-no-such-adapter");
+    testsupport::DeviceTool tool(missing);
+    QVERIFY(tool.h.messages.shown.isEmpty());
+    const QString tip = tool.h.window().control(QStringLiteral("imgNotConnected"))->toolTip();
+    QCOMPARE(tip.section(u'\n', 0, 0), QStringLiteral("数据采集通讯状态指示"));
+    QVERIFY2(tip.contains(missing + QStringLiteral("：设备不存在")), qPrintable(tip));
+    for (const char *lamp : {"ImgYellow", "imgConnected"})
+        QCOMPARE(tool.h.window().control(QString::fromLatin1(lamp))->toolTip(), tip);
+
+    testsupport::PtyPair pty;
+    testsupport::ScopedEnv present("RX4418K_COM1", pty.slavePath().toLocal8Bit());
+    auto *ports = tool.h.window().control<QComboBox>(QStringLiteral("Combo1"));
+    tool.h.session.portSettings().portChoice(ports->currentIndex());
+    QVERIFY(tool.comm.PortOpen().value_or(false));
+    QCOMPARE(tool.h.window().control(QStringLiteral("imgNotConnected"))->toolTip(),
+             QStringLiteral("数据采集通讯状态指示"));
 }
 
 // The window draws its texts without OpenType shaping, for speed: hex, digits and counters

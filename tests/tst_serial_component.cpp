@@ -28,6 +28,9 @@ private Q_SLOTS:
     void portEntriesOfThisMachine();
     void openFailureTexts_data();
     void openFailureTexts();
+    void permissionHints_data();
+    void permissionHints();
+    void permissionHintForAnUnknownDevice();
     void failedOpenSaysWhy();
     void opensThePtyAndSendsInOrder();
     void receiveThreshold();
@@ -175,10 +178,54 @@ void TestSerialComponent::openFailureTexts_data() {
 void TestSerialComponent::openFailureTexts() {
     QFETCH(int, failure);
     QFETCH(QString, text);
+    const seriallink::DeviceAccess uucpDevice{0, 10, 0660, QStringLiteral("root"),
+                                              QStringLiteral("uucp")};
     QCOMPARE(seriallink::openFailureText(seriallink::OpenFailure(failure),
                                          QStringLiteral("/dev/ttyUSB0"), QStringLiteral("why"),
-                                         QStringLiteral("uucp")),
+                                         uucpDevice),
              text);
+}
+
+// Joining the device's group is offered only where that group may read and write it and is
+// not root; otherwise the administrator must grant access.
+void TestSerialComponent::permissionHints_data() {
+    QTest::addColumn<int>("gid");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<QString>("hint");
+    const QString join = QStringLiteral(
+        "请把用户加入设备所属的组 dialout：sudo usermod -aG dialout $USER，然后重新登录");
+    const QString ask = QStringLiteral("请管理员开放此设备的访问权限，例如用 udev 规则 "
+                                       "GROUP=\"dialout\", MODE=\"0660\"（见 README）");
+    QTest::newRow("group may read and write") << 20 << 0660 << "dialout" << join;
+    QTest::newRow("and others may read") << 20 << 0664 << "dialout" << join;
+    QTest::newRow("owner only")
+        << 0 << 0600 << "root"
+        << QStringLiteral("设备的权限为 0600（所有者 root，组 root），加入组无济于事。") + ask;
+    QTest::newRow("root group")
+        << 0 << 0660 << "root"
+        << QStringLiteral("设备的权限为 0660（所有者 root，组 root），加入组无济于事。") + ask;
+    QTest::newRow("group may only read")
+        << 20 << 0640 << "dialout"
+        << QStringLiteral("设备的权限为 0640（所有者 root，组 dialout），加入组无济于事。") + ask;
+    QTest::newRow("group without a name")
+        << 4242 << 0660 << ""
+        << QStringLiteral("设备的权限为 0660（所有者 root，组 4242），加入组无济于事。") + ask;
+}
+
+void TestSerialComponent::permissionHints() {
+    QFETCH(int, gid);
+    QFETCH(int, mode);
+    QFETCH(QString, groupName);
+    QFETCH(QString, hint);
+    const seriallink::DeviceAccess node{0, unsigned(gid), unsigned(mode), QStringLiteral("root"),
+                                        groupName};
+    QCOMPARE(seriallink::permissionHint(node), hint);
+}
+
+// A device that could not be looked at gets the administrator's hint too.
+void TestSerialComponent::permissionHintForAnUnknownDevice() {
+    QVERIFY(seriallink::permissionHint(std::nullopt).startsWith(QStringLiteral("请管理员")));
 }
 
 // What the real component says after an open that failed, and after a good one.

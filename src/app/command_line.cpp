@@ -4,8 +4,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace app {
 
@@ -15,17 +15,69 @@ constexpr int kUsageError = 2;
 void print(std::FILE *stream, const QString &text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
+
+// The toolkit's own options, which take one dash: those followed by a value (unless given
+// as -name=value) and those that stand alone.
+constexpr const char *kToolkitOptionsWithValue[] = {"platform",
+                                                    "platformpluginpath",
+                                                    "platformtheme",
+                                                    "plugin",
+                                                    "qwindowgeometry",
+                                                    "geometry",
+                                                    "qwindowtitle",
+                                                    "title",
+                                                    "qwindowicon",
+                                                    "icon",
+                                                    "session",
+                                                    "display",
+                                                    "style",
+                                                    "stylesheet",
+                                                    "name",
+                                                    "qmljsdebugger"};
+constexpr const char *kToolkitFlags[] = {"reverse", "testability", "nograb",
+                                         "dograb",  "sync",        "widgetcount"};
+
+// How many arguments from this one on are a toolkit option: 0 for none, 1 for a flag or
+// -name=value, 2 for an option and its value.
+int toolkitOptionLength(const QByteArray &argument, bool valueFollows) {
+    if (argument.size() < 2 || argument[0] != '-' || argument[1] == '-')
+        return 0;
+    const qsizetype equals = argument.indexOf('=');
+    const QByteArray name = argument.mid(1, equals < 0 ? -1 : equals - 1);
+    for (const char *option : kToolkitOptionsWithValue) {
+        if (name == option)
+            return equals < 0 && valueFollows ? 2 : 1;
+    }
+    for (const char *flag : kToolkitFlags) {
+        if (name == flag)
+            return 1;
+    }
+    return 0;
+}
 } // namespace
 
-// Qt's own options (-platform, -style, …) take one dash; every option of ours takes two, so a
-// bad one is reported without a display as well.
+// Every option of ours takes two dashes; anything else that is not the toolkit's own (an
+// argument, an unknown single-dash option) is an error, reported without a display as well.
 bool answersOnTheTerminal(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0 ||
-            std::strcmp(argv[i], "-v") == 0 || std::strcmp(argv[i], "-?") == 0)
+        const int toolkit = toolkitOptionLength(QByteArray(argv[i]), i + 1 < argc);
+        if (toolkit == 0)
             return true;
+        i += toolkit - 1;
     }
     return false;
+}
+
+QStringList withoutToolkitOptions(const QStringList &arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const int toolkit =
+            i == 0 ? 0 : toolkitOptionLength(arguments[i].toLocal8Bit(), i + 1 < arguments.size());
+        if (toolkit == 0)
+            kept << arguments[i];
+        i += std::max(toolkit - 1, 0);
+    }
+    return kept;
 }
 
 std::optional<int> handleCommandLine(const QStringList &arguments) {
@@ -39,7 +91,8 @@ std::optional<int> handleCommandLine(const QStringList &arguments) {
         QStringLiteral(
             "Print what COM1 to COM16 stand for (device, description, by-id path) and exit."));
     parser.addOption(listPorts);
-    if (!parser.parse(arguments)) {
+    // Without a display the toolkit never saw its own options; they are not ours to refuse.
+    if (!parser.parse(withoutToolkitOptions(arguments))) {
         print(stderr, QStringLiteral("rx4418k-tool: %1\n").arg(parser.errorText()));
         return kUsageError;
     }

@@ -2,21 +2,41 @@
 
 namespace seriallink {
 
+namespace {
+constexpr unsigned kGroupReadWrite = 060;
+}
+
+QString permissionHint(const std::optional<DeviceAccess> &node) {
+    if (node && (node->mode & kGroupReadWrite) == kGroupReadWrite && node->gid != 0 &&
+        !node->groupName.isEmpty()) {
+        return QStringLiteral(
+                   "请把用户加入设备所属的组 %1：sudo usermod -aG %1 $USER，然后重新登录")
+            .arg(node->groupName);
+    }
+    QString hint;
+    if (node) {
+        const QString owner =
+            node->ownerName.isEmpty() ? QString::number(node->uid) : node->ownerName;
+        const QString group =
+            node->groupName.isEmpty() ? QString::number(node->gid) : node->groupName;
+        hint = QStringLiteral("设备的权限为 %1（所有者 %2，组 %3），加入组无济于事。")
+                   .arg(QStringLiteral("0%1").arg(node->mode & 0777, 3, 8, QLatin1Char('0')), owner,
+                        group);
+    }
+    return hint + QStringLiteral("请管理员开放此设备的访问权限，例如用 udev 规则 "
+                                 "GROUP=\"dialout\", MODE=\"0660\"（见 README）");
+}
+
 QString openFailureText(OpenFailure failure, const QString &device, const QString &reason,
-                        const QString &group) {
+                        const std::optional<DeviceAccess> &node) {
     const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
     switch (failure) {
     case OpenFailure::NoDevice:
         return QStringLiteral("此端口没有对应的设备");
     case OpenFailure::NotFound:
         return device + QStringLiteral("：设备不存在") + because;
-    case OpenFailure::PermissionDenied: {
-        const QString owner = group.isEmpty() ? QStringLiteral("dialout") : group;
-        return device + QStringLiteral("：没有权限打开") + because + u'\n' +
-               QStringLiteral(
-                   "请把用户加入设备所属的组 %1：sudo usermod -aG %1 $USER，然后重新登录")
-                   .arg(owner);
-    }
+    case OpenFailure::PermissionDenied:
+        return device + QStringLiteral("：没有权限打开") + because + u'\n' + permissionHint(node);
     case OpenFailure::Busy:
         return device + QStringLiteral("：设备忙，已被其他程序占用") + because;
     case OpenFailure::NotSerial:

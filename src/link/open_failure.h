@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace seriallink {
 
@@ -15,9 +16,23 @@ enum class OpenFailure {
     Other,
 };
 
+// Who may open a device node: its owner, its group and their names, and its mode bits.
+struct DeviceAccess {
+    unsigned uid = 0;
+    unsigned gid = 0;
+    unsigned mode = 0; // the permission bits, 0660 and the like
+    QString ownerName;
+    QString groupName;
+};
+
+// The fix for a refused permission. Joining the device's group helps only where that group
+// may read and write it and is not root; otherwise (a device only its owner may open, one of
+// the root group, or one that could not be looked at) the administrator must grant access.
+QString permissionHint(const std::optional<DeviceAccess> &node);
+
 // One line with the device and the reason, and for a refused permission a second line with
-// the fix: membership of the group that owns the device (group may be empty when unknown).
+// the fix for the device node as it stands (node empty when it could not be looked at).
 QString openFailureText(OpenFailure failure, const QString &device, const QString &reason,
-                        const QString &group);
+                        const std::optional<DeviceAccess> &node = std::nullopt);
 
 } // namespace seriallink

@@ -154,7 +154,8 @@ void PortSettings::portChoice(int portPosition) {
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen()))
         return;
-    m_comm.setPortOpen(true);
+    const bool opened = m_comm.setPortOpen(true);
+    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
     OpenOnComm();
     m_state.PortReady = true;
 }
@@ -176,6 +177,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
         return;
     }
     const bool opened = m_comm.setPortOpen(true);
+    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
     OpenOnComm();
     m_state.PortReady = true;
     QString error;

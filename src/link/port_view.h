@@ -15,6 +15,9 @@ public:
     virtual void chooseRateEntry(int position) = 0;
     // A rate that no entry names: the list shows its text, with no entry chosen.
     virtual void showRateText(const QString &text) = 0;
+    // After each attempt to open the port: why it did not open, or empty when it did. Start-up
+    // shows no message box for a port that will not open; this is where the operator sees why.
+    virtual void showOpenFailure(const QString &failure) = 0;
 };
 
 } // namespace seriallink

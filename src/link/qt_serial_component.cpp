@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -50,16 +51,21 @@ bool deviceGone([[maybe_unused]] qintptr handle) {
 #endif
 }
 
-// The group that owns a device node, for the fix of a refused permission.
-[[maybe_unused]] QString deviceGroup([[maybe_unused]] const QString &device) {
+// Who may open a device node, for the fix of a refused permission.
+[[maybe_unused]] std::optional<DeviceAccess> deviceAccess([[maybe_unused]] const QString &device) {
 #ifdef Q_OS_UNIX
     struct stat node {};
-    if (::stat(QFile::encodeName(device).constData(), &node) == 0) {
-        if (const group *owner = ::getgrgid(node.st_gid))
-            return QString::fromLocal8Bit(owner->gr_name);
-    }
+    if (::stat(QFile::encodeName(device).constData(), &node) != 0)
+        return std::nullopt;
+    DeviceAccess access{node.st_uid, node.st_gid, node.st_mode & 07777u, {}, {}};
+    if (const passwd *owner = ::getpwuid(node.st_uid))
+        access.ownerName = QString::fromLocal8Bit(owner->pw_name);
+    if (const group *owners = ::getgrgid(node.st_gid))
+        access.groupName = QString::fromLocal8Bit(owners->gr_name);
+    return access;
+#else
+    return std::nullopt;
 #endif
-    return {};
 }
 
 } // namespace
@@ -113,7 +119,7 @@ bool QtSerialComponent::setPortOpen(bool open) {
         return false;
     const QString device = deviceName();
     if (device.isEmpty()) {
-        m_failure = openFailureText(OpenFailure::NoDevice, {}, {}, {});
+        m_failure = openFailureText(OpenFailure::NoDevice, {}, {});
         return false;
     }
     m_port.setPortName(device);
@@ -135,7 +141,7 @@ bool QtSerialComponent::setPortOpen(bool open) {
 // QSerialPort reports a busy device as a permission error; only a refused access() is one.
 void QtSerialComponent::noteOpenFailure(const QString &device) {
     OpenFailure failure = OpenFailure::Other;
-    QString group;
+    std::optional<DeviceAccess> node;
     switch (m_port.error()) {
     case QSerialPort::DeviceNotFoundError:
         failure = OpenFailure::NotFound;
@@ -145,7 +151,7 @@ void QtSerialComponent::noteOpenFailure(const QString &device) {
 #ifdef Q_OS_UNIX
         if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
             failure = OpenFailure::PermissionDenied;
-            group = deviceGroup(device);
+            node = deviceAccess(device);
         }
 #endif
         break;
@@ -155,7 +161,7 @@ void QtSerialComponent::noteOpenFailure(const QString &device) {
     default:
         break;
     }
-    m_failure = openFailureText(failure, device, m_port.errorString(), group);
+    m_failure = openFailureText(failure, device, m_port.errorString(), node);
 }
 
 std::optional<bool> QtSerialComponent::PortOpen() const {
@@ -280,7 +286,7 @@ void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
         // closing it here turns that storm into one event and lets the next request see a
         // closed port.
         if (m_port.isOpen()) {
-            m_failure = openFailureText(OpenFailure::Gone, m_openDevice, {}, {});
+            m_failure = openFailureText(OpenFailure::Gone, m_openDevice, {});
             m_port.close();
             raise(comEventDeviceLost);
         }

@@ -122,11 +122,21 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
     const QString tip = kLightToolTip + u'\n' + text;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
     if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {
-        for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
-            lamp->setToolTip(tip);
+        setLightToolTip(tip);
         m_receiveBox->setToolTip(text);
     }
     m_repaintHold.release();
+}
+
+void WindowDisplay::setLightToolTip(const QString &tip) {
+    for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
+        lamp->setToolTip(tip);
+}
+
+// A port that opened has had no exchange yet: the light says only what it is.
+void WindowDisplay::showOpenFailure(const QString &failure) {
+    setLightToolTip(failure.isEmpty() ? kLightToolTip
+                                      : kLightToolTip + QStringLiteral("\n串口未打开：") + failure);
 }
 
 void WindowDisplay::showParameter(int row, const QString &text) {

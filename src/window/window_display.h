@@ -40,9 +40,11 @@ public:
     void choosePortEntry(int position) override;
     void chooseRateEntry(int position) override;
     void showRateText(const QString &text) override;
+    void showOpenFailure(const QString &failure) override;
 
 private:
     void putReceived();
+    void setLightToolTip(const QString &tip);
 
     QLineEdit *m_stationField;
     QLineEdit *m_dataLengthField;

@@ -68,6 +68,8 @@ public:
         ratePosition = -1;
         m_texts[QStringLiteral("Combo2")] = text;
     }
+    void showOpenFailure(const QString &failure) override { openFailure = failure; }
+    QString openFailure; // why the port last failed to open; empty once one opened
     // What the rate list shows: its chosen entry, or the text it was given.
     QString rateShown() const;
 
