@@ -10,6 +10,12 @@ TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config "${PACKAGE_PACKAGES[@]}" "${PACKA
     "${SCREENSHOT_PACKAGES[@]}")
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
+# A command as root: directly when we are root (a minimal system has no sudo), else through
+# sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 ensure_packages() {
     local missing=()
     for pkg in "$@"; do
@@ -18,11 +24,13 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# A package file of ours, with the packages it depends on.
+install_local_package() {
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$(realpath "$1")"
 }
 
 configure_and_build() {

@@ -20,7 +20,8 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     /usr/share/icons/hicolor/scalable/apps/rx4418k-tool.svg \
     /usr/share/icons/hicolor/48x48/apps/rx4418k-tool.png \
     /usr/share/man/man1/rx4418k-tool.1.gz /usr/share/man/man1/rx4418k-sim.1.gz \
-    /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz; do
+    /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz \
+    /usr/share/doc/rx4418k-tool/README.md /usr/share/doc/rx4418k-tool/docs/window.png; do
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }
@@ -31,6 +32,18 @@ lintian --fail-on error "$deb"
 dpkg-deb -x "$deb" "$out/root"
 desktop-file-validate "$out/root/usr/share/applications/rx4418k-tool.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml"
+
+# The manual pages: the sections a user looks for, and no complaint from the formatter.
+page="$out/root/usr/share/man/man1/rx4418k.1.gz"
+for section in DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    zcat "$page" | grep -q -E "^\.SH \"?$section\"?\$" || { echo "rx4418k.1 has no $section"; exit 1; }
+done
+if command -v man >/dev/null; then
+    for page in "$out"/root/usr/share/man/man1/*.1.gz; do
+        warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
+        [ -z "$warnings" ] || { echo "$(basename "$page"): $warnings"; exit 1; }
+    done
+fi
 
 said="$(env -u DISPLAY "$out/root/usr/bin/rx4418k-tool" --version)"
 [ "$said" = "rx4418k-tool $version" ] || { echo "packaged tool says '$said'"; exit 1; }
