@@ -224,7 +224,7 @@ PollingRun pollFor(int seconds) {
     tool.h.click(QStringLiteral("cmdStopOnce"));
     runFor(std::chrono::milliseconds(100)); // the last reply on its way
     run.polls = tool.h.text(QStringLiteral("lblCounter")).toInt() - 1;
-    run.decoded = tool.h.state().ReplyCount - 1;
+    run.decoded = tool.h.session.transactions().lineEventCount() - 1;
     run.intervalSamples = requestIntervalsMs(sensor.log());
     run.intervals = spreadOf(run.intervalSamples);
     return run;

@@ -4,6 +4,7 @@
 #include "fuzz_check.h"
 #include "transactions/reply_checks.h"
 #include "transactions/reply_decoding.h"
+#include "window/box_paint.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,35 +12,49 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 4)
         return 0;
-    const auto kind = static_cast<std::int16_t>(data[0] | data[1] << 8);
-    const auto paramIndex = static_cast<std::int16_t>(static_cast<std::int8_t>(data[2]));
+    const auto kind = static_cast<transactions::RequestKind>(
+        data[0] % (int(transactions::RequestKind::AddressChange) + 1));
+    const int row = static_cast<std::int8_t>(data[2]);
     const std::size_t startLength = std::min<std::size_t>(data[3] % 16, size - 4);
     const QString start =
         QString::fromLatin1(reinterpret_cast<const char *>(data + 4), qsizetype(startLength));
     const QByteArray reply(reinterpret_cast<const char *>(data + 4 + startLength),
                            qsizetype(size - 4 - startLength));
 
-    const transactions::ReplyView view =
-        transactions::decodeReply(reply, kind, transactions::startOffset(start), paramIndex);
-    for (const transactions::ValueText &value : view.data.values) {
-        FUZZ_CHECK(value.boxPosition >= 0 && value.boxPosition <= 6);
-        FUZZ_CHECK(!value.text.isEmpty());
-    }
+    transactions::Result result;
+    result.request.kind = kind;
+    result.request.count = data[1];
+    result.request.parameterRow = row;
+    result.reply = reply;
+    result.wasWaiting = data[1] & 1;
+    transactions::decodeReply(result);
     // Every value decoded came from two bytes the reply holds.
-    const std::size_t decoded = view.data.blackenedOrdinals.size();
+    const std::size_t decoded = result.registers.size();
     FUZZ_CHECK(decoded == 0 || 3 + 2 * decoded <= std::size_t(reply.size()));
-    if (view.parameter)
-        FUZZ_CHECK(view.parameter->row >= 0 && view.parameter->row <= 4);
-    if (view.address)
-        FUZZ_CHECK(reply.size() >= 4 && view.address->toInt() == std::uint8_t(reply[3]));
+    if (result.address)
+        FUZZ_CHECK(reply.size() >= 4 && *result.address == std::uint8_t(reply[3]));
+    for (const bool good : {true, false}) {
+        result.verdict.outcome =
+            good ? transactions::Outcome::Good : transactions::Outcome::NoReply;
+        const window::BoxPaint paint = window::boxPaint(result, start);
+        for (const auto &[box, text] : paint.values)
+            FUZZ_CHECK(box >= 0 && box < window::kValueBoxes && !text.isEmpty());
+        if (paint.parameter)
+            FUZZ_CHECK(paint.parameter->first >= 0 &&
+                       paint.parameter->first < window::kParameterBoxes);
+        for (const auto &boxes : {paint.black, paint.grey}) {
+            for (const window::BoxRef &box : boxes)
+                FUZZ_CHECK(box.index >= 0 && box.index < window::kParameterBoxes);
+        }
+    }
     FUZZ_CHECK(codec::dumpText(reply).size() == 3 * reply.size());
 
     // A reply passes its checks only when it is whole and answers the request.
-    transactions::RequestRecord request;
-    request.kind = transactions::kDataQuery;
+    transactions::Request request;
+    request.kind = transactions::RequestKind::DataQuery;
     request.station = request.replyStation = data[0];
     request.function = data[1];
-    request.replyLength = static_cast<std::int16_t>(data[2] % 32);
+    request.replyLength = data[2] % 32;
     const transactions::Verdict verdict = transactions::checkReply(reply, request);
     if (verdict.outcome == transactions::Outcome::Good) {
         FUZZ_CHECK(reply.size() == request.replyLength && codec::checksumMatches(reply));

@@ -51,14 +51,14 @@ void TestDataQuery::defaultQueryGoesOutInOrder() {
     QVERIFY(testsupport::happensInOrder(
         comm->log(), {"InBufferCount=0", "RThreshold=7", "Output=01 03 00 00 00 01 84 0A"}));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
-    QCOMPARE(h->state.CmdKind, std::int16_t(1));
-    const transactions::RequestRecord &request = h->engine.lastRequest();
-    QCOMPARE(request.kind, std::int16_t(1));
+    QVERIFY(h->engine.exchange());
+    const transactions::Request &request = h->engine.exchange()->request();
+    QVERIFY(request.kind == transactions::RequestKind::DataQuery);
     QCOMPARE(request.station, 1);
     QCOMPARE(request.function, 3);
     QCOMPARE(request.reg, 0);
     QCOMPARE(request.count, 1);
-    QCOMPARE(request.replyLength, std::int16_t(7));
+    QCOMPARE(request.replyLength, 7);
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     QVERIFY(h->messages.shown.isEmpty());
 }
@@ -200,7 +200,7 @@ void TestDataQuery::validation() {
     QVERIFY(comm->log().isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("previous"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("reply"));
-    QCOMPARE(h->state.CmdKind, std::int16_t(0));
+    QVERIFY(!h->engine.exchange());
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
 }
 
@@ -209,7 +209,6 @@ void TestDataQuery::closedPortIsReported() {
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     comm->forceOpen(false);
     comm->clearLog();
-    h->state.CmdKind = 5;
     h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
@@ -217,8 +216,7 @@ void TestDataQuery::closedPortIsReported() {
     QCOMPARE(h->state.PortReady, false);
     QCOMPARE(comm->log(), QStringList{"PortOpen?"});
     QCOMPARE(comm->sent().size(), 1);
-    QCOMPARE(h->state.CmdKind, std::int16_t(5));
-    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(7));
+    QCOMPARE(h->engine.exchange()->request().replyLength, 7); // the query before stands
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
 }
@@ -258,7 +256,6 @@ void TestDataQuery::failingStepsArePassedOver() {
     QVERIFY(h->messages.shown.isEmpty());
     QCOMPARE(comm->sent().size(), framesSent);
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
-    QCOMPARE(h->state.CmdKind, std::int16_t(1));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
 }
 

@@ -98,7 +98,7 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     device.join();
     heartbeat.stop();
 
-    QVERIFY(tool.h.state().ReplyCount > 100);
+    QVERIFY(tool.h.session.transactions().lineEventCount() > 100);
     QVERIFY2(longestGap < 110, qPrintable(QString::number(longestGap)));
     QVERIFY(tool.h.text(QStringLiteral("txtState")).size() <=
             3 * seriallink::QtSerialComponent::kReadBufferBytes);
@@ -162,7 +162,7 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
     // The last answer may still be on its way.
     QTRY_COMPARE(events.size(), sensor.log().count(QStringLiteral(" out ")));
     QCOMPARE(tool.h.text(QStringLiteral("lblCounter")), QStringLiteral("201"));
-    QCOMPARE(tool.h.state().ReplyCount, 1 + int(events.size()));
+    QCOMPARE(tool.h.session.transactions().lineEventCount(), 1 + int(events.size()));
     QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")), QString::number(1 + events.size()));
     const qsizetype answers = sensor.log().count(QStringLiteral(" out "));
     QCOMPARE(events.size(), answers);

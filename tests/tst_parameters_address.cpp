@@ -102,18 +102,21 @@ void TestParametersAddress::frames() {
     QFETCH(int, threshold);
     QFETCH(int, kind);
     setFields(fields);
-    h->state.ParamIndex = 3;
     h->click(button);
     QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
     QCOMPARE(h->exchangesStarted, 1);
     QCOMPARE(comm->rThreshold(), threshold);
-    QCOMPARE(h->state.CmdKind, std::int16_t(kind));
+    using transactions::RequestKind;
+    const RequestKind sent = kind == 2                 ? RequestKind::ParameterRead
+                             : kind == 3               ? RequestKind::ParameterWrite
+                             : button == u"cmdReadAdd" ? RequestKind::AddressRead
+                                                       : RequestKind::AddressChange;
+    QVERIFY(h->engine.exchange());
+    QVERIFY(h->engine.exchange()->request().kind == sent);
     QCOMPARE(h->text(QStringLiteral("txtCommand")).remove(u' '), QString::fromLatin1(frame));
     QCOMPARE(h->text(QStringLiteral("txtCommand")).size(), 24);
     QCOMPARE(h->frontLamp(), kind == 2 ? QStringLiteral("yellow") : QStringLiteral("green"));
     QVERIFY(h->messages.shown.isEmpty());
-    const int row = button.startsWith(u"cmdREAD") ? button.mid(8, 1).toInt() : 3;
-    QCOMPARE(h->state.ParamIndex, std::int16_t(row)); // only a read moves it
 }
 
 // Each refusal shows its message and leaves the window and the component untouched.
@@ -166,13 +169,12 @@ void TestParametersAddress::refusals() {
     setFields(fields);
     h->setText(QStringLiteral("txtCommand"), QStringLiteral("previous"));
     h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
-    h->state.CmdKind = 1;
     h->click(button);
     QCOMPARE(h->messages.texts(), QStringList{message});
     QVERIFY(comm->log().isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("previous"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("reply"));
-    QCOMPARE(h->state.CmdKind, std::int16_t(1));
+    QVERIFY(!h->engine.exchange());
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
 }
 
@@ -181,7 +183,6 @@ void TestParametersAddress::parameterReadOnAClosedPort() {
     h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
     h->click(QStringLiteral("cmdREAD(1)"));
     QCOMPARE(h->messages.texts(), QStringList{msg::kPortNotOpen});
-    QCOMPARE(h->state.ParamIndex, std::int16_t(1));
     QVERIFY(!h->state.PortReady);
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QString());
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
@@ -196,20 +197,18 @@ void TestParametersAddress::parameterReadOnAClosedPort() {
 void TestParametersAddress::requestsThatTransmitOnAClosedPort_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("echo");
-    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("threshold");
     QTest::newRow("write") << "cmdSet(0)"
-                           << "01 06 0A 01 27 10 C1 EE " << 3 << 8;
+                           << "01 06 0A 01 27 10 C1 EE " << 8;
     QTest::newRow("address read") << "cmdReadAdd"
-                                  << "FA 25 02 00 00 01 99 FE " << 5 << 6;
+                                  << "FA 25 02 00 00 01 99 FE " << 6;
     QTest::newRow("address change") << "cmdChangeID"
-                                    << "01 06 0B 00 00 01 4A 2E " << 5 << 6;
+                                    << "01 06 0B 00 00 01 4A 2E " << 6;
 }
 
 void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QFETCH(QString, button);
     QFETCH(QString, echo);
-    QFETCH(int, kind);
     QFETCH(int, threshold);
     comm->forceOpen(false);
     h->setText(QStringLiteral("txtState"), QStringLiteral("reply"));
@@ -217,7 +216,7 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QVERIFY(h->messages.shown.isEmpty());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), echo);
     QCOMPARE(h->text(QStringLiteral("txtState")), QString());
-    QCOMPARE(h->state.CmdKind, std::int16_t(kind));
+    QVERIFY(!h->engine.exchange());
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(h->state.PortReady);
     QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
@@ -230,8 +229,8 @@ void TestParametersAddress::writeOrderOfOperations() {
     QVERIFY(
         testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=8", "PortOpen?",
                                                   "Output=01 06 0A 02 00 00 2B D2"}));
-    QCOMPARE(h->engine.lastRequest().replyLength, std::int16_t(8)); // the whole echo
-    QCOMPARE(h->engine.lastRequest().reg, 0x0A02);
+    QCOMPARE(h->engine.exchange()->request().replyLength, 8); // the whole echo
+    QCOMPARE(h->engine.exchange()->request().reg, 0x0A02);
 }
 
 QTEST_MAIN(TestParametersAddress)

@@ -97,7 +97,7 @@ void TestPolling::period() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     QFETCH(int, interval);
-    h->state.ReplyCount = 40;
+    h->engine.setLineEventCount(40);
     pollUpTo(77);
     h->setText(QStringLiteral("txtTimerSet"), text);
     h->click(QStringLiteral("cmdOneM"));
@@ -112,7 +112,7 @@ void TestPolling::period() {
     // The counters restart whether or not the period is taken.
     QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("1"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
-    QCOMPARE(h->state.ReplyCount, 1);
+    QCOMPARE(h->engine.lineEventCount(), 1);
     QCOMPARE(comm->sent().size(), 0); // the first query waits for the first tick
 }
 
@@ -258,7 +258,7 @@ void TestPolling::everyReplyIsDecodedOverAPty() {
     tool.click(QStringLiteral("cmdStopOnce"));
     QTRY_COMPARE(shown.size(), device.replies());
     QCOMPARE(tool.text(QStringLiteral("txtValue(0)")), QString::number(lux));
-    QCOMPARE(tool.state().ReplyCount, 1 + device.replies());
+    QCOMPARE(tool.session.transactions().lineEventCount(), 1 + device.replies());
     QCOMPARE(tool.text(QStringLiteral("lblCounter")), QString::number(1 + device.requests()));
     QVERIFY(tool.messages.shown.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "fake_serial_component.h"
 #include "link/serial_component.h"
 #include "transactions/reply_decoding.h"
+#include "window/box_paint.h"
 
 #include <QTest>
 #include <QTimer>
@@ -24,21 +25,36 @@ QByteArray bytes(const QString &hex) {
     return QByteArray::fromHex(hex.toLatin1());
 }
 
-// The texts a decoded reply puts in the window's boxes, "box=text", as the engine places them.
-QStringList boxTexts(const transactions::ReplyView &view) {
+// The texts a decoded reply puts in the window's boxes, "box=text", as the window places them.
+QStringList boxTexts(const window::BoxPaint &paint) {
     QStringList texts;
-    for (const transactions::ValueText &value : view.data.values) {
-        if (value.boxPosition < 4)
-            texts << QStringLiteral("txtValue(%1)=%2").arg(value.boxPosition).arg(value.text);
-    }
-    if (view.parameter)
+    for (const auto &[box, text] : paint.values)
+        texts << QStringLiteral("txtValue(%1)=%2").arg(box).arg(text);
+    if (paint.parameter)
         texts << QStringLiteral("txtsetValue(%1)=%2")
-                     .arg(view.parameter->row)
-                     .arg(view.parameter->text);
-    if (view.address)
-        texts << QStringLiteral("txtSetID(0)=") + *view.address
-              << QStringLiteral("txtStationID=") + *view.address;
+                     .arg(paint.parameter->first)
+                     .arg(paint.parameter->second);
+    if (paint.address)
+        texts << QStringLiteral("txtSetID(0)=") + *paint.address
+              << QStringLiteral("txtStationID=") + *paint.address;
     return texts;
+}
+
+// The rows name the kinds by the numbers the window's handbook gives them.
+transactions::RequestKind kindNumbered(int kind) {
+    using transactions::RequestKind;
+    switch (kind) {
+    case 1:
+        return RequestKind::DataQuery;
+    case 2:
+        return RequestKind::ParameterRead;
+    case 3:
+        return RequestKind::ParameterWrite;
+    case 5:
+        return RequestKind::AddressRead;
+    default:
+        return RequestKind::None;
+    }
 }
 
 } // namespace
@@ -159,14 +175,17 @@ void TestReplyIntake::decoderPositions() {
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, expected);
     QFETCH(QList<int>, black);
-    const transactions::ReplyView view =
-        transactions::decodeReply(QByteArray::fromHex(reply), std::int16_t(kind),
-                                  transactions::startOffset(start), std::int16_t(paramIndex));
-    QCOMPARE(boxTexts(view), expected);
+    transactions::Result result;
+    result.request.kind = kindNumbered(kind);
+    result.request.parameterRow = paramIndex;
+    result.reply = QByteArray::fromHex(reply);
+    transactions::decodeReply(result);
+    const window::BoxPaint paint = window::boxPaint(result, start);
+    QCOMPARE(boxTexts(paint), expected);
     QList<int> blackened;
-    for (int ordinal : view.data.blackenedOrdinals) {
-        if (ordinal < 4)
-            blackened << ordinal;
+    for (const window::BoxRef &box : paint.black) {
+        if (box.group == window::BoxGroup::Value)
+            blackened << box.index;
     }
     QCOMPARE(blackened, black);
 }
@@ -357,10 +376,10 @@ void TestReplyIntake::bytesBeforeAnyRequestAreNotDecoded() {
 }
 
 void TestReplyIntake::countStopsAtItsLargestValue() {
-    h->state.ReplyCount = 2147483646;
+    h->engine.setLineEventCount(2147483646);
     comm->raiseEvent(seriallink::comEventBreak);
     comm->raiseEvent(seriallink::comEventBreak);
-    QCOMPARE(h->state.ReplyCount, 2147483647);
+    QCOMPARE(h->engine.lineEventCount(), 2147483647);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2147483647"));
 }
 

@@ -53,9 +53,9 @@ void TestSimEndToEnd::cleanup() {
 }
 
 void TestSimEndToEnd::clickAndAwaitReply(const QString &button) {
-    const int before = h->state().ReplyCount;
+    const int before = h->session.transactions().lineEventCount();
     h->click(button);
-    QTRY_VERIFY(h->state().ReplyCount > before);
+    QTRY_VERIFY(h->session.transactions().lineEventCount() > before);
     QVERIFY(h->messages.shown.isEmpty());
 }
 
@@ -112,7 +112,7 @@ void TestSimEndToEnd::timedLineReplyInPiecesIsTakenWhole() {
     Harness &t = onLine.h;
     t.setText(QStringLiteral("txtDataLength"), QStringLiteral("6"));
     t.click(QStringLiteral("comDoOnce"));
-    QTRY_COMPARE(t.state().ReplyCount, 1);
+    QTRY_COMPARE(t.session.transactions().lineEventCount(), 1);
     QCOMPARE(t.text(QStringLiteral("txtState")),
              QStringLiteral(" 01 03 0C 04 D2 27 10 01 F4 02 BC 0D AC FF FF 5B B3"));
     QCOMPARE(t.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
@@ -128,7 +128,7 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     Harness &t = onLine.h;
     t.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
     t.click(QStringLiteral("comDoOnce")); // the first reply sets the baseline
-    QTRY_COMPARE(t.state().ReplyCount, 1);
+    QTRY_COMPARE(t.session.transactions().lineEventCount(), 1);
     // A reply takes about 40 of the 50 ms here. QTRY_* sleeps 10 ms between its looks,
     // which would hold the replies back; a signal spy runs the event loop without pause.
     QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
@@ -151,7 +151,7 @@ void TestSimEndToEnd::timedLineWriteEchoIsTakenWhole() {
     Harness &t = onLine.h;
     t.setText(QStringLiteral("txtsetValue(1)"), QStringLiteral("500"));
     t.click(QStringLiteral("cmdSet(1)"));
-    QTRY_COMPARE(t.state().ReplyCount, 1);
+    QTRY_COMPARE(t.session.transactions().lineEventCount(), 1);
     QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 06 0A 02 01 F4 2B C5"));
     QCOMPARE(t.frontLamp(), QStringLiteral("green"));
 }

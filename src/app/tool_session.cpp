@@ -16,7 +16,7 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, seriallink::Operator
     : m_comm(comm), m_ownMessages(boxesUnless(messages, &m_window)),
       m_messages(messages ? *messages : *m_ownMessages),
       m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
-      m_transactions(m_state, m_display, comm, m_messages) {
+      m_transactions(m_state, m_display, comm) {
     window::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
 }
 

@@ -3,7 +3,6 @@
 #include "link/operator_messages.h"
 #include "link/port_settings.h"
 #include "link/serial_component.h"
-#include "transactions/shared_state.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
@@ -13,7 +12,7 @@
 
 namespace app {
 
-// Everything one run of the tool holds: the serial component, the shared state, the window
+// Everything one run of the tool holds: the serial component, the link's state, the window
 // and its display adapter, the port handlers, the engine and the bindings between them. The
 // component is not the window's: it is handed in, so tests run the very same wiring over a
 // pty or a test double.
@@ -26,17 +25,17 @@ public:
     void start();
 
     window::MainWindow &window() { return m_window; }
-    transactions::SharedState &state() { return m_state; }
+    seriallink::LinkState &state() { return m_state; }
     seriallink::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
 
 private:
     seriallink::SerialComponent &m_comm;
-    transactions::SharedState m_state;
+    seriallink::LinkState m_state;
     window::MainWindow m_window;
-    window::WindowDisplay m_display{m_window};
     std::unique_ptr<window::MessageBoxes> m_ownMessages;
     seriallink::OperatorMessages &m_messages;
+    window::WindowDisplay m_display{m_window, m_messages};
     seriallink::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
 };

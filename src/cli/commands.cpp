@@ -139,10 +139,11 @@ int readCommand(SensorClient &client, const QString &station, bool all, Output &
     // Register 0 as the value box shows it, the rest as their parameter rows do.
     QList<std::pair<QString, QString>> fields{{kRegisterNames[0], exchange.values.value(0)}};
     for (int row = 0; row < 5; ++row) {
-        const QByteArray one = exchange.reply.mid(3 + 2 * (row + 1), 2);
-        const auto text =
-            transactions::decodeParameterReply(QByteArray(3, 0) + one, std::int16_t(row));
-        fields.append({kRegisterNames[row + 1], text.value_or(QString())});
+        const std::size_t reg = std::size_t(row) + 1;
+        fields.append({kRegisterNames[row + 1],
+                       reg < exchange.registers.size()
+                           ? transactions::parameterText(row, exchange.registers[reg])
+                           : QString()});
     }
     out.result(fields);
     return kDone;
@@ -175,8 +176,7 @@ int setCommand(SensorClient &client, const QString &station, int row, const QStr
     if (status != kDone)
         return status;
     const auto expected = transactions::parameterRegisterValue(row, value);
-    const QString expectedText =
-        row == 0 ? transactions::tenThousandths(*expected) : QString::number(*expected);
+    const QString expectedText = transactions::parameterText(row, *expected);
     if (readBack.parameters.value(row) != expectedText) {
         print(stderr, QStringLiteral("rx4418k: wrote %1, the sensor now holds %2\n")
                           .arg(expectedText, readBack.parameters.value(row)));
@@ -538,7 +538,7 @@ int runCommandLine(const QStringList &arguments) {
               QStringLiteral("rx4418k: the port did not open: %1\n").arg(comm.failureDetail()));
         return kPortNotOpen;
     }
-    transactions::SharedState state;
+    seriallink::LinkState state;
     state.PortReady = true;
     SensorClient client(comm, state);
     const QString stationText = parser.value(station);

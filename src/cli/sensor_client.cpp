@@ -1,27 +1,32 @@
 #include "cli/sensor_client.h"
 
+#include "transactions/reply_decoding.h"
+
 #include <utility>
 
 namespace cli {
 
-SensorClient::SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state)
-    : m_engine(state, *this, comm, *this) {
-    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
-                     [this] { m_engine.onComm(); });
-}
+SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state)
+    : m_engine(state, *this, comm) {}
 
-void SensorClient::showReceived(const QString &text) {
-    m_exchange.reply = QByteArray::fromHex(text.toLatin1());
-}
-
-void SensorClient::showOutcome(const transactions::Verdict &verdict) {
-    m_exchange.verdict = verdict;
-    m_exchange.reason = transactions::outcomeText(verdict);
-    m_exchange.good = verdict.outcome == transactions::Outcome::Good;
+void SensorClient::exchangeEnded(const transactions::Result &result) {
+    m_exchange.verdict = result.verdict;
+    m_exchange.reason = transactions::outcomeText(result.verdict);
+    m_exchange.good = result.good();
+    m_exchange.reply = result.reply;
+    m_exchange.registers = result.registers;
+    for (std::size_t i = 0; i < result.registers.size(); ++i)
+        m_exchange.values[int(i)] = QString::number(result.registers[i]);
+    const int row = result.request.parameterRow;
+    if (result.request.kind == transactions::RequestKind::ParameterRead &&
+        !result.registers.empty())
+        m_exchange.parameters[row] = transactions::parameterText(row, result.registers.front());
+    if (result.address)
+        m_exchange.address = QString::number(*result.address);
     end();
 }
 
-void SensorClient::show(const QString &text, const QString &, seriallink::MessageIcon) {
+void SensorClient::tell(const QString &text) {
     m_exchange.reason = text;
     m_exchange.refused = true;
     end();

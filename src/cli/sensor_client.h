@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/operator_messages.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 
@@ -15,12 +14,13 @@ namespace cli {
 // How one exchange with the sensor ended, with what the engine showed for it.
 struct Exchange {
     bool good = false;
-    transactions::Verdict verdict; // how it ended, when something was sent
-    QString reason;                // the outcome, or the refusal of a field
-    bool refused = false;          // a field was refused before anything was sent
-    QByteArray reply;              // the bytes received
-    QMap<int, QString> values;     // value boxes by position
-    QMap<int, QString> parameters; // parameter boxes by row
+    transactions::Verdict verdict;        // how it ended, when something was sent
+    QString reason;                       // the outcome, or the refusal of a field
+    bool refused = false;                 // a field was refused before anything was sent
+    QByteArray reply;                     // the bytes received
+    std::vector<std::uint16_t> registers; // the registers a good read returned
+    QMap<int, QString> values;            // the registers read, as whole numbers, by register
+    QMap<int, QString> parameters;        // a parameter read's value as its row shows it
     QString address;
 };
 
@@ -28,9 +28,9 @@ struct Exchange {
 // button runs, with the same frames, checks and conversions, and comes back when its
 // exchange has ended (good, failed, or after the reply time). Event-driven: the wait is the
 // event loop, not a blocking read.
-class SensorClient final : public transactions::Display, public seriallink::OperatorMessages {
+class SensorClient final : public transactions::Display {
 public:
-    SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state);
+    SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state);
 
     using Request = std::function<void(transactions::Transactions &)>;
     // Runs the request and waits in the event loop until its exchange has ended.
@@ -41,20 +41,16 @@ public:
     transactions::Transactions &engine() { return m_engine; }
 
     // transactions::Display
-    void showReceived(const QString &text) override;
+    void showReceived(const QString &) override {}
     void showCommand(const QString &) override {}
     void raiseLamp(transactions::Lamp) override {}
-    void showValue(int box, const QString &text) override { m_exchange.values[box] = text; }
-    void setStale(transactions::Box, int, bool) override {}
-    void showParameter(int row, const QString &text) override { m_exchange.parameters[row] = text; }
-    void showAddress(const QString &text) override { m_exchange.address = text; }
-    void showReplyCount(const QString &) override {}
-    void showPollCount(const QString &) override {}
+    void showLineEventCount(std::int32_t) override {}
+    void showPollCount(long long) override {}
     void showDataLength(const QString &) override {}
-    void showOutcome(const transactions::Verdict &verdict) override;
-    // seriallink::OperatorMessages: a refusal ends the exchange before it starts.
-    void show(const QString &text, const QString &title, seriallink::MessageIcon icon) override;
-    bool isShowing() const override { return false; }
+    void exchangeEnded(const transactions::Result &result) override;
+    // A refusal ends the exchange before it starts.
+    void tell(const QString &message) override;
+    bool telling() const override { return false; }
 
 private:
     void end();

@@ -8,7 +8,7 @@ namespace transactions {
 namespace {
 constexpr double kHighestNewAddress = 35;
 // Both address requests are answered in 6 bytes: [station, function, 01, address, CRC].
-constexpr std::int16_t kAddressReplyLength = 6;
+constexpr int kAddressReplyLength = 6;
 
 codec::Frame addressReadFrame() {
     codec::Frame frame{codec::kAddressReadStation,
@@ -35,13 +35,12 @@ codec::Frame addressChangeFrame(std::uint8_t present, std::uint8_t target) {
 
 void Transactions::addressRead() {
     m_display.showReceived({});
-    m_state.CmdKind = kAddress;
     m_commandText.clear();
     receiveReset();
     const codec::Frame frame = addressReadFrame();
     echo(frame);
     setReplyThreshold(kAddressReplyLength);
-    transmit(frame, kAddress);
+    transmit(Request::of(RequestKind::AddressRead, frame));
 }
 
 // The present and the new address as frame bytes, after the tests in their fixed order;
@@ -49,29 +48,29 @@ void Transactions::addressRead() {
 std::optional<std::pair<std::uint8_t, std::uint8_t>>
 Transactions::addressChangeBytes(const AddressChangeFields &fields) {
     if (!readsAsNumber(fields.present)) {
-        m_messages.show(messages::kOldAddressFormat);
+        m_display.tell(messages::kOldAddressFormat);
         return std::nullopt;
     }
     if (!readsAsNumber(fields.target)) {
-        m_messages.show(messages::kNewAddressFormat);
+        m_display.tell(messages::kNewAddressFormat);
         return std::nullopt;
     }
     m_commandText.clear();
     const double present = *fieldValue(fields.present);
     const double target = *fieldValue(fields.target);
     if (present == 0 || target == 0) {
-        m_messages.show(messages::kAddressZero);
+        m_display.tell(messages::kAddressZero);
         return std::nullopt;
     }
     if (target > kHighestNewAddress) {
-        m_messages.show(messages::kAddressAbove35);
+        m_display.tell(messages::kAddressAbove35);
         return std::nullopt;
     }
     const auto presentByte = asByte(present);
     const auto targetByte = asByte(target);
     if (!presentByte || !targetByte) {
         // A present address beyond a byte or a negative new one cannot go into the frame.
-        m_messages.show(messages::kAddressZero);
+        m_display.tell(messages::kAddressZero);
         return std::nullopt;
     }
     return std::pair{*presentByte, *targetByte};
@@ -81,13 +80,12 @@ void Transactions::addressChange(const AddressChangeFields &fields) {
     const auto addresses = addressChangeBytes(fields);
     if (!addresses)
         return;
-    m_state.CmdKind = kAddress;
     m_display.showReceived({});
     receiveReset();
     const codec::Frame frame = addressChangeFrame(addresses->first, addresses->second);
     echo(frame);
     setReplyThreshold(kAddressReplyLength);
-    transmit(frame, kAddress);
+    transmit(Request::of(RequestKind::AddressChange, frame));
 }
 
 } // namespace transactions

@@ -2,7 +2,6 @@
 
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
-#include "transactions/reply_decoding.h"
 
 namespace transactions {
 
@@ -21,13 +20,13 @@ bool Transactions::validateQueryFields(const QueryFields &f) {
     };
     for (const auto &[text, message] : fields) {
         if (!readsAsNumber(*text)) {
-            m_messages.show(*message);
+            m_display.tell(*message);
             return false;
         }
     }
     const double length = *fieldValue(f.length);
     if (length < kShortestQuery || length > kLongestQuery) {
-        m_messages.show(messages::kLengthRange);
+        m_display.tell(messages::kLengthRange);
         return false;
     }
     return true;
@@ -48,8 +47,7 @@ bool Transactions::sendDataQuery(const QueryFields &fields) {
         return true;
     (*frame)[codec::kRegisterLowByte] = fieldByte(fields.start).value_or(0);
     (*frame)[codec::kValueLowByte] = fieldByte(fields.length).value_or(0);
-    m_request.startOffset = startOffset(fields.start);
-    sendRegisterRead(*frame, kDataQuery);
+    sendRegisterRead(*frame, RequestKind::DataQuery, -1);
     return true;
 }
 

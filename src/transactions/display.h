@@ -1,42 +1,39 @@
 #pragma once
 
-#include "transactions/reply_checks.h"
+#include "transactions/exchange.h"
 
 #include <QString>
+#include <cstdint>
 
 namespace transactions {
 
 // The status light: three lamps on one spot; the one raised last is the one seen.
 enum class Lamp { Red, Yellow, Green };
 
-// The boxes a reply writes: the value boxes 0 to 3, the parameter boxes 0 to 4, and the box of
-// the present address (index 0).
-enum class Box { Value, Parameter, PresentAddress };
-
-// Everything the request and reply handlers change on screen, by what it means. The window
-// implements it over its controls; tests record it.
+// What the engine reports, by what it means: the window presents it over its controls, the
+// command line prints it, tests record it. The engine knows no box and no position: a result
+// is painted by whoever receives it.
 class Display {
 public:
     virtual ~Display();
-    virtual void showReceived(const QString &text) = 0; // the receive box, whole
-    virtual void showCommand(const QString &text) = 0;  // the sent-command box
+    virtual void showReceived(const QString &text) = 0; // the bytes received, as dump text
+    virtual void showCommand(const QString &text) = 0;  // the request sent, as echo text
     virtual void raiseLamp(Lamp lamp) = 0;
-    virtual void showValue(int box, const QString &text) = 0; // value boxes 0 to 3
-    // A stale box keeps its text in grey: the exchange that should have renewed it failed.
-    // A current one is black.
-    virtual void setStale(Box box, int index, bool stale) = 0;
-    virtual void showParameter(int row, const QString &text) = 0;
-    // An address answer goes to the box of the address to change and to the station field.
-    virtual void showAddress(const QString &text) = 0;
-    virtual void showReplyCount(const QString &text) = 0;
-    virtual void showPollCount(const QString &text) = 0;
+    virtual void showLineEventCount(std::int32_t count) = 0; // every event of the line
+    virtual void showPollCount(long long count) = 0;
+    // Polling puts "1" in a data-length field that is not a number.
     virtual void showDataLength(const QString &text) = 0;
-    // The last exchange ended, well or not: its verdict, whose outcomeText() the light's and
-    // the receive box's tooltips show.
-    virtual void showOutcome(const Verdict &verdict) = 0;
-    // A request went out and its reply is due; showOutcome() ends the exchange. A window may
-    // hold back its repaint in between and show the request and its reply at once.
-    virtual void exchangeStarted() {}
+    // A request went out and its reply is due; exchangeEnded() follows. A window may hold
+    // back its repaint in between and show the request and its reply at once.
+    virtual void exchangeStarted(const Exchange &) {}
+    // An exchange ended, well or not; bytes judged after their exchange had ended come here
+    // too (result.wasWaiting false).
+    virtual void exchangeEnded(const Result &result) = 0;
+    // A request refused (a field that is not a number, a closed port): the operator is told
+    // at once and must acknowledge it; returns when that is done.
+    virtual void tell(const QString &message) = 0;
+    // True while a message told is still in front of the operator.
+    virtual bool telling() const = 0;
 };
 
 } // namespace transactions

@@ -2,7 +2,6 @@
 
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
-#include "transactions/reply_decoding.h"
 
 #include <cmath>
 
@@ -10,36 +9,33 @@ namespace transactions {
 
 namespace {
 // A write is answered by its echo, the whole 8-byte request.
-constexpr auto kWriteReplyThreshold = static_cast<std::int16_t>(codec::kRequestLength);
+constexpr int kWriteReplyThreshold = static_cast<int>(codec::kRequestLength);
 } // namespace
 
 // Reads register start + row + 1 with the operator's function code. Validates nothing: a
 // field that does not convert leaves its byte 0.
 void Transactions::parameterRead(int row, const QueryFields &fields) {
     m_commandText.clear();
-    m_state.ParamIndex = static_cast<std::int16_t>(row);
     auto frame = beginRegisterRead(fields);
     if (!frame)
         return;
     if (auto start = readsAsNumber(fields.start))
         (*frame)[codec::kRegisterLowByte] = asByte(std::floor(*start + row + 1)).value_or(0);
     (*frame)[codec::kValueLowByte] = 1;
-    m_request.startOffset = startOffset(fields.start);
-    sendRegisterRead(*frame, kParameterRead);
+    sendRegisterRead(*frame, RequestKind::ParameterRead, row);
 }
 
 void Transactions::parameterWrite(int row, const ParameterWriteFields &fields) {
     const auto value = parameterRegisterValue(row, fields.value);
     if (!value) {
-        m_messages.show(messages::kValueWrong);
+        m_display.tell(messages::kValueWrong);
         return;
     }
     const auto station = fieldByte(fields.station);
     if (!station) {
-        m_messages.show(messages::kStationFormat);
+        m_display.tell(messages::kStationFormat);
         return;
     }
-    m_state.CmdKind = kParameterWrite;
     m_commandText.clear();
     m_display.showReceived({});
     receiveReset();
@@ -53,7 +49,7 @@ void Transactions::parameterWrite(int row, const ParameterWriteFields &fields) {
     codec::fillChecksum(frame);
     echo(frame);
     setReplyThreshold(kWriteReplyThreshold);
-    transmit(frame, kParameterWrite);
+    transmit(Request::of(RequestKind::ParameterWrite, frame, row));
 }
 
 } // namespace transactions

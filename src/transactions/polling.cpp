@@ -12,22 +12,22 @@ constexpr long long kHighestPollCount = 65535;
 } // namespace
 
 void Transactions::showPollCount() {
-    m_display.showPollCount(QString::number(m_pollCount));
+    m_display.showPollCount(m_pollCount);
 }
 
 // The counters restart even when the period is then refused.
 void Transactions::startPolling(const QString &periodText) {
     m_pollCount = 1;
     showPollCount();
-    m_state.ReplyCount = 1;
-    m_display.showReplyCount(QStringLiteral("1"));
+    m_lineEvents = 1;
+    m_display.showLineEventCount(m_lineEvents);
     if (!readsAsNumber(periodText)) {
-        m_messages.show(messages::kPeriodFormat);
+        m_display.tell(messages::kPeriodFormat);
         return;
     }
     const double period = *fieldValue(periodText);
     if (period < kShortestPeriodMs || period > kLongestPeriodMs) {
-        m_messages.show(messages::kPeriodRange);
+        m_display.tell(messages::kPeriodRange);
         return;
     }
     m_timer.setInterval(static_cast<int>(roundHalfEven(*readsAsNumber(periodText))));
@@ -41,7 +41,7 @@ void Transactions::stopPolling() {
 void Transactions::pollingTick(QueryFields fields) {
     // A box opened by an earlier tick (or anything else) is still on screen: its nested event
     // loop delivers our ticks, and a second box must not stack on the first.
-    if (m_messages.isShowing())
+    if (m_display.telling())
         return;
     if (!readsAsNumber(fields.length)) {
         fields.length = QStringLiteral("1");
@@ -51,7 +51,7 @@ void Transactions::pollingTick(QueryFields fields) {
         m_pollCount = 0;
         showPollCount();
     }
-    if (!m_state.PortReady)
+    if (!m_link.PortReady)
         return;
     ++m_pollCount;
     showPollCount();

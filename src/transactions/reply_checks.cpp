@@ -21,21 +21,20 @@ int pairAt(const QByteArray &bytes, qsizetype i) {
 // A reply of the right frame and length that still does not answer the request: a register
 // read names twice as many bytes as registers asked, a write echoes its register and value
 // (as every Modbus write of one register does), an address change names the new address.
-std::optional<Verdict> answerMismatch(const QByteArray &reply, const RequestRecord &request) {
+std::optional<Verdict> answerMismatch(const QByteArray &reply, const Request &request) {
     switch (request.kind) {
-    case kDataQuery:
-    case kParameterRead:
+    case RequestKind::DataQuery:
+    case RequestKind::ParameterRead:
         if (reply.size() > 2 && byteAt(reply, 2) != 2 * request.count)
             return Verdict{Outcome::WrongByteCount, byteAt(reply, 2)};
         break;
-    case kParameterWrite:
+    case RequestKind::ParameterWrite:
         if (reply.size() > 5 &&
             (pairAt(reply, 2) != request.reg || pairAt(reply, 4) != request.count))
             return Verdict{Outcome::EchoMismatch, pairAt(reply, 4)};
         break;
-    case kAddress:
-        if (request.function == codec::kWriteSingleRegister && reply.size() > 3 &&
-            byteAt(reply, 3) != request.replyStation)
+    case RequestKind::AddressChange:
+        if (reply.size() > 3 && byteAt(reply, 3) != request.replyStation)
             return Verdict{Outcome::OtherAddress, byteAt(reply, 3)};
         break;
     default:
@@ -71,14 +70,14 @@ QString exceptionMeaning(int code) {
 
 } // namespace
 
-bool isExceptionReply(const QByteArray &bytes, const RequestRecord &request) {
+bool isExceptionReply(const QByteArray &bytes, const Request &request) {
     return bytes.size() == kExceptionLength && byteAt(bytes, 0) == request.station &&
            byteAt(bytes, 1) == (request.function | codec::kExceptionBit) &&
            codec::checksumMatches(bytes);
 }
 
-Verdict checkReply(const QByteArray &reply, const RequestRecord &request) {
-    if (request.kind == kNoRequest)
+Verdict checkReply(const QByteArray &reply, const Request &request) {
+    if (request.kind == RequestKind::None)
         return {Outcome::Unasked, 0};
     if (isExceptionReply(reply, request))
         return {Outcome::Exception, byteAt(reply, 2)};

@@ -1,8 +1,5 @@
 #include "transactions/reply_decoding.h"
 
-#include "transactions/conversions.h"
-#include "transactions/request_record.h"
-
 namespace transactions {
 
 namespace {
@@ -17,16 +14,6 @@ QString fixedPoint(std::uint16_t value, int divisor, int decimals) {
            QStringLiteral("%1").arg(value % divisor, decimals, 10, QLatin1Char('0'));
 }
 
-std::optional<QString> valueBoxText(double boxPosition, std::uint16_t value) {
-    if (boxPosition == 0 || boxPosition == 6)
-        return QString::number(value);
-    if (boxPosition == 2)
-        return tenThousandths(value);
-    if (boxPosition == 1 || boxPosition == 3 || boxPosition == 4 || boxPosition == 5)
-        return hundredths(value);
-    return std::nullopt;
-}
-
 } // namespace
 
 QString hundredths(std::uint16_t value) {
@@ -36,59 +23,39 @@ QString tenThousandths(std::uint16_t value) {
     return fixedPoint(value, 10000, 4);
 }
 
-double startOffset(const QString &startText) {
-    const auto start = fieldValue(startText);
-    if (!start || *start == 0)
-        return 0;
-    return 2 * (*start - 1);
+QString parameterText(int row, std::uint16_t value) {
+    return row == 0 ? tenThousandths(value) : QString::number(value);
 }
 
-DataReplyView decodeDataReply(const QByteArray &reply, double offset) {
-    DataReplyView view;
+std::vector<std::uint16_t> registerValues(const QByteArray &reply) {
+    std::vector<std::uint16_t> values;
     if (reply.size() < 3)
-        return view;
+        return values;
     const int byteCount = static_cast<std::uint8_t>(reply[2]);
-    int ordinal = 0;
-    for (qsizetype i = 3; i <= byteCount + 1 && i + 1 < reply.size(); i += 2, ++ordinal) {
-        const double position = ordinal + offset;
-        if (auto text = valueBoxText(position, valuePair(reply, i)))
-            view.values.push_back({static_cast<long long>(position), *text});
-        view.blackenedOrdinals.push_back(ordinal);
-    }
-    return view;
+    for (qsizetype i = 3; i <= byteCount + 1 && i + 1 < reply.size(); i += 2)
+        values.push_back(valuePair(reply, i));
+    return values;
 }
 
-std::optional<QString> decodeParameterReply(const QByteArray &reply, std::int16_t paramIndex) {
-    if (reply.size() < 5 || paramIndex < 0 || paramIndex > 4)
-        return std::nullopt;
-    const std::uint16_t value = valuePair(reply, 3);
-    return paramIndex == 0 ? tenThousandths(value) : QString::number(value);
-}
-
-std::optional<QString> decodeAddressReply(const QByteArray &reply) {
+std::optional<std::uint8_t> replyAddress(const QByteArray &reply) {
     if (reply.size() < 4)
         return std::nullopt;
-    return QString::number(static_cast<std::uint8_t>(reply[3]));
+    return static_cast<std::uint8_t>(reply[3]);
 }
 
-ReplyView decodeReply(const QByteArray &reply, std::int16_t cmdKind, double startOffset,
-                      std::int16_t paramIndex) {
-    ReplyView view;
-    switch (cmdKind) {
-    case kDataQuery:
-        view.data = decodeDataReply(reply, startOffset);
+void decodeReply(Result &result) {
+    switch (result.request.kind) {
+    case RequestKind::DataQuery:
+    case RequestKind::ParameterRead:
+        result.registers = registerValues(result.reply);
         break;
-    case kParameterRead:
-        if (auto text = decodeParameterReply(reply, paramIndex))
-            view.parameter = ParameterText{paramIndex, *text};
+    case RequestKind::AddressRead:
+    case RequestKind::AddressChange:
+        result.address = replyAddress(result.reply);
         break;
-    case kAddress:
-        view.address = decodeAddressReply(reply);
-        break;
-    default: // a write's echo, or a reply before any request: shown, not decoded
+    default:
         break;
     }
-    return view;
 }
 
 } // namespace transactions

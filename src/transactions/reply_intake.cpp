@@ -8,16 +8,15 @@
 namespace transactions {
 
 namespace {
-// The window has four value boxes; decoded values for positions beyond them are dropped.
-constexpr long long kValueBoxes = 4;
+const Request kNothingSent{};
 } // namespace
 
-// Counts every event of the component; a receive event's bytes are shown, and decoded when
-// they check against the request last sent. Shows no message, ever.
-void Transactions::onComm() {
-    if (m_state.ReplyCount < std::numeric_limits<std::int32_t>::max())
-        ++m_state.ReplyCount;
-    m_display.showReplyCount(QString::number(m_state.ReplyCount));
+// Counts every event of the line; a receive event's bytes are shown, and decoded when they
+// check against the request last sent. Tells the operator nothing, ever.
+void Transactions::onLineEvent() {
+    if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
+        ++m_lineEvents;
+    m_display.showLineEventCount(m_lineEvents);
     if (m_comm.CommEvent() == seriallink::comEventDeviceLost)
         portWentAway();
     if (m_comm.CommEvent() != seriallink::comEvReceive)
@@ -32,22 +31,24 @@ void Transactions::portWentAway() {
     if (seriallink::readsTrue(m_comm.PortOpen()))
         return;
     m_portLost = true;
-    if (m_awaitingReply)
-        endExchange({Outcome::PortLost}, true);
+    if (awaitingReply())
+        endExchange({Outcome::PortLost}, {}, true);
 }
 
 // A request that found the port closed sent nothing; its exchange ends here, with the reason.
 void Transactions::endClosedPortRequest() {
-    m_display.showOutcome({m_portLost ? Outcome::PortLost : Outcome::PortNotOpen});
+    Result result;
+    result.verdict = {m_portLost ? Outcome::PortLost : Outcome::PortNotOpen};
+    m_display.exchangeEnded(result);
 }
 
 // An exception reply is shorter than any reply the receive threshold waits for: it is taken as
 // soon as it is whole.
 void Transactions::onInputArrived() {
-    if (!m_awaitingReply)
+    if (!awaitingReply())
         return;
     const auto arrived = m_comm.PeekInput();
-    if (!arrived || !isExceptionReply(*arrived, m_request))
+    if (!arrived || !isExceptionReply(*arrived, m_exchange->request()))
         return;
     takeReply(*arrived);
 }
@@ -61,92 +62,60 @@ void Transactions::takeReply(const QByteArray &ifUnreadable) {
     judgeReply(reply);
 }
 
+// Bytes are read against the last exchange, whether it still waits or not: a reply that
+// checks after its time is decoded all the same.
 void Transactions::judgeReply(const QByteArray &reply) {
-    const Verdict verdict = checkReply(reply, m_request);
+    const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
     if (verdict.outcome != Outcome::Good) {
-        endExchange(verdict, true);
+        endExchange(verdict, reply, true);
         return;
     }
-    decodeReply(reply);
-    m_awaitingReply = false;
-    m_replyTimer.stop();
+    const Result result = resultOf(verdict, reply);
     m_display.raiseLamp(Lamp::Green);
-    m_display.showOutcome(verdict);
+    m_display.exchangeEnded(result);
 }
 
 // The bytes that did arrive stay in the buffer: should the rest still come and the whole
 // check, it is decoded then.
 void Transactions::replyTimedOut() {
-    if (!m_awaitingReply)
+    if (!awaitingReply())
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
     if (!arrived.isEmpty())
         m_display.showReceived(codec::dumpText(arrived));
-    endExchange({arrived.isEmpty() ? Outcome::NoReply : Outcome::TooShort}, true);
+    endExchange({arrived.isEmpty() ? Outcome::NoReply : Outcome::TooShort}, arrived, true);
 }
 
 // The next request is about to go out: the light goes straight to that request's colour,
-// the boxes and the tooltip tell that this exchange failed.
+// the result tells that this exchange failed.
 void Transactions::concludeUnanswered() {
-    if (!m_awaitingReply)
+    if (!awaitingReply())
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
-    endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, false);
+    endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, arrived, false);
 }
 
-// A failed exchange leaves the boxes its request would have renewed grey; bytes that fail
-// after the exchange has ended change only the light and the reason.
-void Transactions::endExchange(const Verdict &verdict, bool redLight) {
-    if (m_awaitingReply)
-        markStale(true);
-    m_awaitingReply = false;
-    m_replyTimer.stop();
+// Bytes that fail after the exchange has ended change only the light and the reason.
+void Transactions::endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight) {
+    const Result result = resultOf(verdict, reply);
     if (redLight)
         m_display.raiseLamp(Lamp::Red);
-    m_display.showOutcome(verdict);
+    m_display.exchangeEnded(result);
 }
 
-// The boxes a reply of the request last sent writes: for a data query the boxes of its value
-// ordinals, which each good reply turns black.
-void Transactions::markStale(bool stale) {
-    switch (m_request.kind) {
-    case kDataQuery:
-        for (int ordinal = 0; ordinal < m_request.count && ordinal < kValueBoxes; ++ordinal)
-            m_display.setStale(Box::Value, ordinal, stale);
-        break;
-    case kParameterRead:
-        m_display.setStale(Box::Parameter, m_request.parameterRow, stale);
-        break;
-    case kAddress:
-        m_display.setStale(Box::PresentAddress, 0, stale);
-        break;
-    default: // a write's echo renews no box
-        break;
-    }
-}
-
-// A value goes to the box of its position (value ordinal + start offset), while the colour
-// goes to the box of its ordinal: with a start offset one box is written and another turns
-// black.
-void Transactions::decodeReply(const QByteArray &reply) {
-    const ReplyView view = transactions::decodeReply(reply, m_request.kind, m_request.startOffset,
-                                                     m_request.parameterRow);
-    for (const ValueText &value : view.data.values) {
-        if (value.boxPosition < kValueBoxes)
-            m_display.showValue(static_cast<int>(value.boxPosition), value.text);
-    }
-    for (int ordinal : view.data.blackenedOrdinals) {
-        if (ordinal < kValueBoxes)
-            m_display.setStale(Box::Value, ordinal, false);
-    }
-    if (view.parameter) {
-        m_display.showParameter(view.parameter->row, view.parameter->text);
-        m_display.setStale(Box::Parameter, view.parameter->row, false);
-    }
-    if (view.address) {
-        m_display.showAddress(*view.address);
-        m_display.setStale(Box::PresentAddress, 0, false);
-    }
+// Ends the exchange in flight, if any, with this verdict; a good reply's values decoded.
+Result Transactions::resultOf(const Verdict &verdict, const QByteArray &reply) {
+    Result result;
+    result.verdict = verdict;
+    result.reply = reply;
+    if (!m_exchange)
+        return result;
+    result.request = m_exchange->request();
+    result.wasWaiting = m_exchange->inFlight();
+    m_exchange->end();
+    if (result.good())
+        decodeReply(result);
+    return result;
 }
 
 } // namespace transactions

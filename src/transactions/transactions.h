@@ -1,32 +1,32 @@
 #pragma once
 
-#include "link/operator_messages.h"
+#include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/display.h"
+#include "transactions/exchange.h"
 #include "transactions/fields.h"
 #include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
-#include "transactions/request_record.h"
-#include "transactions/shared_state.h"
 
-#include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace transactions {
 
-// The engine: the five requests, the receive handler and cyclic polling. It knows no widgets:
-// each request takes the field texts it reads, and every change on screen goes out through
-// the Display. Each call runs to its end and returns at once: a request hands its frame to
-// the component and the reply comes back later through onComm(). Nothing here waits.
+// The engine: the five requests, the receive handler and cyclic polling, one exchange in
+// flight at a time. It knows no widgets: each request takes the field texts it reads, and
+// what it reports goes out through the Display, each exchange ending in one Result. It wires
+// itself to the line it is given. Each call runs to its end and returns at once: a request
+// hands its frame to the line and the reply comes back later. Nothing here waits.
 class Transactions {
 public:
     // How long a request waits for its whole reply before the exchange counts as failed.
     static constexpr std::chrono::milliseconds kReplyTime{1000};
 
-    Transactions(SharedState &state, Display &display, seriallink::SerialComponent &comm,
-                 seriallink::OperatorMessages &messages);
+    Transactions(seriallink::LinkState &link, Display &display, seriallink::SerialComponent &comm);
+    ~Transactions();
 
     void dataQuery(const QueryFields &fields);
     // Parameter rows 0 to 4.
@@ -34,62 +34,62 @@ public:
     void parameterWrite(int row, const ParameterWriteFields &fields);
     void addressRead();
     void addressChange(const AddressChangeFields &fields);
-    // The component's OnComm.
-    void onComm();
     void startPolling(const QString &periodText);
     void stopPolling();
     // A tick of the polling timer, with the query fields as they stand.
     void pollingTick(QueryFields fields);
-    // The start field was edited: a data-query reply still awaited lands accordingly.
-    void startFieldChanged(const QString &startText);
-    // The reply time of the request in flight ran out.
+    // The reply time of the exchange in flight ran out.
     void replyTimedOut();
-    // How long the next requests wait for their whole reply (kReplyTime unless set).
-    void setReplyTime(std::chrono::milliseconds time) { m_replyTimer.setInterval(time); }
+    // How long the next exchanges wait for their whole reply (kReplyTime unless set).
+    void setReplyTime(std::chrono::milliseconds time) { m_replyTime = time; }
 
     // True from the moment a frame goes out until its exchange ends, well or not.
-    bool awaitingReply() const { return m_awaitingReply; }
+    bool awaitingReply() const { return m_exchange && m_exchange->inFlight(); }
+    // The exchange in flight, or the last one; null before the first request went out.
+    const Exchange *exchange() const { return m_exchange.get(); }
     // Timer2: its ticks are for pollingTick().
     PeriodicTimer &pollingTimer() { return m_timer; }
-    const RequestRecord &lastRequest() const { return m_request; }
     long long pollCount() const { return m_pollCount; }
+    std::int32_t lineEventCount() const { return m_lineEvents; }
+    // The reply counter starts again from here (the start of polling sets it to 1).
+    void setLineEventCount(std::int32_t count) { m_lineEvents = count; }
 
 private:
+    void onLineEvent();
     bool validateQueryFields(const QueryFields &fields);
     bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
     void receiveReset();
     void echo(const codec::Frame &frame);
-    void output(const codec::Frame &frame, std::int16_t kind);
-    void transmit(const codec::Frame &frame, std::int16_t kind);
+    void output(const Request &request);
+    void transmit(const Request &request);
     std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
-    void sendRegisterRead(codec::Frame &frame, std::int16_t kind);
-    void setReplyThreshold(std::int16_t length);
+    void sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow);
+    void setReplyThreshold(int length);
     std::optional<std::pair<std::uint8_t, std::uint8_t>>
     addressChangeBytes(const AddressChangeFields &fields);
-    void decodeReply(const QByteArray &reply);
     void showPollCount();
     void onInputArrived();
     void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);
-    void endExchange(const Verdict &verdict, bool redLight);
+    void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
+    Result resultOf(const Verdict &verdict, const QByteArray &reply);
     void concludeUnanswered();
-    void markStale(bool stale);
     void portWentAway();
     void endClosedPortRequest();
 
-    SharedState &m_state;
+    seriallink::LinkState &m_link;
     Display &m_display;
     seriallink::SerialComponent &m_comm;
-    seriallink::OperatorMessages &m_messages;
     PeriodicTimer m_timer;
-    QTimer m_replyTimer;
-    RequestRecord m_request;
-    bool m_awaitingReply = false;
+    std::unique_ptr<Exchange> m_exchange; // in flight, or the last one
+    std::unique_ptr<Exchange> m_previous;
+    std::chrono::milliseconds m_replyTime = kReplyTime;
     bool m_portLost = false; // the port closed because its device went away
     QString m_commandText;   // the echo of the request being built
-    std::int16_t m_replyLength = 0;
+    int m_replyLength = 0;   // of the request being built
     long long m_pollCount = 0;
+    std::int32_t m_lineEvents = 0;
 };
 
 } // namespace transactions

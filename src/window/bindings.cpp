@@ -65,16 +65,12 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, seriallink::PortSe
                      [&p, portList] { p.portChoice(portList->currentIndex()); });
     QObject::connect(&t.pollingTimer(), &transactions::PeriodicTimer::timeout, &w,
                      [&w, &t] { t.pollingTick(queryFields(w)); });
-    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &w, [&t] { t.onComm(); });
     // Read again at every opening, so an adapter plugged in meanwhile shows.
     QObject::connect(w.control<ListBox>(QStringLiteral("Combo1")), &ListBox::aboutToShowPopup, &w,
                      [&w, &comm] {
                          w.showPortEntries(seriallink::portEntries(seriallink::kPortEntries),
                                            comm.CommPort().value_or(0), comm.failureDetail());
                      });
-    // A data-query reply lands by the start field as it stands when the reply comes.
-    QObject::connect(w.control<QLineEdit>(QStringLiteral("txtStartID")), &QLineEdit::textChanged,
-                     &w, [&t](const QString &text) { t.startFieldChanged(text); });
 }
 
 } // namespace window

@@ -19,10 +19,10 @@ transactions::QueryFields queryFields(const MainWindow &window);
 transactions::ParameterWriteFields parameterWriteFields(const MainWindow &window, int row);
 transactions::AddressChangeFields addressChangeFields(const MainWindow &window);
 
-// Connects every event the system handles to its handler, all in one place: the buttons,
-// the port list's choice, the polling timer, the component's OnComm and the start field's
-// edits. Nothing else of the window (Combo2, the other text boxes, resizing, closing) has a
-// handler.
+// Connects every event of the window the system handles to its handler, all in one place:
+// the buttons, the port list's choice and opening, and the polling timer. Nothing else of the
+// window (Combo2, the text boxes, resizing, closing) has a handler; the engine listens to the
+// line itself.
 void bindEvents(MainWindow &window, transactions::Transactions &transactions,
                 seriallink::PortSettings &portSettings, seriallink::SerialComponent &comm);
 

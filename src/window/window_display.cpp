@@ -27,8 +27,9 @@ std::array<T *, N> controlArray(const MainWindow &w, const char *name) {
 
 } // namespace
 
-WindowDisplay::WindowDisplay(MainWindow &w)
-    : m_stationField(w.control<QLineEdit>(QStringLiteral("txtStationID"))),
+WindowDisplay::WindowDisplay(MainWindow &w, seriallink::OperatorMessages &messages)
+    : m_messages(messages), m_stationField(w.control<QLineEdit>(QStringLiteral("txtStationID"))),
+      m_startField(w.control<QLineEdit>(QStringLiteral("txtStartID"))),
       m_dataLengthField(w.control<QLineEdit>(QStringLiteral("txtDataLength"))),
       m_valueBoxes(controlArray<QLineEdit, 4>(w, "txtValue")),
       m_parameterBoxes(controlArray<QLineEdit, 5>(w, "txtsetValue")),
@@ -73,7 +74,7 @@ void WindowDisplay::putReceived() {
     cursor.endEditBlock();
 }
 
-void WindowDisplay::exchangeStarted() {
+void WindowDisplay::exchangeStarted(const transactions::Exchange &) {
     m_repaintHold.hold();
 }
 
@@ -96,19 +97,40 @@ void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
     }
 }
 
-void WindowDisplay::showValue(int box, const QString &text) {
-    QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
-    if (edit->text() != text) // a steady light gives the same value again; it needs no new layout
-        edit->setText(text);
+// A data-query reply lands by the start field as it stands when the reply comes.
+void WindowDisplay::exchangeEnded(const transactions::Result &result) {
+    paint(boxPaint(result, m_startField->text()));
+    showOutcome(result.verdict);
 }
 
-void WindowDisplay::setStale(transactions::Box box, int index, bool stale) {
+void WindowDisplay::paint(const BoxPaint &paint) {
+    for (const BoxRef &box : paint.grey)
+        setColour(box, false);
+    for (const auto &[box, text] : paint.values) {
+        QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
+        if (edit->text() != text) // a steady light gives the same value again: no new layout
+            edit->setText(text);
+    }
+    if (paint.parameter)
+        m_parameterBoxes.at(static_cast<std::size_t>(paint.parameter->first))
+            ->setText(paint.parameter->second);
+    if (paint.address) {
+        m_presentAddressBox->setText(*paint.address);
+        m_stationField->setText(*paint.address);
+    }
+    for (const BoxRef &box : paint.black)
+        setColour(box, true);
+}
+
+// A grey box keeps its text from an earlier exchange: the one that should have renewed it
+// failed. A current one is black.
+void WindowDisplay::setColour(BoxRef box, bool current) {
     QLineEdit *edit = m_presentAddressBox;
-    if (box == transactions::Box::Value)
-        edit = m_valueBoxes.at(static_cast<std::size_t>(index));
-    else if (box == transactions::Box::Parameter)
-        edit = m_parameterBoxes.at(static_cast<std::size_t>(index));
-    const QColor colour = stale ? kStaleText : QColor(Qt::black);
+    if (box.group == BoxGroup::Value)
+        edit = m_valueBoxes.at(static_cast<std::size_t>(box.index));
+    else if (box.group == BoxGroup::Parameter)
+        edit = m_parameterBoxes.at(static_cast<std::size_t>(box.index));
+    const QColor colour = current ? QColor(Qt::black) : kStaleText;
     if (edit->palette().color(QPalette::Text) == colour)
         return; // a palette change restyles the box; most replies find it black already
     QPalette palette = edit->palette();
@@ -139,21 +161,12 @@ void WindowDisplay::showOpenFailure(const QString &failure) {
                                       : kLightToolTip + QStringLiteral("\n串口未打开：") + failure);
 }
 
-void WindowDisplay::showParameter(int row, const QString &text) {
-    m_parameterBoxes.at(static_cast<std::size_t>(row))->setText(text);
+void WindowDisplay::showLineEventCount(std::int32_t count) {
+    m_replyCounter->setText(QString::number(count));
 }
 
-void WindowDisplay::showAddress(const QString &text) {
-    m_presentAddressBox->setText(text);
-    m_stationField->setText(text);
-}
-
-void WindowDisplay::showReplyCount(const QString &text) {
-    m_replyCounter->setText(text);
-}
-
-void WindowDisplay::showPollCount(const QString &text) {
-    m_pollCounter->setText(text);
+void WindowDisplay::showPollCount(long long count) {
+    m_pollCounter->setText(QString::number(count));
 }
 
 void WindowDisplay::showDataLength(const QString &text) {

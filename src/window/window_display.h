@@ -1,7 +1,10 @@
 #pragma once
 
+#include "link/operator_messages.h"
 #include "link/port_view.h"
 #include "transactions/display.h"
+#include "transactions/reply_checks.h"
+#include "window/box_paint.h"
 #include "window/repaint_hold.h"
 
 #include <QString>
@@ -18,23 +21,22 @@ namespace window {
 
 class MainWindow;
 
-// The engine's and the port handlers' changes on screen, applied to the window's controls.
+// The engine's and the port handlers' reports, presented on the window's controls: each
+// result painted into the boxes, refusals told in message boxes.
 class WindowDisplay final : public transactions::Display, public seriallink::PortView {
 public:
-    explicit WindowDisplay(MainWindow &window);
+    WindowDisplay(MainWindow &window, seriallink::OperatorMessages &messages);
 
     void showReceived(const QString &text) override;
     void showCommand(const QString &text) override;
     void raiseLamp(transactions::Lamp lamp) override;
-    void showValue(int box, const QString &text) override;
-    void setStale(transactions::Box box, int index, bool stale) override;
-    void showParameter(int row, const QString &text) override;
-    void showAddress(const QString &text) override;
-    void showReplyCount(const QString &text) override;
-    void showPollCount(const QString &text) override;
+    void showLineEventCount(std::int32_t count) override;
+    void showPollCount(long long count) override;
     void showDataLength(const QString &text) override;
-    void showOutcome(const transactions::Verdict &verdict) override;
-    void exchangeStarted() override;
+    void exchangeStarted(const transactions::Exchange &exchange) override;
+    void exchangeEnded(const transactions::Result &result) override;
+    void tell(const QString &message) override { m_messages.show(message); }
+    bool telling() const override { return m_messages.isShowing(); }
 
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override;
@@ -44,9 +46,15 @@ public:
 
 private:
     void putReceived();
+    void paint(const BoxPaint &paint);
+    void setColour(BoxRef box, bool current);
+    void showOutcome(const transactions::Verdict &verdict);
     void setLightToolTip(const QString &tip);
 
+    seriallink::OperatorMessages &m_messages;
+
     QLineEdit *m_stationField;
+    QLineEdit *m_startField;
     QLineEdit *m_dataLengthField;
     std::array<QLineEdit *, 4> m_valueBoxes{};
     std::array<QLineEdit *, 5> m_parameterBoxes{};

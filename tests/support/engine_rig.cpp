@@ -21,8 +21,6 @@ EngineRig::EngineRig() {
                          row.kind == window::Kind::MultiText))
             m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf16(row.text));
     }
-    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
-                     [this] { engine.onComm(); });
     QObject::connect(&engine.pollingTimer(), &transactions::PeriodicTimer::timeout, &comm,
                      [this] { tick(); });
 }
@@ -35,8 +33,6 @@ void EngineRig::openAsAfterStartUp() {
 
 void EngineRig::setText(const QString &name, const QString &text) {
     m_texts[name] = text;
-    if (name == u"txtStartID")
-        engine.startFieldChanged(text);
 }
 
 transactions::QueryFields EngineRig::queryFields() const {
@@ -85,32 +81,42 @@ void EngineRig::raiseLamp(transactions::Lamp lamp) {
     }
 }
 
-void EngineRig::setStale(transactions::Box box, int index, bool stale) {
-    const QString name = box == transactions::Box::Value       ? QStringLiteral("txtValue(%1)")
-                         : box == transactions::Box::Parameter ? QStringLiteral("txtsetValue(%1)")
-                                                               : QStringLiteral("txtSetID(%1)");
-    m_colours[name.arg(index)] = stale ? QStringLiteral("grey") : QStringLiteral("black");
+// The window's own painting of a result, into the table.
+void EngineRig::exchangeEnded(const transactions::Result &result) {
+    paint(window::boxPaint(result, text(QStringLiteral("txtStartID"))));
+    m_outcome = transactions::outcomeText(result.verdict);
 }
 
-void EngineRig::showValue(int box, const QString &text) {
-    m_texts[QStringLiteral("txtValue(%1)").arg(box)] = text;
+void EngineRig::paint(const window::BoxPaint &paint) {
+    for (const window::BoxRef &box : paint.grey)
+        setColour(box, false);
+    for (const auto &[box, value] : paint.values)
+        m_texts[QStringLiteral("txtValue(%1)").arg(box)] = value;
+    if (paint.parameter)
+        m_texts[QStringLiteral("txtsetValue(%1)").arg(paint.parameter->first)] =
+            paint.parameter->second;
+    if (paint.address) {
+        m_texts[QStringLiteral("txtSetID(0)")] = *paint.address;
+        m_texts[QStringLiteral("txtStationID")] = *paint.address;
+    }
+    for (const window::BoxRef &box : paint.black)
+        setColour(box, true);
 }
 
-void EngineRig::showParameter(int row, const QString &text) {
-    m_texts[QStringLiteral("txtsetValue(%1)").arg(row)] = text;
+void EngineRig::setColour(window::BoxRef box, bool current) {
+    const QString name = box.group == window::BoxGroup::Value ? QStringLiteral("txtValue(%1)")
+                         : box.group == window::BoxGroup::Parameter
+                             ? QStringLiteral("txtsetValue(%1)")
+                             : QStringLiteral("txtSetID(%1)");
+    m_colours[name.arg(box.index)] = current ? QStringLiteral("black") : QStringLiteral("grey");
 }
 
-void EngineRig::showAddress(const QString &text) {
-    m_texts[QStringLiteral("txtSetID(0)")] = text;
-    m_texts[QStringLiteral("txtStationID")] = text;
+void EngineRig::showLineEventCount(std::int32_t count) {
+    m_texts[QStringLiteral("lblErrCounter")] = QString::number(count);
 }
 
-void EngineRig::showReplyCount(const QString &text) {
-    m_texts[QStringLiteral("lblErrCounter")] = text;
-}
-
-void EngineRig::showPollCount(const QString &text) {
-    m_texts[QStringLiteral("lblCounter")] = text;
+void EngineRig::showPollCount(long long count) {
+    m_texts[QStringLiteral("lblCounter")] = QString::number(count);
 }
 
 void EngineRig::showDataLength(const QString &text) {

@@ -4,6 +4,7 @@
 #include "link/port_settings.h"
 #include "recording_messages.h"
 #include "transactions/transactions.h"
+#include "window/box_paint.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -12,8 +13,8 @@ namespace testsupport {
 
 // The engine and the port handlers with no window at all: the field texts the requests read
 // and the texts the engine shows live in one table by control name, so a test sets fields,
-// "clicks" by button name and reads back what the engine reported, exactly as the window
-// would show it. Lists are the positions chosen in them.
+// "clicks" by button name and reads back what the engine reported, painted as the window
+// paints it. Lists are the positions chosen in them.
 class EngineRig final : public transactions::Display, public seriallink::PortView {
 public:
     EngineRig();
@@ -50,17 +51,15 @@ public:
     void showReceived(const QString &text) override { m_texts[QStringLiteral("txtState")] = text; }
     void showCommand(const QString &text) override { m_texts[QStringLiteral("txtCommand")] = text; }
     void raiseLamp(transactions::Lamp lamp) override;
-    void showValue(int box, const QString &text) override;
-    void setStale(transactions::Box box, int index, bool stale) override;
-    void showParameter(int row, const QString &text) override;
-    void showAddress(const QString &text) override;
-    void showReplyCount(const QString &text) override;
-    void showPollCount(const QString &text) override;
+    void showLineEventCount(std::int32_t count) override;
+    void showPollCount(long long count) override;
     void showDataLength(const QString &text) override;
-    void showOutcome(const transactions::Verdict &verdict) override {
-        m_outcome = transactions::outcomeText(verdict);
+    void exchangeStarted(const transactions::Exchange &) override { ++exchangesStarted; }
+    void exchangeEnded(const transactions::Result &result) override;
+    void tell(const QString &message) override {
+        messages.show(message, {}, seriallink::MessageIcon::None);
     }
-    void exchangeStarted() override { ++exchangesStarted; }
+    bool telling() const override { return messages.isShowing(); }
     void showStation(const QString &text) override;
     void choosePortEntry(int position) override { portPosition = position; }
     void chooseRateEntry(int position) override { ratePosition = position; }
@@ -76,11 +75,14 @@ public:
     QTemporaryDir dir;
     FakeSerialComponent comm;
     RecordingMessages messages;
-    transactions::SharedState state;
+    seriallink::LinkState state;
     seriallink::PortSettings ports{state, *this, comm, messages, settingsPath()};
-    transactions::Transactions engine{state, *this, comm, messages};
+    transactions::Transactions engine{state, *this, comm};
 
 private:
+    void paint(const window::BoxPaint &paint);
+    void setColour(window::BoxRef box, bool current);
+
     QMap<QString, QString> m_texts;
     QMap<QString, QString> m_colours;
     QString m_outcome;

@@ -24,7 +24,7 @@ public:
         : session(comm, &messages, dir.filePath(QStringLiteral("comm.set"))) {}
 
     window::MainWindow &window() { return session.window(); }
-    transactions::SharedState &state() { return session.state(); }
+    seriallink::LinkState &state() { return session.state(); }
     QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
     QLineEdit *edit(const QString &name) { return window().control<QLineEdit>(name); }

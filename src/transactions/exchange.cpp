@@ -1,0 +1,52 @@
+#include "transactions/exchange.h"
+
+namespace transactions {
+
+Request Request::of(RequestKind kind, const codec::Frame &frame, int parameterRow) {
+    Request request;
+    request.kind = kind;
+    request.frame = frame;
+    request.station = frame[codec::kStationByte];
+    request.function = frame[codec::kFunctionByte];
+    request.reg = static_cast<std::uint16_t>(frame[codec::kRegisterHighByte] << 8 |
+                                             frame[codec::kRegisterLowByte]);
+    request.count =
+        static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 | frame[codec::kValueLowByte]);
+    request.parameterRow = parameterRow;
+    request.replyStation =
+        kind == RequestKind::AddressChange ? frame[codec::kValueLowByte] : request.station;
+    return request;
+}
+
+Exchange::Exchange(Request request, std::chrono::milliseconds replyTime)
+    : m_request(request), m_replyTime(replyTime) {
+    m_replyTimer.setSingleShot(true);
+    // A coarse timer may end the reply time 5 % early or late: a reply at 955 ms refused, one
+    // at 1045 ms taken.
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_replyTimer.setInterval(replyTime);
+    connect(&m_replyTimer, &QTimer::timeout, this, [this] {
+        if (inFlight())
+            Q_EMIT replyTimeOver();
+    });
+}
+
+void Exchange::beginSending() {
+    m_state = State::Sending;
+    m_sentAt = std::chrono::steady_clock::now();
+    m_replyTimer.start();
+}
+
+bool Exchange::nowWaiting() {
+    if (m_state != State::Sending)
+        return false;
+    m_state = State::Waiting;
+    return true;
+}
+
+void Exchange::end() {
+    m_state = State::Ended;
+    m_replyTimer.stop();
+}
+
+} // namespace transactions

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "codec/frame.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace transactions {
+
+enum class RequestKind {
+    None, // nothing sent yet: bytes then have nothing to be read against
+    DataQuery,
+    ParameterRead,
+    ParameterWrite,
+    AddressRead,
+    AddressChange,
+};
+
+// One request as it went out: what its reply is checked and decoded against.
+struct Request {
+    RequestKind kind = RequestKind::None;
+    codec::Frame frame{};
+    std::uint8_t station = 0;
+    std::uint8_t function = 0;
+    std::uint16_t reg = 0;
+    std::uint16_t count = 0; // the register count of a read, the value of a write
+    int parameterRow = -1;   // the row of a parameter read or write, 0 to 4
+    int replyLength = 0;     // the length of its whole reply
+    // The station its reply comes from: the request's own, except for the address change,
+    // which the sensor answers from the new address.
+    std::uint8_t replyStation = 0;
+
+    static Request of(RequestKind kind, const codec::Frame &frame, int parameterRow = -1);
+};
+
+enum class Outcome {
+    Good,
+    BadChecksum,
+    OtherStation,
+    OtherFunction,
+    Exception, // detail: the exception code
+    TooShort,
+    WrongLength,
+    WrongByteCount, // detail: the byte count a register read's reply named
+    EchoMismatch,   // detail: the value the echo of a write carried
+    OtherAddress,   // detail: the address an address change's reply named
+    NoReply,        // nothing complete within the reply time
+    Unanswered,     // nothing complete when the next request went out
+    Unasked,        // bytes with no request sent to read them against
+    PortNotOpen,    // the request found the port closed and sent nothing
+    PortLost,       // the device went away: the port closed under the request
+};
+
+struct Verdict {
+    Outcome outcome = Outcome::Good;
+    int detail = 0; // the station, function or exception code the reply carried
+};
+
+// How an exchange ended: the verdict, the bytes received and, for a reply that checks, what
+// it says. A front end paints or prints it; nothing in it is text for a window.
+struct Result {
+    Request request;
+    Verdict verdict;
+    QByteArray reply;
+    std::vector<std::uint16_t> registers; // a register read's values, in register order
+    std::optional<std::uint8_t> address;  // an address reply's address
+    // The exchange was waiting for this when it came. Bytes judged after their exchange ended,
+    // and a request that found the port closed, end no waiting exchange.
+    bool wasWaiting = false;
+
+    bool good() const { return verdict.outcome == Outcome::Good; }
+};
+
+// One request in flight, from the moment its frame is handed to the line until its result:
+// Idle (built), Sending (handed over, the reply time running), Waiting (out, its reply due),
+// Ended. The reply timer is the exchange's own, so a timeout can only end the exchange that
+// started it, and only while it waits.
+class Exchange final : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Sending, Waiting, Ended };
+
+    Exchange(Request request, std::chrono::milliseconds replyTime);
+
+    const Request &request() const { return m_request; }
+    State state() const { return m_state; }
+    // Sending or Waiting: a reply is due.
+    bool inFlight() const { return m_state == State::Sending || m_state == State::Waiting; }
+    std::chrono::milliseconds replyTime() const { return m_replyTime; }
+    // When the frame was handed over; the reply time counts from there.
+    std::chrono::steady_clock::time_point sentAt() const { return m_sentAt; }
+
+    void beginSending();
+    // The frame is out; false when the exchange ended while it went (the device went away).
+    bool nowWaiting();
+    void end();
+
+Q_SIGNALS:
+    // The reply time ran out while the exchange was in flight.
+    void replyTimeOver();
+
+private:
+    Request m_request;
+    std::chrono::milliseconds m_replyTime;
+    std::chrono::steady_clock::time_point m_sentAt;
+    State m_state = State::Idle;
+    QTimer m_replyTimer;
+};
+
+} // namespace transactions

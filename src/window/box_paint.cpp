@@ -1,0 +1,98 @@
+#include "window/box_paint.h"
+
+#include "transactions/conversions.h"
+#include "transactions/reply_decoding.h"
+
+namespace window {
+
+namespace {
+
+std::optional<QString> valueBoxText(double boxPosition, std::uint16_t value) {
+    if (boxPosition == 0 || boxPosition == 6)
+        return QString::number(value);
+    if (boxPosition == 2)
+        return transactions::tenThousandths(value);
+    if (boxPosition == 1 || boxPosition == 3 || boxPosition == 4 || boxPosition == 5)
+        return transactions::hundredths(value);
+    return std::nullopt;
+}
+
+// The boxes a reply to this request renews: for a data query the boxes of its value
+// ordinals, which each good reply turns black.
+std::vector<BoxRef> renewedBy(const transactions::Request &request) {
+    using transactions::RequestKind;
+    switch (request.kind) {
+    case RequestKind::DataQuery: {
+        std::vector<BoxRef> boxes;
+        for (int ordinal = 0; ordinal < request.count && ordinal < kValueBoxes; ++ordinal)
+            boxes.push_back({BoxGroup::Value, ordinal});
+        return boxes;
+    }
+    case RequestKind::ParameterRead:
+        if (request.parameterRow < 0 || request.parameterRow >= kParameterBoxes)
+            return {};
+        return {{BoxGroup::Parameter, request.parameterRow}};
+    case RequestKind::AddressRead:
+    case RequestKind::AddressChange:
+        return {{BoxGroup::PresentAddress, 0}};
+    default: // a write's echo renews no box
+        return {};
+    }
+}
+
+void paintValues(const transactions::Result &result, double offset, BoxPaint &paint) {
+    int ordinal = 0;
+    for (std::uint16_t value : result.registers) {
+        const double position = ordinal + offset;
+        if (position < kValueBoxes) {
+            if (auto text = valueBoxText(position, value))
+                paint.values.emplace_back(static_cast<int>(position), *text);
+        }
+        if (ordinal < kValueBoxes)
+            paint.black.push_back({BoxGroup::Value, ordinal});
+        ++ordinal;
+    }
+}
+
+} // namespace
+
+double startOffset(const QString &startText) {
+    const auto start = transactions::fieldValue(startText);
+    if (!start || *start == 0)
+        return 0;
+    return 2 * (*start - 1);
+}
+
+BoxPaint boxPaint(const transactions::Result &result, const QString &startText) {
+    using transactions::RequestKind;
+    BoxPaint paint;
+    if (!result.good()) {
+        if (result.wasWaiting)
+            paint.grey = renewedBy(result.request);
+        return paint;
+    }
+    const int row = result.request.parameterRow;
+    switch (result.request.kind) {
+    case RequestKind::DataQuery:
+        paintValues(result, startOffset(startText), paint);
+        break;
+    case RequestKind::ParameterRead:
+        if (!result.registers.empty() && row >= 0 && row < kParameterBoxes) {
+            paint.parameter = {row, transactions::parameterText(row, result.registers.front())};
+            paint.black.push_back({BoxGroup::Parameter, row});
+        }
+        break;
+    case RequestKind::AddressRead:
+    case RequestKind::AddressChange:
+        if (result.address) {
+            paint.address = QString::number(*result.address);
+            paint.black.push_back({BoxGroup::PresentAddress, 0});
+        }
+        break;
+    default: // a write's echo, or bytes before any request: shown, not decoded
+        break;
+    }
+    return paint;
+}
+
+} // namespace window
