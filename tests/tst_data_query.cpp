@@ -242,7 +242,6 @@ void TestDataQuery::failingStepsArePassedOver_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("framesSent");
     QTest::newRow("InBufferCount") << "InBufferCount" << 1;
-    QTest::newRow("InputMode") << "InputMode" << 1;
     QTest::newRow("RThreshold") << "RThreshold" << 1;
     QTest::newRow("Output") << "Output" << 0;
     QTest::newRow("PortOpen read counts as open") << "PortOpen" << 1;

@@ -4,6 +4,7 @@
 #include "link/comm_set.h"
 #include "link/port_names.h"
 #include "pty_pair.h"
+#include "window/port_summary.h"
 #include "window/repaint_hold.h"
 
 #include <QApplication>
@@ -267,7 +268,7 @@ void TestMainWindow::lists() {
     QCOMPARE(rateTexts, (QStringList{"4800", "9600", "14400", "19200"}));
     QCOMPARE(rates->currentIndex(), -1);
     QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(),
-             seriallink::portSummary(seriallink::portEntry(3)));
+             window::portSummary(seriallink::portEntry(3)));
 }
 
 // The tooltips are read again whenever the list opens: a port named meanwhile shows, and the

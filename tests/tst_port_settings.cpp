@@ -214,7 +214,7 @@ void TestPortSettings::savingWritesTheLine() {
     QCOMPARE(h->messages.shown.size(), 1);
     QCOMPARE(h->messages.shown[0].text, kSaved);
     QCOMPARE(h->messages.shown[0].title, QStringLiteral("系统提示"));
-    QCOMPARE(h->messages.shown[0].icon, seriallink::MessageIcon::None);
+    QCOMPARE(h->messages.shown[0].icon, window::MessageIcon::None);
     QVERIFY(comm->isOpen());
     QCOMPARE(*comm->CommPort(), std::int16_t(3));
     QCOMPARE(comm->settings(), QStringLiteral("19200,N,8,1"));
@@ -303,7 +303,7 @@ void TestPortSettings::savingThatCannotWriteKeepsTheOldFile() {
     QCOMPARE(QDir(h->dir.path()).entryList(QDir::Files), QStringList{"comm.set"});
     QCOMPARE(h->messages.shown.size(), 1);
     QVERIFY(h->messages.shown[0].text.contains(h->settingsPath()));
-    QCOMPARE(h->messages.shown[0].icon, seriallink::MessageIcon::Warning);
+    QCOMPARE(h->messages.shown[0].icon, window::MessageIcon::Warning);
     QVERIFY(comm->isOpen()); // the port stays as saving left it
     QVERIFY(h->state.PortReady);
 }

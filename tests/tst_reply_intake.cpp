@@ -353,7 +353,8 @@ void TestReplyIntake::replies() {
 void TestReplyIntake::otherEventsAreOnlyCounted() {
     h->click(QStringLiteral("comDoOnce"));
     h->setText(QStringLiteral("txtState"), QStringLiteral("kept"));
-    comm->raiseEvent(seriallink::comEventFrame);
+    // A device-lost report while the port is still open brings no bytes: only counted.
+    comm->raiseEvent(seriallink::comEventDeviceLost);
     comm->raiseEvent(seriallink::comEventDeviceLost);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("kept"));
@@ -377,8 +378,8 @@ void TestReplyIntake::bytesBeforeAnyRequestAreNotDecoded() {
 
 void TestReplyIntake::countStopsAtItsLargestValue() {
     h->engine.setLineEventCount(2147483646);
-    comm->raiseEvent(seriallink::comEventBreak);
-    comm->raiseEvent(seriallink::comEventBreak);
+    comm->raiseEvent(seriallink::comEventDeviceLost);
+    comm->raiseEvent(seriallink::comEventDeviceLost);
     QCOMPARE(h->engine.lineEventCount(), 2147483647);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2147483647"));
 }

@@ -4,6 +4,7 @@
 #include "link/serial_settings.h"
 #include "pty_pair.h"
 #include "scoped_env.h"
+#include "window/port_summary.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,8 +20,8 @@ class TestSerialComponent : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { m_env.clear(); }
-    void settingsText_data();
-    void settingsText();
+    void settings_data();
+    void settings();
     void portNumbers_data();
     void portNumbers();
     void portMapping_data();
@@ -53,36 +54,45 @@ private:
 void TestSerialComponent::openOn(QtSerialComponent &comm, const PtyPair &pty, std::int16_t port) {
     setEnv("RX4418K_COM" + QByteArray::number(port), pty.slavePath().toLocal8Bit());
     QVERIFY(comm.setCommPort(port));
-    QVERIFY(comm.setSettings(QStringLiteral("9600,N,8,1")));
+    QVERIFY(comm.setSettings(seriallink::SerialSettings{9600}));
     QVERIFY(comm.setPortOpen(true));
 }
 
-void TestSerialComponent::settingsText_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
+// The settings hold at the next open, as the pty's line then shows them.
+void TestSerialComponent::settings_data() {
     QTest::addColumn<int>("rate");
-    QTest::newRow("9600,N,8,1") << "9600,N,8,1" << true << 9600;
-    QTest::newRow("1200,N,8,1") << "1200,N,8,1" << true << 1200;
-    QTest::newRow("19200,e,7,2") << "19200,e,7,2" << true << 19200;
-    QTest::newRow("rate 0") << "0,N,8,1" << false << 0;
-    QTest::newRow("negative rate") << "-9600,N,8,1" << false << 0;
-    QTest::newRow("parity X") << "9600,X,8,1" << false << 0;
-    QTest::newRow("data bits 9") << "9600,N,9,1" << false << 0;
-    QTest::newRow("stop bits 3") << "9600,N,8,3" << false << 0;
-    QTest::newRow("three fields") << "9600,N,8" << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("9600,N,8,1") << 9600 << int(QSerialPort::NoParity) << 8 << 1 << true;
+    QTest::newRow("1200,N,8,1") << 1200 << int(QSerialPort::NoParity) << 8 << 1 << true;
+    QTest::newRow("19200,N,8,2") << 19200 << int(QSerialPort::NoParity) << 8 << 2 << true;
+    QTest::newRow("rate 0") << 0 << int(QSerialPort::NoParity) << 8 << 1 << false;
+    QTest::newRow("negative rate") << -9600 << int(QSerialPort::NoParity) << 8 << 1 << false;
 }
 
-void TestSerialComponent::settingsText() {
-    QFETCH(QString, text);
-    QFETCH(bool, accepted);
+void TestSerialComponent::settings() {
     QFETCH(int, rate);
-    const auto parsed = seriallink::parseSettings(text);
-    QCOMPARE(parsed.has_value(), accepted);
-    if (accepted)
-        QCOMPARE(parsed->baudRate, rate);
+    QFETCH(int, parity);
+    QFETCH(int, dataBits);
+    QFETCH(int, stopBits);
+    QFETCH(bool, accepted);
+    const seriallink::SerialSettings settings{rate, QSerialPort::Parity(parity),
+                                              QSerialPort::DataBits(dataBits),
+                                              QSerialPort::StopBits(stopBits)};
+    PtyPair pty;
+    QVERIFY(pty.isValid());
     QtSerialComponent comm;
-    QCOMPARE(comm.setSettings(text), accepted);
+    QCOMPARE(comm.setSettings(settings), accepted);
+    if (!accepted)
+        return;
+    setEnv("RX4418K_COM7", pty.slavePath().toLocal8Bit());
+    QVERIFY(comm.setCommPort(7));
+    QVERIFY(comm.setPortOpen(true));
+    const char parityLetter = parity == QSerialPort::EvenParity ? 'E' : 'N';
+    QCOMPARE(pty.lineSettings(),
+             QStringLiteral("%1 %2%3%4").arg(rate).arg(dataBits).arg(parityLetter).arg(stopBits));
 }
 
 void TestSerialComponent::portNumbers_data() {
@@ -154,9 +164,9 @@ void TestSerialComponent::portEntriesOfThisMachine() {
     const seriallink::PortEntry third = seriallink::portEntry(3);
     QCOMPARE(third.device, QStringLiteral("/dev/ttyUSB9"));
     QVERIFY(third.fromEnvironment);
-    QVERIFY(seriallink::portSummary(third).startsWith(QStringLiteral("/dev/ttyUSB9")));
-    QCOMPARE(seriallink::portSummary(seriallink::PortEntry{}), QStringLiteral("没有设备"));
-    QCOMPARE(seriallink::portEntryText(16), QStringLiteral("COM16"));
+    QVERIFY(window::portSummary(third).startsWith(QStringLiteral("/dev/ttyUSB9")));
+    QCOMPARE(window::portSummary(seriallink::PortEntry{}), QStringLiteral("没有设备"));
+    QCOMPARE(seriallink::portName(16), QStringLiteral("COM16"));
 }
 
 // The line under "打开串口出错…": the device and the reason, and the fix for a refusal.
@@ -298,11 +308,9 @@ void TestSerialComponent::inBufferCountDropsWaitingBytes() {
     QTRY_COMPARE(comm.bytesBuffered(), 3);
     QVERIFY(comm.setInBufferCount(0));
     QCOMPARE(*comm.Input(), QByteArray());
-    QVERIFY(comm.setInputLen(2));
     pty.write(QByteArray::fromHex("010203"));
     QTRY_COMPARE(comm.bytesBuffered(), 3);
-    QCOMPARE(*comm.Input(), QByteArray::fromHex("0102"));
-    QCOMPARE(*comm.Input(), QByteArray::fromHex("03"));
+    QCOMPARE(*comm.Input(), QByteArray::fromHex("010203"));
 }
 
 // A request flushes the input in the same event-loop pass that found bytes readable, before
@@ -333,7 +341,7 @@ void TestSerialComponent::closedPortRefusesOutputButTakesSettings() {
     QVERIFY(comm.setInBufferCount(0));
     QVERIFY(comm.setOutBufferCount(0));
     QVERIFY(comm.setRThreshold(6));
-    QVERIFY(comm.setSettings(QStringLiteral("4800,N,8,1")));
+    QVERIFY(comm.setSettings(seriallink::SerialSettings{4800}));
     QVERIFY(comm.setPortOpen(false));
 }
 

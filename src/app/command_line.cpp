@@ -111,7 +111,7 @@ std::optional<int> handleCommandLine(const QStringList &arguments) {
         return 0;
     }
     if (parser.isSet(listPorts)) {
-        print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kPortEntries)));
+        print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
         return 0;
     }
     return std::nullopt;

@@ -1,23 +1,23 @@
 #include "app/tool_session.h"
 
-#include "window/bindings.h"
+#include "app/bindings.h"
 
 namespace app {
 
 namespace {
-std::unique_ptr<window::MessageBoxes> boxesUnless(seriallink::OperatorMessages *given,
+std::unique_ptr<window::MessageBoxes> boxesUnless(window::OperatorMessages *given,
                                                   QWidget *parent) {
     return given ? nullptr : std::make_unique<window::MessageBoxes>(parent);
 }
 } // namespace
 
-ToolSession::ToolSession(seriallink::SerialComponent &comm, seriallink::OperatorMessages *messages,
+ToolSession::ToolSession(seriallink::SerialComponent &comm, window::OperatorMessages *messages,
                          QString settingsPath)
     : m_comm(comm), m_ownMessages(boxesUnless(messages, &m_window)),
       m_messages(messages ? *messages : *m_ownMessages),
       m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
       m_transactions(m_state, m_display, comm) {
-    window::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
+    app::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
 }
 
 void ToolSession::start() {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "link/operator_messages.h"
-#include "link/port_settings.h"
+#include "app/port_settings.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
+#include "window/operator_messages.h"
 #include "window/window_display.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ namespace app {
 // pty or a test double.
 class ToolSession {
 public:
-    ToolSession(seriallink::SerialComponent &comm, seriallink::OperatorMessages *messages,
+    ToolSession(seriallink::SerialComponent &comm, window::OperatorMessages *messages,
                 QString settingsPath);
 
     // Start-up, then the window on screen.
@@ -26,7 +26,7 @@ public:
 
     window::MainWindow &window() { return m_window; }
     seriallink::LinkState &state() { return m_state; }
-    seriallink::PortSettings &portSettings() { return m_portSettings; }
+    app::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
 
 private:
@@ -34,9 +34,9 @@ private:
     seriallink::LinkState m_state;
     window::MainWindow m_window;
     std::unique_ptr<window::MessageBoxes> m_ownMessages;
-    seriallink::OperatorMessages &m_messages;
+    window::OperatorMessages &m_messages;
     window::WindowDisplay m_display{m_window, m_messages};
-    seriallink::PortSettings m_portSettings;
+    app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
 };
 

@@ -82,11 +82,10 @@ Line chooseLine(const QString &portOption, const QString &baudOption, QString *e
 bool openLine(seriallink::QtSerialComponent &comm, const Line &line) {
     comm.setCommPort(static_cast<std::int16_t>(line.port));
     comm.setDevice(line.device);
-    comm.setSettings(seriallink::settingsText(line.baud));
+    comm.setSettings(seriallink::SerialSettings{line.baud});
     if (!comm.setPortOpen(true))
         return false;
     comm.setRThreshold(1);
-    comm.setInputMode(1);
     return true;
 }
 
@@ -369,7 +368,7 @@ int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int r
                   QStringLiteral("baud %1 station %2 lux %3\n").arg(baud).arg(station, lux));
     };
     for (int baud : options.bauds) {
-        comm.setSettings(seriallink::settingsText(baud));
+        comm.setSettings(seriallink::SerialSettings{baud});
         client.engine().setReplyTime(probeTime(baud));
         QString alone;
         const Exchange addressed =
@@ -392,7 +391,7 @@ int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int r
         }
     }
     progress.clear();
-    comm.setSettings(seriallink::settingsText(restoreBaud));
+    comm.setSettings(seriallink::SerialSettings{restoreBaud});
     client.engine().setReplyTime(transactions::Transactions::kReplyTime);
     if (!found) {
         print(stderr, QStringLiteral("rx4418k: no sensor answered\n"));
@@ -494,7 +493,7 @@ int runCommandLine(const QStringList &arguments) {
     const QString command = words.first();
     Output out(parser.isSet(json));
     if (command == u"ports") {
-        print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kPortEntries)));
+        print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
         return kDone;
     }
     const QStringList known = {"read", "get", "set", "address", "watch", "scan"};

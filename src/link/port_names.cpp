@@ -110,7 +110,7 @@ std::vector<PortEntry> portEntries(int count) {
 #ifdef Q_OS_WIN
     std::vector<PortEntry> entries;
     for (int n = 1; n <= count; ++n)
-        entries.push_back({portEntryText(static_cast<std::int16_t>(n)), std::nullopt, false});
+        entries.push_back({portName(static_cast<std::int16_t>(n)), std::nullopt, false});
     return entries;
 #else
     return mapPorts(presentPorts(), environmentPorts(count), count);
@@ -120,33 +120,11 @@ std::vector<PortEntry> portEntries(int count) {
 PortEntry portEntry(std::int16_t port) {
     if (port < 1)
         return {};
-    return portEntries(std::max<int>(port, kPortEntries))[static_cast<std::size_t>(port - 1)];
+    return portEntries(std::max<int>(port, kNamedPorts))[static_cast<std::size_t>(port - 1)];
 }
 
 QString portDevice(std::int16_t port) {
     return portEntry(port).device;
-}
-
-QString portSummary(const PortEntry &entry) {
-    if (entry.device.isEmpty())
-        return QStringLiteral("没有设备");
-    QStringList lines{entry.device};
-    if (entry.info) {
-        const PortInfo &info = *entry.info;
-        QStringList about;
-        for (const QString &part : {info.description, info.manufacturer})
-            if (!part.isEmpty() && !about.contains(part))
-                about << part;
-        if (!info.serialNumber.isEmpty())
-            about << QStringLiteral("S/N ") + info.serialNumber;
-        if (!about.isEmpty())
-            lines << about.join(QStringLiteral(", "));
-        if (!info.byIdPath.isEmpty())
-            lines << info.byIdPath;
-    }
-    if (entry.fromEnvironment)
-        lines << QStringLiteral("(RX4418K_COM 环境变量指定)");
-    return lines.join(u'\n');
 }
 
 QString portTable(const std::vector<PortEntry> &entries) {
@@ -161,7 +139,7 @@ QString portTable(const std::vector<PortEntry> &entries) {
                                     : entry.fromEnvironment
                                         ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
                                         : QString();
-        rows << QStringList{portEntryText(static_cast<std::int16_t>(i + 1)),
+        rows << QStringList{portName(static_cast<std::int16_t>(i + 1)),
                             orDash(printable(entry.device)), orDash(printable(description)),
                             orDash(printable(entry.info ? entry.info->byIdPath : QString()))};
     }
@@ -179,7 +157,7 @@ QString portTable(const std::vector<PortEntry> &entries) {
     return table;
 }
 
-QString portEntryText(std::int16_t port) {
+QString portName(std::int16_t port) {
     return QStringLiteral("COM") + QString::number(port);
 }
 

@@ -44,19 +44,15 @@ std::vector<PortEntry> portEntries(int count);
 PortEntry portEntry(std::int16_t port);
 // The device behind port n; empty when there is none.
 QString portDevice(std::int16_t port);
-// A port's entry in a few lines, for its tooltip and the port table.
-QString portSummary(const PortEntry &entry);
 
 // The ports as a table, one line each after a heading: COMn, device, description, by-id path;
 // "-" where there is nothing.
 QString portTable(const std::vector<PortEntry> &entries);
 
-// The list entry text for port n: "COM1" for port 1.
-QString portEntryText(std::int16_t port);
+// The name of port n: "COM1" for port 1.
+QString portName(std::int16_t port);
 
-// The port list holds "COM1" to "COM16", in that order.
-inline constexpr std::int16_t kPortEntries = 16;
-// The rate list, in order.
-inline constexpr const char *kRateEntries[] = {"4800", "9600", "14400", "19200"};
+// The ports the tool names, "COM1" to "COM16".
+inline constexpr std::int16_t kNamedPorts = 16;
 
 } // namespace seriallink

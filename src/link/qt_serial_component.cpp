@@ -79,7 +79,6 @@ QtSerialComponent::~QtSerialComponent() = default;
 
 void QtSerialComponent::connectPort() {
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialComponent::onReadyRead);
-    connect(&m_port, &QSerialPort::bytesWritten, this, &QtSerialComponent::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialComponent::onError);
 }
 
@@ -94,11 +93,10 @@ std::optional<std::int16_t> QtSerialComponent::CommPort() const {
     return m_commPort;
 }
 
-bool QtSerialComponent::setSettings(const QString &settings) {
-    const auto parsed = parseSettings(settings);
-    if (!parsed)
+bool QtSerialComponent::setSettings(const SerialSettings &settings) {
+    if (settings.baudRate <= 0)
         return false;
-    m_settings = *parsed;
+    m_settings = settings;
     return !m_port.isOpen() || applySettings();
 }
 
@@ -188,27 +186,6 @@ bool QtSerialComponent::setOutBufferCount(int count) {
     return true;
 }
 
-bool QtSerialComponent::setInputLen(int length) {
-    if (length < 0)
-        return false;
-    m_inputLen = length;
-    return true;
-}
-
-bool QtSerialComponent::setInputMode(int mode) {
-    if (mode != 0 && mode != 1)
-        return false;
-    m_inputMode = mode;
-    return true;
-}
-
-bool QtSerialComponent::setSThreshold(int threshold) {
-    if (threshold < 0)
-        return false;
-    m_sThreshold = threshold;
-    return true;
-}
-
 bool QtSerialComponent::setRThreshold(int threshold) {
     if (threshold < 0)
         return false;
@@ -231,7 +208,7 @@ std::optional<QByteArray> QtSerialComponent::Input() {
     if (!m_port.isOpen())
         return std::nullopt;
     // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
-    return m_port.read(m_inputLen == 0 ? m_port.bytesAvailable() : m_inputLen);
+    return m_port.read(m_port.bytesAvailable());
 }
 
 int QtSerialComponent::CommEvent() const {
@@ -257,11 +234,6 @@ void QtSerialComponent::onReadyRead() {
     Q_EMIT InputArrived();
     if (m_port.isOpen() && m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
         raise(comEvReceive);
-}
-
-void QtSerialComponent::onBytesWritten() {
-    if (m_sThreshold >= 1 && m_port.bytesToWrite() <= m_sThreshold)
-        raise(comEvSend);
 }
 
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;

@@ -23,14 +23,11 @@ public:
 
     bool setCommPort(std::int16_t port) override;
     std::optional<std::int16_t> CommPort() const override;
-    bool setSettings(const QString &settings) override;
+    bool setSettings(const SerialSettings &settings) override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override;
     bool setInBufferCount(int count) override;
     bool setOutBufferCount(int count) override;
-    bool setInputLen(int length) override;
-    bool setInputMode(int mode) override;
-    bool setSThreshold(int threshold) override;
     bool setRThreshold(int threshold) override;
     bool setOutput(const QByteArray &bytes) override;
     std::optional<QByteArray> Input() override;
@@ -51,7 +48,6 @@ private:
     bool applySettings();
     void raise(int kind);
     void onReadyRead();
-    void onBytesWritten();
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
     void noteOpenFailure(const QString &device);
@@ -59,9 +55,6 @@ private:
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
     SerialSettings m_settings;
-    int m_inputLen = 0;
-    int m_inputMode = 0;
-    int m_sThreshold = 0;
     int m_rThreshold = 0;
     int m_event = comEvNone;
     QString m_failure;

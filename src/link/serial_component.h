@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/serial_settings.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -8,24 +10,18 @@
 
 namespace seriallink {
 
-// Kinds reported by CommEvent(). Receive is the one the protocol acts on; the others are
-// counted and otherwise ignored by the receive handler.
+// Kinds reported by CommEvent(): bytes arrived, or the device went away.
 enum CommEventKind : int {
     comEvNone = 0,
-    comEvSend = 1,
     comEvReceive = 2,
-    comEventBreak = 1001,
-    comEventFrame = 1004,
-    comEventOverrun = 1006,
-    comEventRxOver = 1008,
-    comEventRxParity = 1009,
-    comEventTxFull = 1010,
     // The device went away while open (adapter unplugged, the other end of a pty closed);
     // the component has closed the port by the time this is reported.
     comEventDeviceLost = 1100,
 };
 
-// The serial port as the handlers see it: a small table of operations, each of which can fail.
+// The line as the engine and the port handlers see it: a small table of operations, each of
+// which can fail. The serial port is one implementation; anything that carries the frames
+// (a gateway, a test double) can be another.
 // Setters return false on failure, getters an empty optional, so callers decide whether a
 // failure skips a step or stops a handler. Everything but Output also works on a closed port
 // and holds at the next open. OnComm is raised on the thread that owns the component.
@@ -38,20 +34,14 @@ public:
     // Port number: 1 is the first port ("COM1"). Settable only while closed.
     virtual bool setCommPort(std::int16_t port) = 0;
     virtual std::optional<std::int16_t> CommPort() const = 0;
-    // "rate,parity,data bits,stop bits", for example "9600,N,8,1".
-    virtual bool setSettings(const QString &settings) = 0;
+    // Rate and frame format; refused when the rate is not positive.
+    virtual bool setSettings(const SerialSettings &settings) = 0;
     // true opens, false closes; reads true only while open.
     virtual bool setPortOpen(bool open) = 0;
     virtual std::optional<bool> PortOpen() const = 0;
     // 0 drops bytes received but not taken / bytes not yet sent.
     virtual bool setInBufferCount(int count) = 0;
     virtual bool setOutBufferCount(int count) = 0;
-    // 0: Input takes everything buffered; N: at most N bytes.
-    virtual bool setInputLen(int length) = 0;
-    // 1: Input yields bytes untranslated.
-    virtual bool setInputMode(int mode) = 0;
-    // 0: no send events.
-    virtual bool setSThreshold(int threshold) = 0;
     // 0: no receive events; N >= 1: one receive event once N or more bytes are buffered.
     virtual bool setRThreshold(int threshold) = 0;
     // Hands bytes over for sending, in order; never waits for the line or a reply.

@@ -27,7 +27,6 @@ Transactions::~Transactions() = default;
 void Transactions::receiveReset() {
     concludeUnanswered();
     m_comm.setInBufferCount(0);
-    m_comm.setInputLen(0);
     m_comm.setRThreshold(0);
 }
 

@@ -5,6 +5,8 @@
 #include "window/fonts.h"
 #include "window/line_widget.h"
 #include "window/list_box.h"
+#include "window/port_lists.h"
+#include "window/port_summary.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -149,13 +151,13 @@ QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
 
 void MainWindow::fillLists() {
     auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
-    for (std::int16_t port = 1; port <= seriallink::kPortEntries; ++port)
-        ports->addItem(seriallink::portEntryText(port));
-    showPortEntries(seriallink::portEntries(seriallink::kPortEntries), 0, {});
+    for (std::int16_t port = 1; port <= seriallink::kNamedPorts; ++port)
+        ports->addItem(seriallink::portName(port));
+    showPortEntries(seriallink::portEntries(seriallink::kNamedPorts), 0, {});
     ports->setCurrentIndex(-1);
     ports->setEditText(QStringLiteral("COM4"));
     auto *rates = control<QComboBox>(QStringLiteral("Combo2"));
-    for (const char *rate : seriallink::kRateEntries)
+    for (const char *rate : kRateEntries)
         rates->addItem(QString::fromLatin1(rate));
     rates->setCurrentIndex(-1);
     rates->setEditText(QStringLiteral("19200"));
@@ -221,7 +223,7 @@ void MainWindow::showPortEntries(const std::vector<seriallink::PortEntry> &entri
                                  const QString &failure) {
     auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
     for (int i = 0; i < ports->count() && i < int(entries.size()); ++i) {
-        QString tip = seriallink::portSummary(entries[std::size_t(i)]);
+        QString tip = portSummary(entries[std::size_t(i)]);
         if (i + 1 == failedPort && !failure.isEmpty())
             tip += QStringLiteral("\n上次打开失败：") + failure;
         ports->setItemData(i, tip, Qt::ToolTipRole);

@@ -8,9 +8,9 @@ namespace {
 const QString kDefaultTitle = QStringLiteral("RX4418K");
 }
 
-void MessageBoxes::show(const QString &text, const QString &title, seriallink::MessageIcon icon) {
-    QMessageBox box(icon == seriallink::MessageIcon::Warning ? QMessageBox::Warning
-                                                             : QMessageBox::NoIcon,
+void MessageBoxes::show(const QString &text, const QString &title, window::MessageIcon icon) {
+    QMessageBox box(icon == window::MessageIcon::Warning ? QMessageBox::Warning
+                                                         : QMessageBox::NoIcon,
                     title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, m_parent);
     ++m_showing;
     box.exec();

@@ -27,7 +27,7 @@ std::array<T *, N> controlArray(const MainWindow &w, const char *name) {
 
 } // namespace
 
-WindowDisplay::WindowDisplay(MainWindow &w, seriallink::OperatorMessages &messages)
+WindowDisplay::WindowDisplay(MainWindow &w, window::OperatorMessages &messages)
     : m_messages(messages), m_stationField(w.control<QLineEdit>(QStringLiteral("txtStationID"))),
       m_startField(w.control<QLineEdit>(QStringLiteral("txtStartID"))),
       m_dataLengthField(w.control<QLineEdit>(QStringLiteral("txtDataLength"))),

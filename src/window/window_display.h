@@ -1,10 +1,10 @@
 #pragma once
 
-#include "link/operator_messages.h"
-#include "link/port_view.h"
 #include "transactions/display.h"
 #include "transactions/reply_checks.h"
 #include "window/box_paint.h"
+#include "window/operator_messages.h"
+#include "window/port_view.h"
 #include "window/repaint_hold.h"
 
 #include <QString>
@@ -23,9 +23,9 @@ class MainWindow;
 
 // The engine's and the port handlers' reports, presented on the window's controls: each
 // result painted into the boxes, refusals told in message boxes.
-class WindowDisplay final : public transactions::Display, public seriallink::PortView {
+class WindowDisplay final : public transactions::Display, public window::PortView {
 public:
-    WindowDisplay(MainWindow &window, seriallink::OperatorMessages &messages);
+    WindowDisplay(MainWindow &window, window::OperatorMessages &messages);
 
     void showReceived(const QString &text) override;
     void showCommand(const QString &text) override;
@@ -51,7 +51,7 @@ private:
     void showOutcome(const transactions::Verdict &verdict);
     void setLightToolTip(const QString &tip);
 
-    seriallink::OperatorMessages &m_messages;
+    window::OperatorMessages &m_messages;
 
     QLineEdit *m_stationField;
     QLineEdit *m_startField;

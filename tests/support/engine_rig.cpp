@@ -2,6 +2,7 @@
 
 #include "link/port_names.h"
 #include "window/control_table.h"
+#include "window/port_lists.h"
 
 namespace testsupport {
 
@@ -128,7 +129,7 @@ void EngineRig::showStation(const QString &text) {
 }
 
 QString EngineRig::rateShown() const {
-    return ratePosition >= 0 ? QString::fromLatin1(seriallink::kRateEntries[ratePosition])
+    return ratePosition >= 0 ? QString::fromLatin1(window::kRateEntries[ratePosition])
                              : m_texts.value(QStringLiteral("Combo2"));
 }
 

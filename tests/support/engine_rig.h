@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/port_settings.h"
 #include "fake_serial_component.h"
-#include "link/port_settings.h"
 #include "recording_messages.h"
 #include "transactions/transactions.h"
 #include "window/box_paint.h"
@@ -15,7 +15,7 @@ namespace testsupport {
 // and the texts the engine shows live in one table by control name, so a test sets fields,
 // "clicks" by button name and reads back what the engine reported, painted as the window
 // paints it. Lists are the positions chosen in them.
-class EngineRig final : public transactions::Display, public seriallink::PortView {
+class EngineRig final : public transactions::Display, public window::PortView {
 public:
     EngineRig();
 
@@ -47,7 +47,7 @@ public:
 
     transactions::QueryFields queryFields() const;
 
-    // transactions::Display and seriallink::PortView
+    // transactions::Display and window::PortView
     void showReceived(const QString &text) override { m_texts[QStringLiteral("txtState")] = text; }
     void showCommand(const QString &text) override { m_texts[QStringLiteral("txtCommand")] = text; }
     void raiseLamp(transactions::Lamp lamp) override;
@@ -57,7 +57,7 @@ public:
     void exchangeStarted(const transactions::Exchange &) override { ++exchangesStarted; }
     void exchangeEnded(const transactions::Result &result) override;
     void tell(const QString &message) override {
-        messages.show(message, {}, seriallink::MessageIcon::None);
+        messages.show(message, {}, window::MessageIcon::None);
     }
     bool telling() const override { return messages.isShowing(); }
     void showStation(const QString &text) override;
@@ -76,7 +76,7 @@ public:
     FakeSerialComponent comm;
     RecordingMessages messages;
     seriallink::LinkState state;
-    seriallink::PortSettings ports{state, *this, comm, messages, settingsPath()};
+    app::PortSettings ports{state, *this, comm, messages, settingsPath()};
     transactions::Transactions engine{state, *this, comm};
 
 private:

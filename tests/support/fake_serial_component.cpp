@@ -13,6 +13,21 @@ QString hex(const QByteArray &bytes) {
                                      static_cast<std::size_t>(bytes.size())))
         .trimmed();
 }
+
+QString settingsText(const seriallink::SerialSettings &settings) {
+    const char parity = settings.parity == QSerialPort::NoParity     ? 'N'
+                        : settings.parity == QSerialPort::EvenParity ? 'E'
+                        : settings.parity == QSerialPort::OddParity  ? 'O'
+                                                                     : '?';
+    const QString stop = settings.stopBits == QSerialPort::OneStop          ? QStringLiteral("1")
+                         : settings.stopBits == QSerialPort::OneAndHalfStop ? QStringLiteral("1.5")
+                                                                            : QStringLiteral("2");
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(settings.baudRate)
+        .arg(QLatin1Char(parity))
+        .arg(int(settings.dataBits))
+        .arg(stop);
+}
 } // namespace
 
 // Logs the operation; false when the test made it fail.
@@ -35,10 +50,11 @@ std::optional<std::int16_t> FakeSerialComponent::CommPort() const {
     return m_port;
 }
 
-bool FakeSerialComponent::setSettings(const QString &settings) {
-    if (!record(QStringLiteral("Settings"), settings) || !seriallink::parseSettings(settings))
+bool FakeSerialComponent::setSettings(const seriallink::SerialSettings &settings) {
+    const QString text = settingsText(settings);
+    if (!record(QStringLiteral("Settings"), text) || settings.baudRate <= 0)
         return false;
-    m_settings = settings;
+    m_settings = text;
     return true;
 }
 
@@ -74,21 +90,6 @@ bool FakeSerialComponent::setOutBufferCount(int count) {
     return record(QStringLiteral("OutBufferCount"), QString::number(count));
 }
 
-bool FakeSerialComponent::setInputLen(int length) {
-    if (!record(QStringLiteral("InputLen"), QString::number(length)))
-        return false;
-    m_inputLen = length;
-    return true;
-}
-
-bool FakeSerialComponent::setInputMode(int mode) {
-    return record(QStringLiteral("InputMode"), QString::number(mode));
-}
-
-bool FakeSerialComponent::setSThreshold(int threshold) {
-    return record(QStringLiteral("SThreshold"), QString::number(threshold));
-}
-
 bool FakeSerialComponent::setRThreshold(int threshold) {
     if (!record(QStringLiteral("RThreshold"), QString::number(threshold)))
         return false;
@@ -106,9 +107,7 @@ bool FakeSerialComponent::setOutput(const QByteArray &bytes) {
 std::optional<QByteArray> FakeSerialComponent::Input() {
     if (!record(QStringLiteral("Input")) || !m_open)
         return std::nullopt;
-    const QByteArray taken = m_inputLen == 0 ? m_buffer : m_buffer.left(m_inputLen);
-    m_buffer.remove(0, taken.size());
-    return taken;
+    return std::exchange(m_buffer, QByteArray());
 }
 
 std::optional<QByteArray> FakeSerialComponent::PeekInput() {

@@ -8,21 +8,18 @@
 namespace testsupport {
 
 // A scriptable serial component. Every operation is logged in order ("RThreshold=7",
-// "PortOpen?", "Output=01 03 00 00 00 01 84 0A"); an operation named in failing() fails;
-// deliver() and raiseEvent() play the device's side.
+// "PortOpen?", "Output=01 03 00 00 00 01 84 0A", "Settings=9600,N,8,1"); an operation named in
+// failing() fails; deliver() and raiseEvent() play the device's side.
 class FakeSerialComponent final : public seriallink::SerialComponent {
     Q_OBJECT
 public:
     bool setCommPort(std::int16_t port) override;
     std::optional<std::int16_t> CommPort() const override;
-    bool setSettings(const QString &settings) override;
+    bool setSettings(const seriallink::SerialSettings &settings) override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override;
     bool setInBufferCount(int count) override;
     bool setOutBufferCount(int count) override;
-    bool setInputLen(int length) override;
-    bool setInputMode(int mode) override;
-    bool setSThreshold(int threshold) override;
     bool setRThreshold(int threshold) override;
     bool setOutput(const QByteArray &bytes) override;
     std::optional<QByteArray> Input() override;
@@ -49,6 +46,7 @@ public:
 
     const QStringList &log() const { return m_log; }
     const QList<QByteArray> &sent() const { return m_sent; }
+    // The settings in use, as "rate,parity,data bits,stop bits".
     QString settings() const { return m_settings; }
     int rThreshold() const { return m_rThreshold; }
     bool isOpen() const { return m_open; }
@@ -65,7 +63,6 @@ private:
     std::int16_t m_port = 1;
     bool m_open = false;
     int m_rThreshold = 0;
-    int m_inputLen = 0;
     int m_event = 0;
 };
 

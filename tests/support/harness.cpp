@@ -1,7 +1,7 @@
 #include "harness.h"
 
+#include "app/bindings.h"
 #include "link/comm_set.h"
-#include "window/bindings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -59,7 +59,7 @@ QString Harness::frontLamp() {
 }
 
 void Harness::tick() {
-    session.transactions().pollingTick(window::queryFields(window()));
+    session.transactions().pollingTick(app::queryFields(window()));
 }
 
 void FakeTool::openAsAfterStartUp() {

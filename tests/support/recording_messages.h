@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/operator_messages.h"
+#include "window/operator_messages.h"
 
 #include <QList>
 #include <functional>
@@ -10,14 +10,14 @@ namespace testsupport {
 struct ShownMessage {
     QString text;
     QString title;
-    seriallink::MessageIcon icon;
+    window::MessageIcon icon;
 };
 
 // Records every message box instead of blocking. whileShown, when set, runs while the
 // "box" is on screen, standing for the events a modal box's nested loop delivers.
-class RecordingMessages final : public seriallink::OperatorMessages {
+class RecordingMessages final : public window::OperatorMessages {
 public:
-    void show(const QString &text, const QString &title, seriallink::MessageIcon icon) override {
+    void show(const QString &text, const QString &title, window::MessageIcon icon) override {
         shown.append({text, title, icon});
         if (whileShown) {
             ++m_showing;

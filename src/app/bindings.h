@@ -3,16 +3,19 @@
 #include "transactions/fields.h"
 
 namespace seriallink {
-class PortSettings;
 class SerialComponent;
-} // namespace seriallink
+}
 namespace transactions {
 class Transactions;
 }
-
 namespace window {
-
 class MainWindow;
+}
+
+namespace app {
+
+class PortSettings;
+using window::MainWindow;
 
 // The field texts each request reads, as they stand in the window.
 transactions::QueryFields queryFields(const MainWindow &window);
@@ -24,6 +27,6 @@ transactions::AddressChangeFields addressChangeFields(const MainWindow &window);
 // window (Combo2, the text boxes, resizing, closing) has a handler; the engine listens to the
 // line itself.
 void bindEvents(MainWindow &window, transactions::Transactions &transactions,
-                seriallink::PortSettings &portSettings, seriallink::SerialComponent &comm);
+                PortSettings &portSettings, seriallink::SerialComponent &comm);
 
-} // namespace window
+} // namespace app

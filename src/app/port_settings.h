@@ -1,21 +1,22 @@
 #pragma once
 
 #include "link/link_state.h"
-#include "link/operator_messages.h"
-#include "link/port_view.h"
 #include "link/serial_component.h"
+#include "window/operator_messages.h"
+#include "window/port_view.h"
 
 #include <QString>
 
-namespace seriallink {
+namespace app {
 
 // Start-up, the port choice and saving of the port settings. The port choice and saving
 // pass over a step that fails and go on with the next, without a message; start-up reports
 // a failure once and leaves the window usable with no port open.
 class PortSettings {
 public:
-    PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
-                 OperatorMessages &messages, QString settingsPath);
+    PortSettings(seriallink::LinkState &state, window::PortView &view,
+                 seriallink::SerialComponent &comm, window::OperatorMessages &messages,
+                 QString settingsPath);
 
     // Before the window is shown: reads comm.set, configures the component, chooses the
     // stored rate and port; choosing the port opens it through portChoice().
@@ -41,11 +42,11 @@ private:
     void closeIfOpen();
     bool takeChosenPort(int position);
 
-    LinkState &m_state;
-    PortView &m_view;
-    SerialComponent &m_comm;
-    OperatorMessages &m_messages;
+    seriallink::LinkState &m_state;
+    window::PortView &m_view;
+    seriallink::SerialComponent &m_comm;
+    window::OperatorMessages &m_messages;
     QString m_settingsPath;
 };
 
-} // namespace seriallink
+} // namespace app

@@ -2,14 +2,14 @@
 
 #include <QString>
 
-namespace seriallink {
+namespace window {
 
 // What start-up and saving show of the port settings: the station field's text, the list
 // entries they choose and the rate in use. Choosing an entry here raises nothing; the window
 // implements it over its lists.
 class PortView {
 public:
-    virtual ~PortView();
+    virtual ~PortView() = default;
     virtual void showStation(const QString &text) = 0;
     virtual void choosePortEntry(int position) = 0;
     virtual void chooseRateEntry(int position) = 0;
@@ -20,4 +20,4 @@ public:
     virtual void showOpenFailure(const QString &failure) = 0;
 };
 
-} // namespace seriallink
+} // namespace window

@@ -1,6 +1,6 @@
-#include "window/bindings.h"
+#include "app/bindings.h"
 
-#include "link/port_settings.h"
+#include "app/port_settings.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/list_box.h"
@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace window {
+namespace app {
+
+using window::ListBox;
 
 namespace {
 constexpr int kParameterRows = 5;
@@ -36,7 +38,7 @@ transactions::AddressChangeFields addressChangeFields(const MainWindow &w) {
             fieldText(w, QStringLiteral("txtSetID(1)"))};
 }
 
-void bindEvents(MainWindow &w, transactions::Transactions &t, seriallink::PortSettings &p,
+void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings &p,
                 seriallink::SerialComponent &comm) {
     const auto onClick = [&w](const QString &name, auto handler) {
         QObject::connect(w.button(name), &QPushButton::clicked, &w, handler);
@@ -68,9 +70,9 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, seriallink::PortSe
     // Read again at every opening, so an adapter plugged in meanwhile shows.
     QObject::connect(w.control<ListBox>(QStringLiteral("Combo1")), &ListBox::aboutToShowPopup, &w,
                      [&w, &comm] {
-                         w.showPortEntries(seriallink::portEntries(seriallink::kPortEntries),
+                         w.showPortEntries(seriallink::portEntries(seriallink::kNamedPorts),
                                            comm.CommPort().value_or(0), comm.failureDetail());
                      });
 }
 
-} // namespace window
+} // namespace app

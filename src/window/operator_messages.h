@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace seriallink {
+namespace window {
 
 enum class MessageIcon { None, Warning };
 
@@ -17,4 +17,4 @@ public:
     virtual bool isShowing() const = 0;
 };
 
-} // namespace seriallink
+} // namespace window

@@ -1,10 +1,18 @@
-#include "link/port_settings.h"
+#include "app/port_settings.h"
 
 #include "link/comm_set.h"
 #include "link/port_names.h"
 #include "link/serial_settings.h"
+#include "window/port_lists.h"
 
-namespace seriallink {
+namespace app {
+
+using seriallink::LinkState;
+using seriallink::readsTrue;
+using seriallink::SerialComponent;
+using window::MessageIcon;
+using window::OperatorMessages;
+using window::PortView;
 
 namespace {
 
@@ -19,23 +27,25 @@ const QString kStartUpTitle = QStringLiteral("VRNQ系统出错提示");
 constexpr std::int16_t kDefaultRate = 9600;
 constexpr int kPortPositionsSearched = 25;
 
-constexpr int kRateEntryCount = static_cast<int>(std::size(kRateEntries));
+constexpr int kRateEntryCount = static_cast<int>(std::size(window::kRateEntries));
 
 // The rate of a rate-list entry; the list only holds rates that fit in 16 bits.
 std::int16_t entryRate(int position) {
-    return static_cast<std::int16_t>(QByteArray(kRateEntries[position]).toInt());
+    return static_cast<std::int16_t>(QByteArray(window::kRateEntries[position]).toInt());
 }
 
 // The text of a port-list entry; empty past the end of the list.
 QString portEntryAt(int position) {
-    return position >= 0 && position < kPortEntries
-               ? portEntryText(static_cast<std::int16_t>(position + 1))
+    return position >= 0 && position < seriallink::kNamedPorts
+               ? seriallink::portName(static_cast<std::int16_t>(position + 1))
                : QString();
 }
 
-} // namespace
+seriallink::SerialSettings rateOf(std::int16_t rate) {
+    return {rate};
+}
 
-PortView::~PortView() = default;
+} // namespace
 
 PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                            OperatorMessages &messages, QString settingsPath)
@@ -44,11 +54,10 @@ PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &co
 
 void PortSettings::OpenOnComm() {
     m_comm.setRThreshold(1);
-    m_comm.setInputMode(1);
 }
 
 void PortSettings::startUp() {
-    const CommSetReading reading = readCommSet(m_settingsPath);
+    const seriallink::CommSetReading reading = seriallink::readCommSet(m_settingsPath);
     m_state.CommNum = reading.CommNum;
     m_state.CommRate = reading.CommRate;
     m_view.showStation(QStringLiteral("1"));
@@ -70,9 +79,9 @@ void PortSettings::startUp() {
 // use: that is the stored rate where the component takes it, else the default, and the rate
 // list shows it, so that what is shown, opened and saved agree.
 void PortSettings::fallBackToAWorkingRate() {
-    if (m_state.CommRate <= 0 || !m_comm.setSettings(settingsText(m_state.CommRate))) {
+    if (m_state.CommRate <= 0 || !m_comm.setSettings(rateOf(m_state.CommRate))) {
         m_state.CommRate = kDefaultRate;
-        m_comm.setSettings(settingsText(kDefaultRate));
+        m_comm.setSettings(rateOf(kDefaultRate));
     }
     showRateInUse();
 }
@@ -82,16 +91,12 @@ void PortSettings::fallBackToAWorkingRate() {
 bool PortSettings::configureComponent() {
     if (!m_comm.setCommPort(m_state.CommNum))
         return false;
-    m_comm.setInputMode(1);
-    m_comm.setInputLen(0);
     m_comm.setInBufferCount(0);
     m_comm.setOutBufferCount(0);
-    m_comm.setSThreshold(0);
     m_comm.setRThreshold(1);
-    m_comm.setInputMode(1);
     if (m_state.CommRate == 0)
         m_state.CommRate = kDefaultRate;
-    return m_comm.setSettings(settingsText(m_state.CommRate));
+    return m_comm.setSettings(rateOf(m_state.CommRate));
 }
 
 // Below the report as it always was: what is wrong with the file, or why the device refused.
@@ -118,7 +123,7 @@ void PortSettings::showRateInUse() {
 
 // The first entry named "COM<CommNum>" is chosen, which runs the port choice at once.
 void PortSettings::chooseStoredPort() {
-    const QString wanted = portEntryText(m_state.CommNum);
+    const QString wanted = seriallink::portName(m_state.CommNum);
     for (int p = 0; p < kPortPositionsSearched; ++p) {
         if (portEntryAt(p) == wanted) {
             m_view.choosePortEntry(p);
@@ -151,7 +156,7 @@ void PortSettings::portChoice(int portPosition) {
     closeIfOpen();
     if (!takeChosenPort(portPosition))
         return;
-    m_comm.setSettings(settingsText(m_state.CommRate));
+    m_comm.setSettings(rateOf(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen()))
         return;
     const bool opened = m_comm.setPortOpen(true);
@@ -171,7 +176,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     if (ratePosition >= 0 && ratePosition < kRateEntryCount)
         m_state.CommRate = entryRate(ratePosition);
     showRateInUse();
-    m_comm.setSettings(settingsText(m_state.CommRate));
+    m_comm.setSettings(rateOf(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen())) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);
         return;
@@ -181,7 +186,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     OpenOnComm();
     m_state.PortReady = true;
     QString error;
-    if (!writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {
+    if (!seriallink::writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {
         m_messages.show(kSaveFailed + m_settingsPath + QStringLiteral(" (") + error + u')',
                         kSystemInformation, MessageIcon::Warning);
         return;
@@ -192,4 +197,4 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     m_messages.show(saved, kSystemNotice);
 }
 
-} // namespace seriallink
+} // namespace app

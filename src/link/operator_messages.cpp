@@ -1,7 +1,0 @@
-#include "link/operator_messages.h"
-
-namespace seriallink {
-
-OperatorMessages::~OperatorMessages() = default;
-
-} // namespace seriallink

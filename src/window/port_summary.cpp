@@ -1,0 +1,29 @@
+#include "window/port_summary.h"
+
+#include <QStringList>
+
+namespace window {
+
+QString portSummary(const seriallink::PortEntry &entry) {
+    if (entry.device.isEmpty())
+        return QStringLiteral("没有设备");
+    QStringList lines{entry.device};
+    if (entry.info) {
+        const seriallink::PortInfo &info = *entry.info;
+        QStringList about;
+        for (const QString &part : {info.description, info.manufacturer})
+            if (!part.isEmpty() && !about.contains(part))
+                about << part;
+        if (!info.serialNumber.isEmpty())
+            about << QStringLiteral("S/N ") + info.serialNumber;
+        if (!about.isEmpty())
+            lines << about.join(QStringLiteral(", "));
+        if (!info.byIdPath.isEmpty())
+            lines << info.byIdPath;
+    }
+    if (entry.fromEnvironment)
+        lines << QStringLiteral("(RX4418K_COM 环境变量指定)");
+    return lines.join(u'\n');
+}
+
+} // namespace window
