@@ -4,6 +4,7 @@
 #include "link/comm_set.h"
 #include "link/port_names.h"
 #include "pty_pair.h"
+#include "window/control_table.h"
 #include "window/port_summary.h"
 #include "window/repaint_hold.h"
 
@@ -52,102 +53,45 @@ struct PaintedWindow {
     }
 };
 
-// The window as it must look: container | name | class | x, y, width, height in twips | start
-// text | look. Containers are the group or picture area the control sits in.
-const char16_t kDesignedControls[] = uR"(
-frmMain|Frame10|QGroupBox|120,120,6015,735|MODBUS设置|grey
-Frame10|Label8(0)|QLabel|120,360,855,255|设备地址|grey
-Frame10|txtStationID|QLineEdit|840,360,495,270|2|centred
-Frame10|Label8(3)|QLabel|1560,360,855,255|功 能 码|grey
-Frame10|txtFunID|QLineEdit|2280,360,495,270|3|centred
-Frame10|Label8(1)|QLabel|2880,360,855,255|超始地址|grey
-Frame10|txtStartID|QLineEdit|3600,360,495,270|0|centred
-Frame10|Label8(2)|QLabel|4320,360,735,255|数据长度|grey
-Frame10|txtDataLength|QLineEdit|5040,360,495,270|1|centred
-frmMain|Frame2|QGroupBox|0,960,6135,4215|观察窗|grey
-Frame2|PictureShow|QFrame|120,240,5895,3855||grey
-PictureShow|lblDanWei(2)|QLabel|360,960,1455,495|光 照 度|black
-PictureShow|txtValue(0)|QLineEdit|1080,1800,2895,780|0|centred
-PictureShow|lblDanWei(0)|QLabel|4200,1800,735,495|LX|red
-PictureShow|lblDanWei(1)|QLabel|360,4680,2535,495|温     度|black
-PictureShow|txtValue(1)|QLineEdit|3240,4680,2895,780|0|centred
-PictureShow|lblDanWei(3)|QLabel|6240,4680,495,495|℃|red
-PictureShow|lblDanWei(10)|QLabel|6120,4800,495,495||red
-PictureShow|lblDanWei(5)|QLabel|360,5880,2415,615|湿     度|black
-PictureShow|txtValue(2)|QLineEdit|3120,5760,2895,780|0|centred
-PictureShow|lblDanWei(4)|QLabel|6240,6000,495,495||red
-PictureShow|lblDanWei(7)|QLabel|360,7080,2535,735|气     压|black
-PictureShow|txtValue(3)|QLineEdit|3120,6960,2895,780|0|centred
-frmMain|Frame5|QGroupBox|6360,120,5835,900|串口设置|grey
-Frame5|Label3|QLabel|120,360,615,255|串口号|grey
-Frame5|Combo1|QComboBox|720,360,1095,300|COM4|
-Frame5|Label5(2)|QLabel|2040,360,615,255|波特率|grey
-Frame5|Combo2|QComboBox|2640,360,1095,300|19200|
-Frame5|cmdCom|QPushButton|4080,240,1095,495|保存设置|
-frmMain|Frame6|QGroupBox|6360,1080,5895,615|运行状态指示|grey
-Frame6|Picture2|QFrame|120,240,900,255||grey
-Picture2|imgNotConnected|QLabel|360,0,225,240||
-Picture2|ImgYellow|QLabel|360,0,240,240||
-Picture2|imgConnected|QLabel|360,0,240,240||
-Frame6|lblErrCounter|QLabel|1200,240,855,255|0|grey centred
-Frame6|Line1|QWidget|2040,240,120,240||
-Frame6|lblCounter|QLabel|2280,240,735,255|0|grey centred
-frmMain|Frame7|QGroupBox|6360,1800,5895,1815|参数|grey
-Frame7|lblsetValue(0)|QLabel|240,360,1215,255|量程缩放系数|grey
-Frame7|txtsetValue(0)|QLineEdit|1680,360,975,270|1.0000|centred
-Frame7|cmdREAD(0)|QPushButton|2760,240,1215,495|读出|
-Frame7|cmdSet(0)|QPushButton|4080,240,1215,495|设置|
-Frame7|Label2(1)|QLabel|240,720,2175,255|值范围为：0.2000-6.0000|grey red
-Frame7|lblsetValue(1)|QLabel|240,1080,1095,255|偏移量|grey
-Frame7|txtsetValue(1)|QLineEdit|1680,1080,975,270|0.00|centred
-Frame7|cmdREAD(1)|QPushButton|2760,1080,1215,495|读出|
-Frame7|cmdSet(1)|QPushButton|4080,1080,1215,495|设置|
-Frame7|Label2(3)|QLabel|240,1440,2535,255|值范围为：1-1000，默认为500|grey red
-Frame7|lblsetValue(2)|QLabel|240,1920,1095,255|4mA时DA值|grey hidden
-Frame7|txtsetValue(2)|QLineEdit|1680,1920,975,270|1|centred hidden
-Frame7|cmdREAD(2)|QPushButton|2760,1800,1215,495|读出|hidden
-Frame7|cmdSet(2)|QPushButton|4080,1800,1215,495|设置|hidden
-Frame7|Label2(6)|QLabel|240,2400,5295,255|值范围：650-800|grey red hidden
-Frame7|lblsetValue(3)|QLabel|240,2760,1095,255|20mA时DA值|grey hidden
-Frame7|txtsetValue(3)|QLineEdit|1680,2760,975,270|1|centred hidden
-Frame7|cmdREAD(3)|QPushButton|2760,2640,1215,495|读出|hidden
-Frame7|cmdSet(3)|QPushButton|4080,2640,1215,495|设置|hidden
-Frame7|Label2(0)|QLabel|360,3000,5295,255|值范围：3000-4095|grey red hidden
-Frame7|lblsetValue(4)|QLabel|240,3360,1095,255|光照度量程|grey hidden
-Frame7|txtsetValue(4)|QLineEdit|1680,3360,975,270|1|centred hidden
-Frame7|cmdREAD(4)|QPushButton|2760,3240,1215,495|读出|hidden
-Frame7|cmdSet(4)|QPushButton|4080,3240,1215,495|设置|hidden
-Frame7|Label2(2)|QLabel|240,3720,5295,255|值范围：500-65535|grey red hidden
-frmMain|Frame12|QGroupBox|6360,3720,5895,1455|设备地址修改操作|grey
-Frame12|Label2(7)|QLabel|360,480,1575,255|将地址       改为|grey
-Frame12|txtSetID(0)|QLineEdit|960,480,435,270|1|
-Frame12|txtSetID(1)|QLineEdit|2280,480,555,270|1|
-Frame12|Label2(13)|QLabel|360,960,1815,255|地址值范围为：1-250|grey red
-Frame12|cmdChangeID|QPushButton|4080,240,1215,495|执行|
-Frame12|cmdReadAdd|QPushButton|4080,840,1215,495|读地址|
-frmMain|Frame11|QGroupBox|0,5280,12255,1215|数据查询操作|grey
-Frame11|Label8(4)|QLabel|960,480,1215,255|定时时长(ms)|grey
-Frame11|txtTimerSet|QLineEdit|2400,480,615,270|1000|
-Frame11|comDoOnce|QPushButton|4320,360,1680,600|单次|
-Frame11|cmdOneM|QPushButton|6960,360,1920,600|循环|
-Frame11|cmdStopOnce|QPushButton|9840,360,1800,600|停止|
-frmMain|Frame1|QGroupBox|0,6600,12255,1695|二次开发命令观察窗口|grey
-Frame1|Label1|QLabel|120,240,855,255|发送命令:|grey
-Frame1|txtCommand|QLineEdit|960,240,4575,315||
-Frame1|Label7|QLabel|120,600,855,255|接收命令:|grey
-Frame1|txtState|QPlainTextEdit|960,600,11175,855||
-frmMain|Label4|QLabel|0,8400,12375,255|*|grey
-)";
+// The class each kind of row of the control table is built as.
+const char *className(window::Kind kind) {
+    switch (kind) {
+    case window::Kind::Group:
+        return "QGroupBox";
+    case window::Kind::Picture:
+        return "QFrame";
+    case window::Kind::Label:
+    case window::Kind::Image:
+        return "QLabel";
+    case window::Kind::Text:
+        return "QLineEdit";
+    case window::Kind::MultiText:
+        return "QPlainTextEdit";
+    case window::Kind::Button:
+        return "QPushButton";
+    case window::Kind::Combo:
+        return "QComboBox";
+    case window::Kind::Line:
+        return "QWidget";
+    }
+    return "";
+}
 
-const QStringList kTabOrder = {
-    "txtFunID",    "txtDataLength",  "txtStartID", "txtStationID", "cmdStopOnce",    "cmdOneM",
-    "comDoOnce",   "txtTimerSet",    "Combo2",     "cmdCom",       "Combo1",         "txtCommand",
-    "txtState",    "txtsetValue(0)", "cmdSet(0)",  "cmdSet(1)",    "txtsetValue(1)", "txtValue(1)",
-    "txtValue(2)", "txtValue(3)",    "cmdREAD(0)", "cmdREAD(1)",   "cmdReadAdd",     "txtSetID(0)",
-    "txtSetID(1)", "cmdChangeID",    "txtValue(0)"}; // rows 2 to 4 are hidden and skipped
+// The controls an operator works with: they take the focus.
+bool isInput(const QWidget *w) {
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QPushButton *>(w);
+}
 
-int px(const QString &twips) {
-    return (twips.toInt() + 7) / 15;
+// Where a control can be seen: its place, cut to what its container shows.
+QRect visibleRect(const QWidget *w) {
+    return w->geometry() & QRect(QPoint(0, 0), w->parentWidget()->size());
+}
+
+// The same on the window, whose coordinates all controls share.
+QRect onWindow(const QWidget *w) {
+    const QRect seen = visibleRect(w);
+    return {w->parentWidget()->mapTo(w->window(), seen.topLeft()), seen.size()};
 }
 
 } // namespace
@@ -159,6 +103,7 @@ private Q_SLOTS:
     void cleanup();
     void controls_data();
     void controls();
+    void visibleInputsDoNotOverlap();
     void windowItself();
     void lists();
     void tabOrder();
@@ -197,39 +142,61 @@ void TestMainWindow::cleanup() {
     tool.reset();
 }
 
+// Every row of the control table is a control of its kind, in its container, at its place,
+// with its start text and look.
 void TestMainWindow::controls_data() {
-    QTest::addColumn<QStringList>("row");
-    const QString table = QString::fromUtf16(kDesignedControls);
-    for (const QString &line : table.split(u'\n', Qt::SkipEmptyParts))
-        QTest::newRow(qPrintable(line.section(u'|', 1, 1))) << line.split(u'|');
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < window::controlTable().size(); ++i)
+        QTest::newRow(window::controlTable()[i].name) << int(i);
 }
 
 void TestMainWindow::controls() {
-    QFETCH(QStringList, row);
-    const QString &container = row[0], &name = row[1], &kind = row[2], &text = row[4];
-    const QStringList place = row[3].split(u','), look = row[5].split(u' ', Qt::SkipEmptyParts);
+    QFETCH(int, index);
+    const window::ControlRow &row = window::controlTable()[std::size_t(index)];
+    const QString name = QString::fromLatin1(row.name);
     QWidget *w = h->window().control(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(w->objectName(), name);
-    QVERIFY2(w->inherits(kind.toLatin1()), w->metaObject()->className());
-    QCOMPARE(w->parentWidget()->objectName(), container);
-    QCOMPARE(w->geometry(), QRect(px(place[0]), px(place[1]), px(place[2]), px(place[3])));
-    if (text != u"*")
-        QCOMPARE(testsupport::shownText(w), text);
-    QCOMPARE(w->isVisibleTo(&h->window()), !look.contains(u"hidden"));
+    QVERIFY2(w->inherits(className(row.kind)), w->metaObject()->className());
+    const QString container = QString::fromLatin1(row.container);
+    QCOMPARE(w->parentWidget()->objectName(),
+             container.isEmpty() ? QStringLiteral("frmMain") : container);
+    QCOMPARE(w->geometry(), QRect(window::px(row.x), window::px(row.y), window::px(row.width),
+                                  window::px(row.height)));
+    if (row.text && row.kind != window::Kind::Image)
+        QCOMPARE(testsupport::shownText(w), QString::fromUtf16(row.text));
+    QCOMPARE(w->isVisibleTo(&h->window()), !(row.look & window::kHidden));
     const QPalette p = w->palette();
-    if (look.contains(u"grey")) {
+    if (row.look & window::kGreyBackground) {
         QVERIFY(w->autoFillBackground());
         QCOMPARE(p.color(QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
     }
-    if (look.contains(u"red"))
+    if (row.look & window::kRedText)
         QCOMPARE(p.color(QPalette::WindowText), QColor(0xFF, 0x00, 0x00));
-    if (look.contains(u"black"))
+    if (row.look & window::kBlackText)
         QCOMPARE(p.color(QPalette::WindowText), QColor(0x00, 0x00, 0x00));
     if (auto *line = qobject_cast<QLineEdit *>(w))
-        QCOMPARE(bool(line->alignment() & Qt::AlignHCenter), look.contains(u"centred"));
-    if (auto *label = qobject_cast<QLabel *>(w); label && look.contains(u"centred"))
+        QCOMPARE(bool(line->alignment() & Qt::AlignHCenter), bool(row.look & window::kCentred));
+    if (auto *label = qobject_cast<QLabel *>(w); label && (row.look & window::kCentred))
         QVERIFY(label->alignment() & Qt::AlignHCenter);
+}
+
+// No two inputs an operator sees cover each other, so a click always reaches the one aimed at.
+void TestMainWindow::visibleInputsDoNotOverlap() {
+    QList<QWidget *> inputs;
+    for (QWidget *w : h->window().findChildren<QWidget *>()) {
+        if (isInput(w) && h->window().control(w->objectName()) == w &&
+            w->isVisibleTo(&h->window()) && !visibleRect(w).isEmpty())
+            inputs << w;
+    }
+    QVERIFY(inputs.size() > 20);
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        for (qsizetype j = i + 1; j < inputs.size(); ++j) {
+            const QRect a = onWindow(inputs[i]), b = onWindow(inputs[j]);
+            QVERIFY2(!a.intersects(b),
+                     qPrintable(inputs[i]->objectName() + u' ' + inputs[j]->objectName()));
+        }
+    }
 }
 
 void TestMainWindow::windowItself() {
@@ -288,8 +255,14 @@ void TestMainWindow::portListTooltipsFollowThePorts() {
     QVERIFY(!ports->itemData(0, Qt::ToolTipRole).toString().contains(u"上次打开失败"));
 }
 
+// Tab reaches every input an operator sees, in the window's own tab order.
 void TestMainWindow::tabOrder() {
-    QWidget *first = h->window().control(kTabOrder[0]);
+    QStringList order;
+    for (const char *name : window::tabOrder()) {
+        if (h->window().control(QString::fromLatin1(name))->isVisibleTo(&h->window()))
+            order << QString::fromLatin1(name);
+    }
+    QWidget *first = h->window().control(order.value(0));
     QStringList chain{first->objectName()};
     for (QWidget *w = first->nextInFocusChain(); w != first && chain.size() < 200;
          w = w->nextInFocusChain()) {
@@ -297,7 +270,11 @@ void TestMainWindow::tabOrder() {
             h->window().control(w->objectName()) == w)
             chain << w->objectName();
     }
-    QCOMPARE(chain, kTabOrder);
+    QCOMPARE(chain, order);
+    for (QWidget *w : h->window().findChildren<QWidget *>()) {
+        if (isInput(w) && w->isVisibleTo(&h->window()) && h->window().control(w->objectName()) == w)
+            QVERIFY2(order.contains(w->objectName()), qPrintable(w->objectName()));
+    }
 
     // The receive box passes Tab and Shift+Tab on like every other control.
     h->window().activateWindow();

@@ -3,6 +3,7 @@
 #include "app/port_settings.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
+#include "window/control_names.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
 
@@ -23,19 +24,17 @@ QString fieldText(const MainWindow &w, const QString &name) {
 } // namespace
 
 transactions::QueryFields queryFields(const MainWindow &w) {
-    return {fieldText(w, QStringLiteral("txtStationID")), fieldText(w, QStringLiteral("txtFunID")),
-            fieldText(w, QStringLiteral("txtStartID")),
-            fieldText(w, QStringLiteral("txtDataLength"))};
+    return {fieldText(w, window::names::kStationField), fieldText(w, window::names::kFunctionField),
+            fieldText(w, window::names::kStartField), fieldText(w, window::names::kLengthField)};
 }
 
 transactions::ParameterWriteFields parameterWriteFields(const MainWindow &w, int row) {
-    return {fieldText(w, QStringLiteral("txtsetValue(%1)").arg(row)),
-            fieldText(w, QStringLiteral("txtStationID"))};
+    return {fieldText(w, window::names::parameterBox(row)),
+            fieldText(w, window::names::kStationField)};
 }
 
 transactions::AddressChangeFields addressChangeFields(const MainWindow &w) {
-    return {fieldText(w, QStringLiteral("txtSetID(0)")),
-            fieldText(w, QStringLiteral("txtSetID(1)"))};
+    return {fieldText(w, window::names::addressBox(0)), fieldText(w, window::names::addressBox(1))};
 }
 
 void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings &p,
@@ -43,22 +42,23 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings 
     const auto onClick = [&w](const QString &name, auto handler) {
         QObject::connect(w.button(name), &QPushButton::clicked, &w, handler);
     };
-    auto *portList = w.control<QComboBox>(QStringLiteral("Combo1"));
-    auto *rateList = w.control<QComboBox>(QStringLiteral("Combo2"));
-    onClick(QStringLiteral("comDoOnce"), [&w, &t] { t.dataQuery(queryFields(w)); });
-    onClick(QStringLiteral("cmdReadAdd"), [&t] { t.addressRead(); });
-    onClick(QStringLiteral("cmdChangeID"), [&w, &t] { t.addressChange(addressChangeFields(w)); });
-    onClick(QStringLiteral("cmdOneM"),
-            [&w, &t] { t.startPolling(fieldText(w, QStringLiteral("txtTimerSet"))); });
-    onClick(QStringLiteral("cmdStopOnce"), [&t] { t.stopPolling(); });
-    onClick(QStringLiteral("cmdCom"), [&p, portList, rateList] {
+    auto *portList = w.control<QComboBox>(window::names::kPortList);
+    auto *rateList = w.control<QComboBox>(window::names::kRateList);
+    onClick(window::names::kQueryButton, [&w, &t] { t.dataQuery(queryFields(w)); });
+    onClick(window::names::kReadAddressButton, [&t] { t.addressRead(); });
+    onClick(window::names::kChangeAddressButton,
+            [&w, &t] { t.addressChange(addressChangeFields(w)); });
+    onClick(window::names::kPollButton,
+            [&w, &t] { t.startPolling(fieldText(w, window::names::kPeriodField)); });
+    onClick(window::names::kStopButton, [&t] { t.stopPolling(); });
+    onClick(window::names::kSaveButton, [&p, portList, rateList] {
         p.saveSettings(portList->currentIndex(), rateList->currentIndex());
     });
     // The control arrays: every member runs the same handler with its index.
     for (int row = 0; row < kParameterRows; ++row) {
-        onClick(QStringLiteral("cmdREAD(%1)").arg(row),
+        onClick(window::names::readButton(row),
                 [&w, &t, row] { t.parameterRead(row, queryFields(w)); });
-        onClick(QStringLiteral("cmdSet(%1)").arg(row),
+        onClick(window::names::writeButton(row),
                 [&w, &t, row] { t.parameterWrite(row, parameterWriteFields(w, row)); });
     }
     // activated: the operator chose an entry. Typing into the list's text field and the
@@ -68,7 +68,7 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings 
     QObject::connect(&t.pollingTimer(), &transactions::PeriodicTimer::timeout, &w,
                      [&w, &t] { t.pollingTick(queryFields(w)); });
     // Read again at every opening, so an adapter plugged in meanwhile shows.
-    QObject::connect(w.control<ListBox>(QStringLiteral("Combo1")), &ListBox::aboutToShowPopup, &w,
+    QObject::connect(w.control<ListBox>(window::names::kPortList), &ListBox::aboutToShowPopup, &w,
                      [&w, &comm] {
                          w.showPortEntries(seriallink::portEntries(seriallink::kNamedPorts),
                                            comm.CommPort().value_or(0), comm.failureDetail());

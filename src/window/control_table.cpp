@@ -118,6 +118,18 @@ const ControlRow kControls[] = {
     {"", "Label4", Kind::Label, 0, 8400, 12375, 255, nullptr, G},
 };
 
+// The order operators know Tab to move in.
+const char *const kTabOrder[] = {
+    "txtFunID",    "txtDataLength",  "txtStartID",     "txtStationID",   "cmdStopOnce",
+    "cmdOneM",     "comDoOnce",      "txtTimerSet",    "Combo2",         "cmdCom",
+    "Combo1",      "txtCommand",     "txtState",       "txtsetValue(0)", "cmdSet(0)",
+    "cmdSet(1)",   "cmdSet(2)",      "txtsetValue(1)", "txtsetValue(2)", "txtValue(1)",
+    "txtValue(2)", "txtValue(3)",    "cmdREAD(0)",     "cmdREAD(1)",     "cmdREAD(2)",
+    "cmdReadAdd",  "txtSetID(0)",    "txtSetID(1)",    "cmdChangeID",    "txtValue(0)",
+    "cmdREAD(3)",  "txtsetValue(3)", "cmdSet(3)",      "cmdSet(4)",      "txtsetValue(4)",
+    "cmdREAD(4)",
+};
+
 // Neutral maker details; the caption and the footer are their only users.
 constexpr char16_t kMakerName[] = u"RX4418K Tools";
 constexpr char16_t kMakerWeb[] = u"www.example.com";
@@ -138,6 +150,10 @@ QString footerText() {
     return QString::fromUtf16(u"本软件由 ") + QString::fromUtf16(kMakerName) +
            QString::fromUtf16(u" 开发    电话：") + QString::fromUtf16(kMakerPhone) +
            QString::fromUtf16(u"    网址：") + QString::fromUtf16(kMakerWeb);
+}
+
+std::span<const char *const> tabOrder() {
+    return kTabOrder;
 }
 
 } // namespace window

@@ -41,6 +41,9 @@ struct ControlRow {
 
 std::span<const ControlRow> controlTable();
 
+// The order Tab moves through the controls that take the focus; hidden ones are passed over.
+std::span<const char *const> tabOrder();
+
 // The tooltip of the status light, before what the last exchange ended with.
 inline const QString kLightToolTip = QStringLiteral("数据采集通讯状态指示");
 

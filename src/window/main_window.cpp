@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "link/port_names.h"
+#include "window/control_names.h"
 #include "window/control_table.h"
 #include "window/fonts.h"
 #include "window/line_widget.h"
@@ -125,8 +126,8 @@ MainWindow::MainWindow(QWidget *parent)
     resize(px(kClientWidthTwips), px(kClientHeightTwips));
     createControls();
     fillLists();
-    control(QStringLiteral("lblErrCounter"))->setToolTip(QStringLiteral("误码率"));
-    control(QStringLiteral("lblCounter"))->setToolTip(QStringLiteral("测试统计"));
+    control(names::kReplyCounter)->setToolTip(QStringLiteral("误码率"));
+    control(names::kPollCounter)->setToolTip(QStringLiteral("测试统计"));
     setAccessibleNames();
     setTabOrder();
 }
@@ -150,13 +151,13 @@ QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
 }
 
 void MainWindow::fillLists() {
-    auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
+    auto *ports = control<QComboBox>(names::kPortList);
     for (std::int16_t port = 1; port <= seriallink::kNamedPorts; ++port)
         ports->addItem(seriallink::portName(port));
     showPortEntries(seriallink::portEntries(seriallink::kNamedPorts), 0, {});
     ports->setCurrentIndex(-1);
     ports->setEditText(QStringLiteral("COM4"));
-    auto *rates = control<QComboBox>(QStringLiteral("Combo2"));
+    auto *rates = control<QComboBox>(names::kRateList);
     for (const char *rate : kRateEntries)
         rates->addItem(QString::fromLatin1(rate));
     rates->setCurrentIndex(-1);
@@ -191,26 +192,17 @@ void MainWindow::setAccessibleNames() {
     }
     // The address boxes share one label, "将地址       改为": the first box is the address
     // to change, the second the one it becomes.
-    control(QStringLiteral("txtSetID(0)"))->setAccessibleName(QStringLiteral("将地址"));
-    control(QStringLiteral("txtSetID(1)"))->setAccessibleName(QStringLiteral("改为"));
+    control(names::addressBox(0))->setAccessibleName(QStringLiteral("将地址"));
+    control(names::addressBox(1))->setAccessibleName(QStringLiteral("改为"));
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAccessibleName(button->text());
 }
 
 void MainWindow::setTabOrder() {
-    static const char *const kOrder[] = {
-        "txtFunID",    "txtDataLength",  "txtStartID",     "txtStationID",   "cmdStopOnce",
-        "cmdOneM",     "comDoOnce",      "txtTimerSet",    "Combo2",         "cmdCom",
-        "Combo1",      "txtCommand",     "txtState",       "txtsetValue(0)", "cmdSet(0)",
-        "cmdSet(1)",   "cmdSet(2)",      "txtsetValue(1)", "txtsetValue(2)", "txtValue(1)",
-        "txtValue(2)", "txtValue(3)",    "cmdREAD(0)",     "cmdREAD(1)",     "cmdREAD(2)",
-        "cmdReadAdd",  "txtSetID(0)",    "txtSetID(1)",    "cmdChangeID",    "txtValue(0)",
-        "cmdREAD(3)",  "txtsetValue(3)", "cmdSet(3)",      "cmdSet(4)",      "txtsetValue(4)",
-        "cmdREAD(4)",
-    };
-    for (std::size_t i = 1; i < std::size(kOrder); ++i) {
-        QWidget::setTabOrder(control(QString::fromLatin1(kOrder[i - 1])),
-                             control(QString::fromLatin1(kOrder[i])));
+    const std::span<const char *const> order = tabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(control(QString::fromLatin1(order[i - 1])),
+                             control(QString::fromLatin1(order[i])));
     }
 }
 
@@ -221,7 +213,7 @@ QPushButton *MainWindow::button(const QString &name) const {
 // Each entry's tooltip says what the port is, and for the port that failed to open, why.
 void MainWindow::showPortEntries(const std::vector<seriallink::PortEntry> &entries, int failedPort,
                                  const QString &failure) {
-    auto *ports = control<QComboBox>(QStringLiteral("Combo1"));
+    auto *ports = control<QComboBox>(names::kPortList);
     for (int i = 0; i < ports->count() && i < int(entries.size()); ++i) {
         QString tip = portSummary(entries[std::size_t(i)]);
         if (i + 1 == failedPort && !failure.isEmpty())

@@ -1,5 +1,6 @@
 #include "window/window_display.h"
 
+#include "window/control_names.h"
 #include "window/control_table.h"
 #include "window/main_window.h"
 
@@ -17,32 +18,30 @@ namespace {
 
 const QColor kStaleText(0x80, 0x80, 0x80);
 
-template <typename T, std::size_t N>
-std::array<T *, N> controlArray(const MainWindow &w, const char *name) {
-    std::array<T *, N> controls{};
+template <std::size_t N>
+std::array<QLineEdit *, N> boxArray(const MainWindow &w, QString (*name)(int)) {
+    std::array<QLineEdit *, N> boxes{};
     for (std::size_t i = 0; i < N; ++i)
-        controls[i] = w.control<T>(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i));
-    return controls;
+        boxes[i] = w.control<QLineEdit>(name(int(i)));
+    return boxes;
 }
 
 } // namespace
 
-WindowDisplay::WindowDisplay(MainWindow &w, window::OperatorMessages &messages)
-    : m_messages(messages), m_stationField(w.control<QLineEdit>(QStringLiteral("txtStationID"))),
-      m_startField(w.control<QLineEdit>(QStringLiteral("txtStartID"))),
-      m_dataLengthField(w.control<QLineEdit>(QStringLiteral("txtDataLength"))),
-      m_valueBoxes(controlArray<QLineEdit, 4>(w, "txtValue")),
-      m_parameterBoxes(controlArray<QLineEdit, 5>(w, "txtsetValue")),
-      m_presentAddressBox(w.control<QLineEdit>(QStringLiteral("txtSetID(0)"))),
-      m_commandBox(w.control<QLineEdit>(QStringLiteral("txtCommand"))),
-      m_receiveBox(w.control<QPlainTextEdit>(QStringLiteral("txtState"))),
-      m_replyCounter(w.control<QLabel>(QStringLiteral("lblErrCounter"))),
-      m_pollCounter(w.control<QLabel>(QStringLiteral("lblCounter"))),
-      m_redLamp(w.control(QStringLiteral("imgNotConnected"))),
-      m_yellowLamp(w.control(QStringLiteral("ImgYellow"))),
-      m_greenLamp(w.control(QStringLiteral("imgConnected"))),
-      m_portList(w.control<QComboBox>(QStringLiteral("Combo1"))),
-      m_rateList(w.control<QComboBox>(QStringLiteral("Combo2"))), m_repaintHold(w) {
+WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
+    : m_messages(messages), m_stationField(w.control<QLineEdit>(names::kStationField)),
+      m_startField(w.control<QLineEdit>(names::kStartField)),
+      m_dataLengthField(w.control<QLineEdit>(names::kLengthField)),
+      m_valueBoxes(boxArray<kValueBoxes>(w, names::valueBox)),
+      m_parameterBoxes(boxArray<kParameterBoxes>(w, names::parameterBox)),
+      m_presentAddressBox(w.control<QLineEdit>(names::addressBox(0))),
+      m_commandBox(w.control<QLineEdit>(names::kCommandBox)),
+      m_receiveBox(w.control<QPlainTextEdit>(names::kReceiveBox)),
+      m_replyCounter(w.control<QLabel>(names::kReplyCounter)),
+      m_pollCounter(w.control<QLabel>(names::kPollCounter)), m_redLamp(w.control(names::kRedLamp)),
+      m_yellowLamp(w.control(names::kYellowLamp)), m_greenLamp(w.control(names::kGreenLamp)),
+      m_portList(w.control<QComboBox>(names::kPortList)),
+      m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w) {
     m_repaintHold.setBeforeRelease([this] { putReceived(); });
 }
 

@@ -56,8 +56,8 @@ private:
     QLineEdit *m_stationField;
     QLineEdit *m_startField;
     QLineEdit *m_dataLengthField;
-    std::array<QLineEdit *, 4> m_valueBoxes{};
-    std::array<QLineEdit *, 5> m_parameterBoxes{};
+    std::array<QLineEdit *, kValueBoxes> m_valueBoxes{};
+    std::array<QLineEdit *, kParameterBoxes> m_parameterBoxes{};
     QLineEdit *m_presentAddressBox;
     QLineEdit *m_commandBox;
     QPlainTextEdit *m_receiveBox;

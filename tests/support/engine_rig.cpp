@@ -1,6 +1,7 @@
 #include "engine_rig.h"
 
 #include "link/port_names.h"
+#include "window/control_names.h"
 #include "window/control_table.h"
 #include "window/port_lists.h"
 
@@ -29,7 +30,7 @@ EngineRig::EngineRig() {
 void EngineRig::openAsAfterStartUp() {
     comm.forceOpen(true);
     state.PortReady = true;
-    setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
+    setText(window::names::kStationField, QStringLiteral("1"));
 }
 
 void EngineRig::setText(const QString &name, const QString &text) {
@@ -37,8 +38,8 @@ void EngineRig::setText(const QString &name, const QString &text) {
 }
 
 transactions::QueryFields EngineRig::queryFields() const {
-    return {text(QStringLiteral("txtStationID")), text(QStringLiteral("txtFunID")),
-            text(QStringLiteral("txtStartID")), text(QStringLiteral("txtDataLength"))};
+    return {text(window::names::kStationField), text(window::names::kFunctionField),
+            text(window::names::kStartField), text(window::names::kLengthField)};
 }
 
 void EngineRig::click(const QString &name) {
@@ -48,9 +49,9 @@ void EngineRig::click(const QString &name) {
         engine.addressRead();
     else if (name == u"cmdChangeID")
         engine.addressChange(
-            {text(QStringLiteral("txtSetID(0)")), text(QStringLiteral("txtSetID(1)"))});
+            {text(window::names::addressBox(0)), text(window::names::addressBox(1))});
     else if (name == u"cmdOneM")
-        engine.startPolling(text(QStringLiteral("txtTimerSet")));
+        engine.startPolling(text(window::names::kPeriodField));
     else if (name == u"cmdStopOnce")
         engine.stopPolling();
     else if (name == u"Timer2")
@@ -62,8 +63,8 @@ void EngineRig::click(const QString &name) {
     else if (const int row = rowOf(name, QStringLiteral("cmdREAD(")); row >= 0)
         engine.parameterRead(row, queryFields());
     else if (const int setRow = rowOf(name, QStringLiteral("cmdSet(")); setRow >= 0)
-        engine.parameterWrite(setRow, {text(QStringLiteral("txtsetValue(%1)").arg(setRow)),
-                                       text(QStringLiteral("txtStationID"))});
+        engine.parameterWrite(setRow, {text(window::names::parameterBox(setRow)),
+                                       text(window::names::kStationField)});
     else
         qFatal("EngineRig::click: no handler for %s", qPrintable(name));
 }
@@ -84,7 +85,7 @@ void EngineRig::raiseLamp(transactions::Lamp lamp) {
 
 // The window's own painting of a result, into the table.
 void EngineRig::exchangeEnded(const transactions::Result &result) {
-    paint(window::boxPaint(result, text(QStringLiteral("txtStartID"))));
+    paint(window::boxPaint(result, text(window::names::kStartField)));
     m_outcome = transactions::outcomeText(result.verdict);
 }
 
@@ -92,45 +93,44 @@ void EngineRig::paint(const window::BoxPaint &paint) {
     for (const window::BoxRef &box : paint.grey)
         setColour(box, false);
     for (const auto &[box, value] : paint.values)
-        m_texts[QStringLiteral("txtValue(%1)").arg(box)] = value;
+        m_texts[window::names::valueBox(box)] = value;
     if (paint.parameter)
-        m_texts[QStringLiteral("txtsetValue(%1)").arg(paint.parameter->first)] =
-            paint.parameter->second;
+        m_texts[window::names::parameterBox(paint.parameter->first)] = paint.parameter->second;
     if (paint.address) {
-        m_texts[QStringLiteral("txtSetID(0)")] = *paint.address;
-        m_texts[QStringLiteral("txtStationID")] = *paint.address;
+        m_texts[window::names::addressBox(0)] = *paint.address;
+        m_texts[window::names::kStationField] = *paint.address;
     }
     for (const window::BoxRef &box : paint.black)
         setColour(box, true);
 }
 
 void EngineRig::setColour(window::BoxRef box, bool current) {
-    const QString name = box.group == window::BoxGroup::Value ? QStringLiteral("txtValue(%1)")
+    const QString name = box.group == window::BoxGroup::Value ? window::names::valueBox(box.index)
                          : box.group == window::BoxGroup::Parameter
-                             ? QStringLiteral("txtsetValue(%1)")
-                             : QStringLiteral("txtSetID(%1)");
-    m_colours[name.arg(box.index)] = current ? QStringLiteral("black") : QStringLiteral("grey");
+                             ? window::names::parameterBox(box.index)
+                             : window::names::addressBox(box.index);
+    m_colours[name] = current ? QStringLiteral("black") : QStringLiteral("grey");
 }
 
 void EngineRig::showLineEventCount(std::int32_t count) {
-    m_texts[QStringLiteral("lblErrCounter")] = QString::number(count);
+    m_texts[window::names::kReplyCounter] = QString::number(count);
 }
 
 void EngineRig::showPollCount(long long count) {
-    m_texts[QStringLiteral("lblCounter")] = QString::number(count);
+    m_texts[window::names::kPollCounter] = QString::number(count);
 }
 
 void EngineRig::showDataLength(const QString &text) {
-    m_texts[QStringLiteral("txtDataLength")] = text;
+    m_texts[window::names::kLengthField] = text;
 }
 
 void EngineRig::showStation(const QString &text) {
-    m_texts[QStringLiteral("txtStationID")] = text;
+    m_texts[window::names::kStationField] = text;
 }
 
 QString EngineRig::rateShown() const {
     return ratePosition >= 0 ? QString::fromLatin1(window::kRateEntries[ratePosition])
-                             : m_texts.value(QStringLiteral("Combo2"));
+                             : m_texts.value(window::names::kRateList);
 }
 
 } // namespace testsupport
