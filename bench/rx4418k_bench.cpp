@@ -358,48 +358,48 @@ QString triple(const Spread &s) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_NO_GLIB", "1"); // as the tool runs
-    QApplication application(argc, argv);
-    int pollSeconds = 60;
-    QByteArray only; // for a profiler: "round-trips" or "polling" runs that part alone
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--poll-seconds")
-            pollSeconds = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (QByteArray(argv[i]) == "--only")
-            only = argv[i + 1];
-    }
-    if (only == "round-trips") {
-        SimProcess sensor({"--lux", "1234"});
-        const Spread s = spreadOf(ourRoundTrips(sensor.path()));
-        std::printf("round trip: %s us\n", qPrintable(triple(s)));
-        return s.count ? 0 : 1;
-    }
-    if (only == "polling") {
-        const PollingRun run = pollFor(pollSeconds);
-        std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
-        return run.polls ? 0 : 1;
-    }
+namespace {
 
-    SimProcess ourSensor({"--lux", "1234"});
-    SimProcess referenceSensor({"--lux", "1234"});
-    const Spread ours = spreadOf(ourRoundTrips(ourSensor.path()));
-    const Spread reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
-    const PollingRun polling = pollFor(pollSeconds);
-    const ReferencePolling reference50 = mbpollPolling(std::min(pollSeconds, 30));
-    const double scan = scanSeconds();
-    const StartUp startUp = startUps();
-    const Spread &mbpoll = reference50.intervals;
+// Everything the two tables show, measured once.
+struct Figures {
+    int pollSeconds = 60;
+    Spread ours, reference;
+    PollingRun polling;
+    ReferencePolling reference50;
+    double scan = -1;
+    StartUp startUp;
     // The spread compared over runs of one length: a longer run meets more of the machine's
     // hiccups. Ours from after the first two seconds, as many intervals as mbpoll's.
-    const std::size_t from = std::min<std::size_t>(40, polling.intervalSamples.size());
-    const std::size_t length = std::min(mbpoll.count, polling.intervalSamples.size() - from);
-    const Spread oursLikeMbpoll =
-        spreadOf({polling.intervalSamples.begin() + std::ptrdiff_t(from),
-                  polling.intervalSamples.begin() + std::ptrdiff_t(from + length)});
-    const double cpuPerPoll = polling.cpuPerPollMs;
+    Spread oursLikeMbpoll;
+};
 
+Figures measure(int pollSeconds) {
+    Figures f;
+    f.pollSeconds = pollSeconds;
+    SimProcess ourSensor({"--lux", "1234"});
+    SimProcess referenceSensor({"--lux", "1234"});
+    f.ours = spreadOf(ourRoundTrips(ourSensor.path()));
+    f.reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
+    f.polling = pollFor(pollSeconds);
+    f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
+    f.scan = scanSeconds();
+    f.startUp = startUps();
+    const std::vector<double> &samples = f.polling.intervalSamples;
+    const std::size_t from = std::min<std::size_t>(40, samples.size());
+    const std::size_t length = std::min(f.reference50.intervals.count, samples.size() - from);
+    f.oursLikeMbpoll = spreadOf(
+        {samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + length)});
+    return f;
+}
+
+void printMeasures(const Figures &f) {
+    const Spread &ours = f.ours, &reference = f.reference, &mbpoll = f.reference50.intervals;
+    const PollingRun &polling = f.polling;
+    const ReferencePolling &reference50 = f.reference50;
+    const Spread &oursLikeMbpoll = f.oursLikeMbpoll;
+    const StartUp &startUp = f.startUp;
+    const double cpuPerPoll = polling.cpuPerPollMs, scan = f.scan;
+    const int pollSeconds = f.pollSeconds;
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),
                 QByteArray(26, '-').constData(), QByteArray(8, '-').constData());
@@ -452,8 +452,15 @@ int main(int argc, char *argv[]) {
         row(qPrintable(QStringLiteral("wire limit at %1 baud (8 + 7 bytes)").arg(baud)),
             QString::number(wire, 'f', 0), QString::number(wire, 'f', 0), "us");
     }
+}
 
-    std::printf("\n");
+void printGoals(const Figures &f) {
+    const Spread &ours = f.ours, &reference = f.reference, &mbpoll = f.reference50.intervals;
+    const PollingRun &polling = f.polling;
+    const ReferencePolling &reference50 = f.reference50;
+    const Spread &oursLikeMbpoll = f.oursLikeMbpoll;
+    const StartUp &startUp = f.startUp;
+    const double cpuPerPoll = polling.cpuPerPollMs;
     goalHeader();
     goal("1. round trip, median", number(ours.median, 0, "us"),
          QStringLiteral("%1 (libmodbus)").arg(number(reference.median, 0, "us")),
@@ -481,7 +488,42 @@ int main(int argc, char *argv[]) {
     goal("4. start-up to the first paint", number(startUp.tool, 1, "ms"),
          QStringLiteral("%1 (one label)").arg(number(startUp.floor, 1, "ms")),
          ratio(startUp.tool, startUp.floor), "measured", startUp.tool > 0);
+}
 
-    const bool ok = ours.count == std::size_t(kQueries) && polling.decoded >= polling.polls - 1;
+// One part alone, for a profiler: "round-trips" or "polling".
+int runOnly(const QByteArray &part, int pollSeconds) {
+    if (part == "round-trips") {
+        SimProcess sensor({"--lux", "1234"});
+        const Spread s = spreadOf(ourRoundTrips(sensor.path()));
+        std::printf("round trip: %s us\n", qPrintable(triple(s)));
+        return s.count ? 0 : 1;
+    }
+    const PollingRun run = pollFor(pollSeconds);
+    std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
+    return run.polls ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_NO_GLIB", "1"); // as the tool runs
+    QApplication application(argc, argv);
+    int pollSeconds = 60;
+    QByteArray only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--poll-seconds")
+            pollSeconds = std::max(1, QByteArray(argv[i + 1]).toInt());
+        if (QByteArray(argv[i]) == "--only")
+            only = argv[i + 1];
+    }
+    if (only == "round-trips" || only == "polling")
+        return runOnly(only, pollSeconds);
+    const Figures figures = measure(pollSeconds);
+    printMeasures(figures);
+    std::printf("\n");
+    printGoals(figures);
+    const bool ok = figures.ours.count == std::size_t(kQueries) &&
+                    figures.polling.decoded >= figures.polling.polls - 1;
     return ok ? 0 : 1;
 }
