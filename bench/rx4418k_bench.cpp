@@ -393,58 +393,51 @@ Figures measure(int pollSeconds) {
 }
 
 void printMeasures(const Figures &f) {
-    const Spread &ours = f.ours, &reference = f.reference, &mbpoll = f.reference50.intervals;
-    const PollingRun &polling = f.polling;
-    const ReferencePolling &reference50 = f.reference50;
-    const Spread &oursLikeMbpoll = f.oursLikeMbpoll;
-    const StartUp &startUp = f.startUp;
-    const double cpuPerPoll = polling.cpuPerPollMs, scan = f.scan;
-    const int pollSeconds = f.pollSeconds;
     std::printf("| %-40s | %24s | %24s | %-6s |\n", "measure", "rx4418k-tool", "libmodbus", "unit");
     std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(26, '-').constData(),
                 QByteArray(26, '-').constData(), QByteArray(8, '-').constData());
-    row("round trip, pty: median / p99 / max", triple(ours), triple(reference), "us");
+    row("round trip, pty: median / p99 / max", triple(f.ours), triple(f.reference), "us");
     row("round trip ratio at the median",
-        reference.count ? QString::number(ours.median / reference.median, 'f', 2) : "n/a", "1.00",
-        "x");
-    row(qPrintable(QStringLiteral("polling 50 ms, 2 + %1 s: polls / decoded").arg(pollSeconds)),
-        QStringLiteral("%1 / %2").arg(polling.polls).arg(polling.decoded), "", "");
-    row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(pollSeconds)),
-        QString::number(polling.cpu, 'f', 2), "", "s");
-    row("polling: CPU per poll", QString::number(cpuPerPoll, 'f', 3),
-        reference50.cpuPerPollMs >= 0
-            ? QStringLiteral("%1 (mbpoll)").arg(reference50.cpuPerPollMs, 0, 'f', 3)
+        f.reference.count ? QString::number(f.ours.median / f.reference.median, 'f', 2) : "n/a",
+        "1.00", "x");
+    row(qPrintable(QStringLiteral("polling 50 ms, 2 + %1 s: polls / decoded").arg(f.pollSeconds)),
+        QStringLiteral("%1 / %2").arg(f.polling.polls).arg(f.polling.decoded), "", "");
+    row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(f.pollSeconds)),
+        QString::number(f.polling.cpu, 'f', 2), "", "s");
+    row("polling: CPU per poll", QString::number(f.polling.cpuPerPollMs, 'f', 3),
+        f.reference50.cpuPerPollMs >= 0
+            ? QStringLiteral("%1 (mbpoll)").arg(f.reference50.cpuPerPollMs, 0, 'f', 3)
             : QStringLiteral("n/a"),
         "ms");
     row("polling: memory at 2 s / half / end",
         QStringLiteral("%1 / %2 / %3")
-            .arg(polling.rssStart)
-            .arg(polling.rssHalf)
-            .arg(polling.rssEnd),
+            .arg(f.polling.rssStart)
+            .arg(f.polling.rssHalf)
+            .arg(f.polling.rssEnd),
         "", "KiB");
     row("polling: memory peak, 1st / 2nd half",
-        QStringLiteral("%1 / %2").arg(polling.peakFirstHalf).arg(polling.peakSecondHalf), "",
+        QStringLiteral("%1 / %2").arg(f.polling.peakFirstHalf).arg(f.polling.peakSecondHalf), "",
         "KiB");
     row("polling interval: mean / std dev",
         QStringLiteral("%1 / %2")
-            .arg(polling.intervals.mean, 0, 'f', 3)
-            .arg(polling.intervals.stddev, 0, 'f', 3),
-        mbpoll.count ? QStringLiteral("%1 / %2 (mbpoll)")
-                           .arg(mbpoll.mean, 0, 'f', 3)
-                           .arg(mbpoll.stddev, 0, 'f', 3)
-                     : QStringLiteral("n/a"),
+            .arg(f.polling.intervals.mean, 0, 'f', 3)
+            .arg(f.polling.intervals.stddev, 0, 'f', 3),
+        f.reference50.intervals.count ? QStringLiteral("%1 / %2 (mbpoll)")
+                                            .arg(f.reference50.intervals.mean, 0, 'f', 3)
+                                            .arg(f.reference50.intervals.stddev, 0, 'f', 3)
+                                      : QStringLiteral("n/a"),
         "ms");
-    row(qPrintable(QStringLiteral("polling interval over %1 of them").arg(oursLikeMbpoll.count)),
+    row(qPrintable(QStringLiteral("polling interval over %1 of them").arg(f.oursLikeMbpoll.count)),
         QStringLiteral("%1 / %2")
-            .arg(oursLikeMbpoll.mean, 0, 'f', 3)
-            .arg(oursLikeMbpoll.stddev, 0, 'f', 3),
+            .arg(f.oursLikeMbpoll.mean, 0, 'f', 3)
+            .arg(f.oursLikeMbpoll.stddev, 0, 'f', 3),
         "", "ms");
-    row("start-up to the first paint (median)", QString::number(startUp.tool, 'f', 1),
-        QStringLiteral("%1 (one label)").arg(startUp.floor, 0, 'f', 1), "ms");
+    row("start-up to the first paint (median)", QString::number(f.startUp.tool, 'f', 1),
+        QStringLiteral("%1 (one label)").arg(f.startUp.floor, 0, 'f', 1), "ms");
     // A generic master waits its fixed second at every station that does not answer.
     row("scan 1-247 at 9600 baud, timed line",
-        scan >= 0 ? QString::number(scan, 'f', 1) : "not found",
-        QStringLiteral("%1 (fixed 1 s time-out)").arg(246.0 + scan / 247, 0, 'f', 1), "s");
+        f.scan >= 0 ? QString::number(f.scan, 'f', 1) : "not found",
+        QStringLiteral("%1 (fixed 1 s time-out)").arg(246.0 + f.scan / 247, 0, 'f', 1), "s");
     row("scan 1-247 at 9600 baud: wire limit", QString::number(247 * (8 + 7) * 10.0 / 9600, 'f', 1),
         QString::number(247 * (8 + 7) * 10.0 / 9600, 'f', 1), "s");
     for (int baud : {9600, 19200}) {
@@ -455,39 +448,37 @@ void printMeasures(const Figures &f) {
 }
 
 void printGoals(const Figures &f) {
-    const Spread &ours = f.ours, &reference = f.reference, &mbpoll = f.reference50.intervals;
-    const PollingRun &polling = f.polling;
-    const ReferencePolling &reference50 = f.reference50;
-    const Spread &oursLikeMbpoll = f.oursLikeMbpoll;
-    const StartUp &startUp = f.startUp;
-    const double cpuPerPoll = polling.cpuPerPollMs;
     goalHeader();
-    goal("1. round trip, median", number(ours.median, 0, "us"),
-         QStringLiteral("%1 (libmodbus)").arg(number(reference.median, 0, "us")),
-         ratio(ours.median, reference.median), "<= 2 x the peer",
-         reference.count && ours.median <= 2 * reference.median);
-    goal("1. round trip, p99", number(ours.p99, 0, "us"),
-         QStringLiteral("%1 (libmodbus)").arg(number(reference.p99, 0, "us")),
-         ratio(ours.p99, reference.p99), "< 500 us", ours.count && ours.p99 < 500);
-    goal("2. CPU per poll at 50 ms", number(cpuPerPoll, 3, "ms"),
-         QStringLiteral("%1 (mbpoll)").arg(number(reference50.cpuPerPollMs, 3, "ms")),
-         ratio(cpuPerPoll, reference50.cpuPerPollMs), "<= 0.25 ms", cpuPerPoll <= 0.25);
-    goal("3. interval spread, same length", number(oursLikeMbpoll.stddev, 3, "ms"),
-         QStringLiteral("%1 (mbpoll)").arg(number(mbpoll.stddev, 3, "ms")),
-         ratio(oursLikeMbpoll.stddev, mbpoll.stddev), "<= the peer's",
-         mbpoll.count && oursLikeMbpoll.count && oursLikeMbpoll.stddev <= mbpoll.stddev);
-    goal("3. interval mean off 50 ms", number(std::fabs(polling.intervals.mean - 50), 3, "ms"),
-         QStringLiteral("%1 (mbpoll)").arg(number(std::fabs(mbpoll.mean - 50), 3, "ms")), "",
-         "<= 0.010 ms", polling.intervals.count && std::fabs(polling.intervals.mean - 50) <= 0.01);
+    goal("1. round trip, median", number(f.ours.median, 0, "us"),
+         QStringLiteral("%1 (libmodbus)").arg(number(f.reference.median, 0, "us")),
+         ratio(f.ours.median, f.reference.median), "<= 2 x the peer",
+         f.reference.count && f.ours.median <= 2 * f.reference.median);
+    goal("1. round trip, p99", number(f.ours.p99, 0, "us"),
+         QStringLiteral("%1 (libmodbus)").arg(number(f.reference.p99, 0, "us")),
+         ratio(f.ours.p99, f.reference.p99), "< 500 us", f.ours.count && f.ours.p99 < 500);
+    goal("2. CPU per poll at 50 ms", number(f.polling.cpuPerPollMs, 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.cpuPerPollMs, 3, "ms")),
+         ratio(f.polling.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= 0.25 ms",
+         f.polling.cpuPerPollMs <= 0.25);
+    goal("3. interval spread, same length", number(f.oursLikeMbpoll.stddev, 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.intervals.stddev, 3, "ms")),
+         ratio(f.oursLikeMbpoll.stddev, f.reference50.intervals.stddev), "<= the peer's",
+         f.reference50.intervals.count && f.oursLikeMbpoll.count &&
+             f.oursLikeMbpoll.stddev <= f.reference50.intervals.stddev);
+    goal("3. interval mean off 50 ms", number(std::fabs(f.polling.intervals.mean - 50), 3, "ms"),
+         QStringLiteral("%1 (mbpoll)")
+             .arg(number(std::fabs(f.reference50.intervals.mean - 50), 3, "ms")),
+         "", "<= 0.010 ms",
+         f.polling.intervals.count && std::fabs(f.polling.intervals.mean - 50) <= 0.01);
     // Flat: the second half of the run peaks no more than half a percent above the first.
-    const long growth = polling.peakSecondHalf - polling.peakFirstHalf;
+    const long growth = f.polling.peakSecondHalf - f.polling.peakFirstHalf;
     goal("4. memory peak, 2nd half - 1st",
          QStringLiteral("%1%2 KiB").arg(growth >= 0 ? "+" : "").arg(growth),
-         QStringLiteral("%1 KiB 1st half").arg(polling.peakFirstHalf), "", "flat (< 0.5 %)",
-         polling.peakFirstHalf > 0 && double(growth) < 0.005 * double(polling.peakFirstHalf));
-    goal("4. start-up to the first paint", number(startUp.tool, 1, "ms"),
-         QStringLiteral("%1 (one label)").arg(number(startUp.floor, 1, "ms")),
-         ratio(startUp.tool, startUp.floor), "measured", startUp.tool > 0);
+         QStringLiteral("%1 KiB 1st half").arg(f.polling.peakFirstHalf), "", "flat (< 0.5 %)",
+         f.polling.peakFirstHalf > 0 && double(growth) < 0.005 * double(f.polling.peakFirstHalf));
+    goal("4. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
+         QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
+         ratio(f.startUp.tool, f.startUp.floor), "measured", f.startUp.tool > 0);
 }
 
 // One part alone, for a profiler: "round-trips" or "polling".
