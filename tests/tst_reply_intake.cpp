@@ -5,6 +5,7 @@
 #include "transactions/reply_decoding.h"
 #include "window/box_paint.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void replyTimeIsKeptToTheMillisecond();
     void closedPortEndsTheRequestAtOnce_data();
     void closedPortEndsTheRequestAtOnce();
+    void resultCarriesWhatTheReplySaid();
+    void exchangeEndsOnceAndLateBytesEndNone();
+    void staleReplyTimerEndsNothing();
 
 private:
     std::unique_ptr<EngineRig> h;
@@ -502,6 +506,64 @@ void TestReplyIntake::closedPortEndsTheRequestAtOnce() {
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     const QString reason = lost ? QStringLiteral("串口设备已断开") : QStringLiteral("串口未打开");
     QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+}
+
+// The result is the reply's own values: numbers, not box texts.
+void TestReplyIntake::resultCarriesWhatTheReplySaid() {
+    h->setText(QStringLiteral("txtDataLength"), QStringLiteral("2"));
+    h->setText(QStringLiteral("txtStartID"),
+               QStringLiteral("2")); // moves the boxes, not the values
+    h->click(QStringLiteral("comDoOnce"));
+    const QByteArray reply = bytes("010304002A2710+");
+    comm->deliver(reply);
+    QCOMPARE(h->results.size(), std::size_t(1));
+    const transactions::Result &result = h->results.back();
+    QVERIFY(result.good());
+    QVERIFY(result.wasWaiting);
+    QCOMPARE(result.reply, reply);
+    QCOMPARE(result.registers, (std::vector<std::uint16_t>{42, 10000}));
+    QCOMPARE(result.request.count, 2);
+    QCOMPARE(h->text(QStringLiteral("txtValue(2)")), QStringLiteral("0.0042"));
+
+    h->click(QStringLiteral("cmdReadAdd"));
+    comm->deliver(bytes("FA25010C+"));
+    QCOMPARE(h->results.back().address, std::optional<std::uint8_t>(12));
+    QVERIFY(h->results.back().registers.empty());
+}
+
+// One exchange, one result that ends it; a reply that comes after its time is judged too, but
+// ends no exchange.
+void TestReplyIntake::exchangeEndsOnceAndLateBytesEndNone() {
+    using State = transactions::Exchange::State;
+    h->click(QStringLiteral("comDoOnce"));
+    QVERIFY(h->engine.exchange()->state() == State::Waiting);
+    h->engine.replyTimedOut();
+    QVERIFY(h->engine.exchange()->state() == State::Ended);
+    h->engine.replyTimedOut(); // over already: nothing more
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QVERIFY(h->results.back().wasWaiting);
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::NoReply);
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->results.size(), std::size_t(2));
+    QVERIFY(h->results.back().good());
+    QVERIFY(!h->results.back().wasWaiting);
+}
+
+// The reply timer belongs to its exchange: once a newer exchange has started, the older
+// one's time running out ends nothing, and the newer one keeps its own full reply time.
+void TestReplyIntake::staleReplyTimerEndsNothing() {
+    h->engine.setReplyTime(std::chrono::milliseconds(60));
+    h->click(QStringLiteral("comDoOnce"));
+    const transactions::Exchange *first = h->engine.exchange();
+    QSignalSpy firstOver(first, &transactions::Exchange::replyTimeOver);
+    h->click(QStringLiteral("comDoOnce")); // ends the first, unanswered
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Unanswered);
+    QSignalSpy secondOver(h->engine.exchange(), &transactions::Exchange::replyTimeOver);
+    QVERIFY(secondOver.wait(1000));
+    QCOMPARE(firstOver.size(), 0);
+    QCOMPARE(h->results.size(), std::size_t(2));
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::NoReply);
 }
 
 QTEST_MAIN(TestReplyIntake)

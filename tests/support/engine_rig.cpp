@@ -85,6 +85,7 @@ void EngineRig::raiseLamp(transactions::Lamp lamp) {
 
 // The window's own painting of a result, into the table.
 void EngineRig::exchangeEnded(const transactions::Result &result) {
+    results.push_back(result);
     paint(window::boxPaint(result, text(window::names::kStartField)));
     m_outcome = transactions::outcomeText(result.verdict);
 }

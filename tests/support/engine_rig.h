@@ -40,9 +40,10 @@ public:
     // What the last exchange ended with, as the light's tooltip tells it.
     QString outcome() const { return m_outcome; }
 
-    int exchangesStarted = 0; // requests that went out
-    int portPosition = -1;    // Combo1's chosen entry
-    int ratePosition = -1;    // Combo2's
+    int exchangesStarted = 0;                  // requests that went out
+    std::vector<transactions::Result> results; // every result, in order
+    int portPosition = -1;                     // Combo1's chosen entry
+    int ratePosition = -1;                     // Combo2's
     QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
     transactions::QueryFields queryFields() const;
