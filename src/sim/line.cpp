@@ -146,8 +146,12 @@ private:
 #endif
     }
 
-    // Drops the replies the client left unread and the requests it left unanswered.
+    // Drops the replies the client left unread and the requests it left unanswered, and the
+    // lock a client may have put on the line (a serial library opens it exclusively): the
+    // slave stays open here, so the lock would outlive the client and keep every
+    // unprivileged user after it out.
     void forgetClient() {
+        ::ioctl(m_slave, TIOCNXCL);
         ::tcflush(m_slave, TCIFLUSH);
         char chunk[512];
         while (::read(m_master, chunk, sizeof chunk) > 0) {
