@@ -21,6 +21,7 @@ private Q_SLOTS:
     void serverAnswers();
     void faults();
     void clientGoneForgetsPendingReplies();
+    void clientGoneFreesTheTimedLine();
     void options_data();
     void options();
 };
@@ -268,6 +269,18 @@ void TestSimModel::clientGoneForgetsPendingReplies() {
     line.arrive(codec::withChecksum(QByteArray::fromHex("010300000002")).toHex());
     QTRY_COMPARE(line.written.toHex().toUpper(),
                  codec::withChecksum(QByteArray::fromHex("010304002A2710")).toHex().toUpper());
+}
+
+// A flood takes the timed line for seconds; once its client has gone, the next client's
+// request is on a free line and answered within the usual 20 ms, not after the flood.
+void TestSimModel::clientGoneFreesTheTimedLine() {
+    LoopLine line;
+    sim::SensorModel sensor([] { return 42.0; });
+    sim::RtuServer server(line, sensor, {}, {9600, true}, false);
+    line.arrive(QByteArray(8192, '\x55').toHex()); // 8.5 s of line time at 9600
+    Q_EMIT line.clientGone();
+    line.arrive("010300000001840A");
+    QTRY_COMPARE_WITH_TIMEOUT(line.written.toHex().toUpper(), QByteArray("010302002A399B"), 1000);
 }
 
 void TestSimModel::options_data() {

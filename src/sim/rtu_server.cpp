@@ -43,6 +43,7 @@ void RtuServer::onClientGone() {
     m_framer.reset();
     m_silence.stop();
     m_outbox.clear();
+    m_outgoingLineFree = {};
     m_outputDue.stop();
     if (m_log)
         std::fprintf(stderr, "client gone: pending requests and replies discarded\n");
