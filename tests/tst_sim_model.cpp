@@ -1,4 +1,5 @@
 #include "codec/frame.h"
+#include "sim/bus.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
@@ -218,7 +219,7 @@ void TestSimModel::requestLengths() {
 void TestSimModel::serverAnswers() {
     LoopLine line;
     sim::SensorModel sensor([] { return 42.0; });
-    sim::RtuServer server(line, sensor, {}, {9600, false}, false);
+    sim::RtuServer server(line, {&sensor}, {}, 9600, false);
     line.arrive("010300000001840A");
     QCOMPARE(line.written.toHex().toUpper(), QByteArray("010302002A399B"));
     line.written.clear();
@@ -227,7 +228,7 @@ void TestSimModel::serverAnswers() {
     QTRY_COMPARE(line.written, codec::withChecksum(QByteArray::fromHex("019101")));
 
     LoopLine timedLine;
-    sim::RtuServer timed(timedLine, sensor, {}, {19200, true}, false);
+    sim::Bus timed(timedLine, {{&sensor, sim::kTurnaround}}, {}, 19200, false);
     timedLine.arrive("010300000001840A");
     QCOMPARE(timedLine.written, QByteArray());
     QTRY_COMPARE(timedLine.written.toHex().toUpper(), QByteArray("010302002A399B"));
@@ -239,7 +240,7 @@ void TestSimModel::faults() {
     sim::SensorModel sensor([] { return 42.0; });
     sim::Faults faults;
     faults.dropPercent = 100;
-    sim::RtuServer dropping(line, sensor, faults, {}, false);
+    sim::RtuServer dropping(line, {&sensor}, faults, 9600, false);
     line.arrive("010300000001840A");
     QCOMPARE(line.written, QByteArray());
 
@@ -247,7 +248,7 @@ void TestSimModel::faults() {
     faults.dropPercent = 0;
     faults.corruptPercent = 100;
     faults.delay = std::chrono::milliseconds(20);
-    sim::RtuServer corrupting(line2, sensor, faults, {}, false);
+    sim::RtuServer corrupting(line2, {&sensor}, faults, 9600, false);
     line2.arrive("010300000001840A");
     QCOMPARE(line2.written, QByteArray()); // not before the delay
     QTRY_COMPARE(line2.written.size(), 7);
@@ -261,7 +262,7 @@ void TestSimModel::clientGoneForgetsPendingReplies() {
     sim::SensorModel sensor([] { return 42.0; });
     sim::Faults faults;
     faults.delay = std::chrono::milliseconds(30);
-    sim::RtuServer server(line, sensor, faults, {}, false);
+    sim::RtuServer server(line, {&sensor}, faults, 9600, false);
     line.arrive("010300000001840A");
     Q_EMIT line.clientGone();
     // The next client's request reads two registers: its reply alone must come out, with no
@@ -276,7 +277,7 @@ void TestSimModel::clientGoneForgetsPendingReplies() {
 void TestSimModel::clientGoneFreesTheTimedLine() {
     LoopLine line;
     sim::SensorModel sensor([] { return 42.0; });
-    sim::RtuServer server(line, sensor, {}, {9600, true}, false);
+    sim::Bus bus(line, {{&sensor, sim::kTurnaround}}, {}, 9600, false);
     line.arrive(QByteArray(8192, '\x55').toHex()); // 8.5 s of line time at 9600
     Q_EMIT line.clientGone();
     line.arrive("010300000001840A");

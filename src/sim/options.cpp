@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -25,6 +26,35 @@ std::optional<long long> whole(const QString &text, long long low, long long hig
     return value;
 }
 
+// "STATION[:key=value,...]" with the keys turnaround (ms) and lux.
+std::optional<SensorSpec> sensorSpec(const QString &text) {
+    const QStringList parts = text.split(u':');
+    if (parts.size() > 2)
+        return std::nullopt;
+    const auto station = whole(parts[0], 1, 247);
+    if (!station)
+        return std::nullopt;
+    SensorSpec spec;
+    spec.station = int(*station);
+    const QStringList settings = parts.size() == 2 ? parts[1].split(u',') : QStringList{};
+    for (const QString &setting : settings) {
+        const QString key = setting.section(u'=', 0, 0), value = setting.section(u'=', 1);
+        if (key == u"turnaround" && !spec.turnaround) {
+            const auto ms = number(value, 0, 60'000);
+            if (!ms)
+                return std::nullopt;
+            spec.turnaround = std::chrono::microseconds(std::llround(*ms * 1000));
+        } else if (key == u"lux" && !spec.lux) {
+            spec.lux = number(value, 0, 65535);
+            if (!spec.lux)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return spec;
+}
+
 // Applies one option with its value; false when the value is not acceptable.
 bool apply(Options &o, const QString &name, const QString &value) {
     if (name == u"--device") {
@@ -40,6 +70,12 @@ bool apply(Options &o, const QString &name, const QString &value) {
         const auto v = whole(value, 1, 247);
         o.address = int(v.value_or(0));
         return v.has_value();
+    }
+    if (name == u"--sensor") {
+        const auto spec = sensorSpec(value);
+        if (spec)
+            o.sensors.push_back(*spec);
+        return spec.has_value();
     }
     if (name == u"--lux") {
         o.lux = number(value, 0, 65535);
@@ -76,6 +112,10 @@ constexpr ValuedOption kValued[] = {
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
      "go by."},
     {"address", "N", "Station address, 1 to 247 (default 1)."},
+    {"sensor", "STATION[:turnaround=MS,lux=N]",
+     "A sensor on the line at this station, instead of --address; repeat it for a bus of several. "
+     "turnaround: from the end of a request's silence to its answer's first byte on --line "
+     "(default 0.5 ms plus --delay); lux: its own constant light."},
     {"lux", "N", "A constant light level instead of the daylight curve."},
     {"delay", "MS", "Wait this much longer before each answer."},
     {"drop", "PCT", "Leave this share of requests unanswered."},
@@ -148,12 +188,27 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
             }
         }
     }
+    if (!options.sensors.empty() && parser.isSet(QStringLiteral("address"))) {
+        *error =
+            QStringLiteral("--address and --sensor both place the sensor; give --sensor alone");
+        return std::nullopt;
+    }
     if (options.timedLine && !options.device.isEmpty()) {
         *error =
             QStringLiteral("--line times the pseudo-terminal; a --device line keeps its own time");
         return std::nullopt;
     }
     return options;
+}
+
+std::vector<SensorSpec> sensorsOnLine(const Options &options) {
+    std::vector<SensorSpec> sensors = options.sensors;
+    if (sensors.empty())
+        sensors.push_back({options.address, std::nullopt, std::nullopt});
+    std::stable_sort(sensors.begin(), sensors.end(), [](const SensorSpec &a, const SensorSpec &b) {
+        return a.station < b.station;
+    });
+    return sensors;
 }
 
 QString usage() {
