@@ -25,6 +25,9 @@ private Q_SLOTS:
     void clientGoneFreesTheTimedLine();
     void options_data();
     void options();
+    void sensorOptions_data();
+    void sensorOptions();
+    void instantLineAnswersInStationOrder();
 };
 
 namespace {
@@ -326,6 +329,83 @@ void TestSimModel::options() {
         QVERIFY(parsed->log && parsed->seeded);
         QCOMPARE(parsed->baud, 19200);
     }
+}
+
+// sensors: each as "station/turnaround us/lux", "-" where it has none of its own.
+void TestSimModel::sensorOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("sensors");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none: one at station 1") << QStringList{} << QStringList{"1/-/-"} << "";
+    QTest::newRow("--address places the one sensor")
+        << QStringList{"--address", "9"} << QStringList{"9/-/-"} << "";
+    QTest::newRow("several, in station order")
+        << QStringList{"--sensor", "8:turnaround=60", "--sensor", "1", "--sensor", "7:lux=700"}
+        << QStringList{"1/-/-", "7/-/700", "8/60000/-"} << "";
+    QTest::newRow("both settings, a fraction of a millisecond")
+        << QStringList{"--sensor", "3:turnaround=0.25,lux=12.5"} << QStringList{"3/250/12.5"} << "";
+    QTest::newRow("two at one station both stay")
+        << QStringList{"--sensor", "5", "--sensor", "5:lux=1"} << QStringList{"5/-/-", "5/-/1"}
+        << "";
+    const auto bad = [](const QString &value) {
+        return QStringLiteral("bad value for --sensor: '%1'").arg(value);
+    };
+    QTest::newRow("station 0") << QStringList{"--sensor", "0"} << QStringList{} << bad("0");
+    QTest::newRow("station 248") << QStringList{"--sensor", "248"} << QStringList{} << bad("248");
+    QTest::newRow("unknown setting")
+        << QStringList{"--sensor", "7:speed=3"} << QStringList{} << bad("7:speed=3");
+    QTest::newRow("turnaround past a minute") << QStringList{"--sensor", "7:turnaround=60001"}
+                                              << QStringList{} << bad("7:turnaround=60001");
+    QTest::newRow("negative turnaround")
+        << QStringList{"--sensor", "7:turnaround=-1"} << QStringList{} << bad("7:turnaround=-1");
+    QTest::newRow("a setting twice")
+        << QStringList{"--sensor", "7:lux=1,lux=2"} << QStringList{} << bad("7:lux=1,lux=2");
+    QTest::newRow("empty setting") << QStringList{"--sensor", "7:"} << QStringList{} << bad("7:");
+    QTest::newRow("--address beside --sensor")
+        << QStringList{"--address", "2", "--sensor", "7"} << QStringList{}
+        << "--address and --sensor both place the sensor; give --sensor alone";
+}
+
+void TestSimModel::sensorOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, sensors);
+    QFETCH(QString, error);
+    QString said;
+    const auto parsed = sim::parseOptions(arguments, &said);
+    QCOMPARE(said, error);
+    QStringList seen;
+    if (parsed) {
+        for (const sim::SensorSpec &spec : sim::sensorsOnLine(*parsed))
+            seen << QStringLiteral("%1/%2/%3")
+                        .arg(spec.station)
+                        .arg(spec.turnaround ? QString::number(spec.turnaround->count())
+                                             : QStringLiteral("-"))
+                        .arg(spec.lux ? QString::number(*spec.lux) : QStringLiteral("-"));
+    }
+    QCOMPARE(seen, sensors);
+}
+
+// Without the timed line every sensor hears the master's frame at once and they answer one
+// after the other, in station order: the address read gets one answer from each.
+void TestSimModel::instantLineAnswersInStationOrder() {
+    LoopLine line;
+    sim::SensorModel one([] { return 1.0; }, 1), seven([] { return 7.0; }, 7);
+    sim::RtuServer server(line, {&one, &seven}, {}, 9600, false);
+    line.arrive(codec::withChecksum(QByteArray::fromHex("FA2502000001")).toHex());
+    QCOMPARE(line.written.toHex().toUpper(), (codec::withChecksum(QByteArray::fromHex("FA250101")) +
+                                              codec::withChecksum(QByteArray::fromHex("FA250107")))
+                                                 .toHex()
+                                                 .toUpper());
+    line.arrive(codec::withChecksum(QByteArray::fromHex("070300000001")).toHex());
+    line.arrive("0703"); // a bad frame, ended by the silence
+    QTRY_COMPARE(server.summary().sensors[1].bad, 1);
+    const QString summary = sim::formatSummary(server.summary());
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 3, answered 1, bad 1, gaps 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 7: heard 3, answered 2, bad 1, gaps 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.startsWith(QStringLiteral("summary: 9600 baud, instant line: collisions 0")),
+             qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestSimModel)

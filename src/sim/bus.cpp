@@ -79,6 +79,12 @@ void Bus::onNoise(qsizetype bytes, int clientRate) {
 
 // The next client starts on a quiet, free line.
 void Bus::onClientGone() {
+    // What crossed the wire before was heard; it is only not answered any more.
+    const auto now = Clock::now();
+    for (auto &ear : m_ears) {
+        if (ear->framer.silenceDue())
+            endFrame(*ear, now, false);
+    }
     m_wire.clear();
     m_crossed.clear();
     for (auto &ear : m_ears) {
@@ -96,9 +102,12 @@ void Bus::onClientGone() {
         std::fprintf(stderr, "client gone: pending requests and replies discarded\n");
 }
 
-void Bus::transmit(int party, int transmission, const QByteArray &bytes, Clock::time_point start) {
+void Bus::transmit(int party, int transmission, const QByteArray &bytes, Clock::time_point start,
+                   const QByteArray &announce) {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         Character character;
+        if (i == 0 && !announce.isEmpty())
+            character.announces.append(announce);
         character.byte = std::uint8_t(bytes[i]);
         character.start = start + m_character * i;
         character.parties.append(party);
@@ -130,6 +139,7 @@ void Bus::place(Character character) {
         if (it->start == character.start) {
             it->byte ^= character.byte;
             it->parties.append(character.parties[0]);
+            it->announces += character.announces;
             it->transmissions.append(character.transmissions[0]);
             return;
         }
@@ -184,6 +194,10 @@ void Bus::deliverDue() {
 }
 
 void Bus::deliver(const Character &character) {
+    for (const QByteArray &announce : character.announces) {
+        if (m_log)
+            logAt(character.start, announce);
+    }
     const std::uint8_t byte =
         character.garbled ? std::uint8_t(character.byte ^ kGarble) : character.byte;
     const bool fromSensor = std::any_of(character.parties.begin(), character.parties.end(),
@@ -229,7 +243,7 @@ void Bus::onSilence(Ear &ear) {
     endFrame(ear, due);
 }
 
-void Bus::endFrame(Ear &ear, Clock::time_point at) {
+void Bus::endFrame(Ear &ear, Clock::time_point at, bool answering) {
     ear.silence.stop();
     const std::optional<QByteArray> frame = ear.framer.endAtSilence();
     const bool gap = ear.widestGap > m_gapLimit;
@@ -258,7 +272,7 @@ void Bus::endFrame(Ear &ear, Clock::time_point at) {
         ++tally.gaps;
     else if (bad)
         ++tally.bad;
-    else
+    else if (answering)
         answer(ear.owner, *frame, at);
 }
 
@@ -274,10 +288,9 @@ void Bus::answer(int index, const QByteArray &frame, Clock::time_point at) {
     if (start > sensor.transmitterFree)
         sensor.talkingFrom = start;
     sensor.transmitterFree = start + m_character * reply->size();
-    if (m_log)
-        logAt(start, "out " + hex(*reply) +
-                         (m_sensors.size() > 1 ? "  from " + name(index) : QByteArray()));
-    transmit(index, m_nextTransmission++, *reply, start);
+    const QByteArray announce =
+        "out " + hex(*reply) + (m_sensors.size() > 1 ? "  from " + name(index) : QByteArray());
+    transmit(index, m_nextTransmission++, *reply, start, announce);
 }
 
 // A frame several sensors heard alike is logged once: "in", as a sensor alone on its line logs

@@ -58,6 +58,7 @@ private:
         QVarLengthArray<int, 2> parties;
         QVarLengthArray<int, 2> transmissions;
         bool garbled = false;
+        QByteArrayList announces; // the log lines of the answers this character starts
     };
     struct Sensor {
         BusSensor setup;
@@ -80,7 +81,8 @@ private:
     void onReceived(const QByteArray &bytes);
     void onNoise(qsizetype bytes, int clientRate);
     void onClientGone();
-    void transmit(int party, int transmission, const QByteArray &bytes, Clock::time_point start);
+    void transmit(int party, int transmission, const QByteArray &bytes, Clock::time_point start,
+                  const QByteArray &announce = {});
     void place(Character character);
     void collide(Character &a, Character &b);
     void deliverDue();
@@ -88,7 +90,7 @@ private:
     bool hears(const Ear &ear, const Character &character) const;
     void hear(Ear &ear, const Character &character, std::uint8_t byte);
     void onSilence(Ear &ear);
-    void endFrame(Ear &ear, Clock::time_point at);
+    void endFrame(Ear &ear, Clock::time_point at, bool answering = true);
     void answer(int index, const QByteArray &frame, Clock::time_point at);
     void logHeard(const QByteArray &frame, const QByteArray &verdict, Clock::time_point at);
     QByteArray name(int party) const;

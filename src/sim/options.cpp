@@ -112,10 +112,10 @@ constexpr ValuedOption kValued[] = {
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
      "go by."},
     {"address", "N", "Station address, 1 to 247 (default 1)."},
-    {"sensor", "STATION[:turnaround=MS,lux=N]",
-     "A sensor on the line at this station, instead of --address; repeat it for a bus of several. "
-     "turnaround: from the end of a request's silence to its answer's first byte on --line "
-     "(default 0.5 ms plus --delay); lux: its own constant light."},
+    {"sensor", "SPEC",
+     "A sensor on the line, instead of --address; repeat it for several. SPEC is "
+     "STATION[:turnaround=MS,lux=N]: turnaround, on --line, from the end of a request's silence "
+     "to the answer's first byte (default 0.5 ms plus --delay); lux, its own constant light."},
     {"lux", "N", "A constant light level instead of the daylight curve."},
     {"delay", "MS", "Wait this much longer before each answer."},
     {"drop", "PCT", "Leave this share of requests unanswered."},
@@ -127,7 +127,8 @@ void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(QStringLiteral(
         "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
         "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
-        "opens on its first line of output."));
+        "opens on its first line of output. A summary of what the line carried goes to\n"
+        "standard error at exit and on SIGUSR1."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const ValuedOption &option : kValued)
@@ -136,9 +137,12 @@ void describe(QCommandLineParser &parser) {
                                             QString::fromLatin1(option.value)));
     parser.addOption(QCommandLineOption(
         QStringLiteral("line"),
-        QStringLiteral("Time the pseudo-terminal like a real line at --baud: each byte takes its "
-                       "character time, answers come after the 3.5-character silence and a "
-                       "0.5 ms turnaround.")));
+        QStringLiteral("Time the pseudo-terminal like a real half-duplex RS-485 line at --baud: "
+                       "each byte takes its character time, answers come after the "
+                       "3.5-character silence and the sensor's turnaround; every sensor hears "
+                       "every frame, talking over another party is a collision, a gap of more "
+                       "than 1.5 characters inside a frame discards it, a client at another "
+                       "rate is noise.")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("log"),
                            QStringLiteral("Timestamped hex of every frame on standard error.")));
