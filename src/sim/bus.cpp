@@ -125,9 +125,11 @@ void Bus::place(Character character) {
                character.start - other.start < m_character &&
                other.parties[0] != character.parties[0];
     };
-    for (Character &crossed : m_crossed) {
-        if (overlaps(crossed))
-            collide(crossed, character);
+    // They crossed in the order they started: only the last few can reach this one.
+    for (auto it = m_crossed.rbegin();
+         it != m_crossed.rend() && character.start - it->start < m_character; ++it) {
+        if (overlaps(*it))
+            collide(*it, character);
     }
     auto at =
         std::lower_bound(m_wire.begin(), m_wire.end(), character.start - m_character,
