@@ -262,6 +262,13 @@ void TestSimBus::bus_data() {
         << QStringList{"collisions 1, noise bytes 0",
                        "station 1: heard 1, answered 1, bad 0, gaps 0, collisions 1",
                        "station 7: heard 1, answered 1, bad 0, gaps 0, collisions 1"};
+    QTest::newRow("three answering the address read make three collisions")
+        << QStringList{"--sensor", "1", "--sensor", "7", "--sensor", "8"} << kLineRate
+        << QStringList{"address"} << QStringList{"no good reply"}
+        << QStringList{"collisions 3, noise bytes 0",
+                       "station 1: heard 1, answered 1, bad 0, gaps 0, collisions 2",
+                       "station 7: heard 1, answered 1, bad 0, gaps 0, collisions 2",
+                       "station 8: heard 1, answered 1, bad 0, gaps 0, collisions 2"};
     QTest::newRow("a 60 ms turnaround")
         << QStringList{"--sensor", "1", "--sensor", "8:turnaround=60"} << kLineRate
         << QStringList{"turnaround 8 60", "turnaround 1 0.5"}

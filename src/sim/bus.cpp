@@ -154,8 +154,9 @@ void Bus::place(Character character) {
 
 void Bus::collide(Character &a, Character &b) {
     a.garbled = b.garbled = true;
-    for (int first : a.transmissions) {
-        for (int second : b.transmissions) {
+    for (qsizetype i = 0; i < a.transmissions.size(); ++i) {
+        for (qsizetype j = 0; j < b.transmissions.size(); ++j) {
+            const int first = a.transmissions[i], second = b.transmissions[j];
             const std::pair<int, int> pair{std::min(first, second), std::max(first, second)};
             if (std::find(m_recentCollisions.begin(), m_recentCollisions.end(), pair) !=
                 m_recentCollisions.end())
@@ -164,13 +165,13 @@ void Bus::collide(Character &a, Character &b) {
             if (m_recentCollisions.size() > kCollisionsKept)
                 m_recentCollisions.pop_front();
             ++m_collisions;
-            for (int party : {a.parties[0], b.parties[0]}) {
+            for (int party : {a.parties[i], b.parties[j]}) {
                 if (party != kMaster)
                     ++m_sensors[std::size_t(party)].tally.collisions;
             }
             if (m_log)
                 logAt(std::max(a.start, b.start),
-                      "collision: " + name(a.parties[0]) + " and " + name(b.parties[0]));
+                      "collision: " + name(a.parties[i]) + " and " + name(b.parties[j]));
         }
     }
 }
