@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/sensor_client.h"
+#include "codec/frame.h"
 #include "link/comm_set.h"
 #include "link/port_names.h"
 #include "link/qt_serial_component.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -301,7 +303,18 @@ struct SetOptions {
     QString value;
     bool broadcast = false;
     bool force = false;
+    int baud = kDefaultRate;
 };
+
+// Every sensor needs time to carry a broadcast out before the line carries anything else (the
+// turnaround delay of Modbus); the frame goes onto the wire first. Waits in the event loop.
+void waitForTurnaround(int baud) {
+    constexpr int kTurnaroundMs = 100;
+    const int wireMs = int(std::ceil(codec::kRequestLength * 10 * 1000.0 / baud));
+    QEventLoop loop;
+    QTimer::singleShot(kTurnaroundMs + wireMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Empty when the value may be written: inside the window's range, or forced. A value that is
 // not a number at all is left to the engine's own refusal.
@@ -330,6 +343,7 @@ int setCommand(SensorClient &client, const QString &station, const SetOptions &s
                                              : QString::number(*registerValue);
     const QString name = kParameterNames[set.row];
     if (set.broadcast) {
+        waitForTurnaround(set.baud);
         out.result(
             {{name, writtenText},
              {QStringLiteral("sent"), QStringLiteral("to every sensor, no reply expected")}});
@@ -893,7 +907,8 @@ int runCommandLine(const QStringList &arguments) {
         return getCommand(client, stationText, row, out);
     if (command == u"set")
         return setCommand(client, stationText,
-                          {row, words[2], parser.isSet(broadcast), parser.isSet(force)}, out);
+                          {row, words[2], parser.isSet(broadcast), parser.isSet(force), line->baud},
+                          out);
     if (command == u"watch")
         return watchCommand(client, stationText, watch, out);
     if (command == u"scan")
