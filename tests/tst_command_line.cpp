@@ -10,6 +10,8 @@ class TestCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void listPortsPrintsTheTable();
+    void listPortsEscapesControlCharacters_data();
+    void listPortsEscapesControlCharacters();
     void helpNamesEveryOption();
     void badOptionIsOneLineAndStatusTwo_data();
     void badOptionIsOneLineAndStatusTwo();
@@ -52,6 +54,36 @@ void TestCommandLine::listPortsPrintsTheTable() {
                  lines[2].contains(QStringLiteral("/dev/rx4418k-test-port")),
              qPrintable(lines[2]));
     QVERIFY(lines[16].startsWith(QStringLiteral("COM16")));
+}
+
+// A name with a control character in it cannot forge a row, nor move the terminal's cursor.
+void TestCommandLine::listPortsEscapesControlCharacters_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("newline") << "/dev/x\nCOM2  /dev/forged"
+                             << "/dev/x\\x0aCOM2  /dev/forged";
+    QTest::newRow("carriage return") << "/dev/x\rCOM9"
+                                     << "/dev/x\\x0dCOM9";
+    QTest::newRow("escape sequence") << "/dev/x\x1b[2J"
+                                     << "/dev/x\\x1b[2J";
+    QTest::newRow("tab") << "/dev/a\tb"
+                         << "/dev/a\\x09b";
+}
+
+void TestCommandLine::listPortsEscapesControlCharacters() {
+    QFETCH(QString, device);
+    QFETCH(QString, shown);
+    QProcessEnvironment named;
+    named.insert(QStringLiteral("RX4418K_COM1"), device);
+    const Run result = run({"--list-ports"}, named);
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 17);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("COM1")) && lines[1].contains(shown),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("COM2 ")), qPrintable(lines[2]));
+    for (const QChar c : result.out)
+        QVERIFY(c == u'\n' || c.category() != QChar::Other_Control);
 }
 
 void TestCommandLine::helpNamesEveryOption() {

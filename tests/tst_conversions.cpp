@@ -1,3 +1,4 @@
+#include "comma_locale.h"
 #include "transactions/conversions.h"
 
 #include <QTest>
@@ -12,6 +13,8 @@ class TestConversions : public QObject {
 private Q_SLOTS:
     void conversions_data();
     void conversions();
+    void conversionsUnderACommaLocale_data() { conversions_data(); }
+    void conversionsUnderACommaLocale();
     void halfToEven_data();
     void halfToEven();
 };
@@ -48,6 +51,9 @@ void TestConversions::conversions_data() {
     QTest::newRow("full-width digit")
         << QString::fromUtf16(u"１") << false << 0.0 << kFails << kFails;
     QTest::newRow("overflow 1e999") << "1e999" << false << 0.0 << kFails << kFails;
+    QTest::newRow("underflow 1e-400 reads as 0") << "1e-400" << true << 0.0 << 0 << 0;
+    QTest::newRow("overflow without exponent")
+        << QString(400, u'9') << false << 0.0 << kFails << kFails;
     QTest::newRow("point last 5.") << "5." << true << 5.0 << 5 << 5;
     QTest::newRow("signed exponent -.5e+1") << "-.5e+1" << true << -5.0 << kFails << kFails;
     QTest::newRow("point alone") << "." << false << 0.0 << kFails << kFails;
@@ -71,6 +77,16 @@ void TestConversions::conversions() {
     const auto asInt = [](std::optional<std::uint8_t> b) { return b ? int(*b) : kFails; };
     QCOMPARE(asInt(fieldByte(text)), byte);
     QCOMPARE(asInt(roundedByte(text)), rounded);
+}
+
+// The same table as a German user's tool reads it: the locale's decimal comma changes nothing.
+void TestConversions::conversionsUnderACommaLocale() {
+    static const testsupport::CommaLocale comma;
+    if (!comma.ready())
+        QSKIP(qPrintable(comma.why()));
+    const testsupport::CommaNumbers numbers(comma);
+    QVERIFY(numbers.active());
+    conversions();
 }
 
 void TestConversions::halfToEven_data() {

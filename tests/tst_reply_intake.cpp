@@ -5,6 +5,7 @@
 #include "transactions/reply_decoding.h"
 
 #include <QTest>
+#include <QTimer>
 
 using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
@@ -62,6 +63,9 @@ private Q_SLOTS:
     void unansweredRequestEndedByTheNext();
     void lateReplyThatChecksIsStillDecoded();
     void replyTimeRunsOutAfterOneSecond();
+    void replyTimeIsKeptToTheMillisecond();
+    void closedPortEndsTheRequestAtOnce_data();
+    void closedPortEndsTheRequestAtOnce();
 
 private:
     std::unique_ptr<EngineRig> h;
@@ -214,6 +218,16 @@ void TestReplyIntake::replies_data() {
     QTest::newRow("01 03 02 00: short, then no more")
         << "comDoOnce" << none << L{"01030200"} << true << none << value0Grey << "red"
         << "回复不完整";
+    QTest::newRow("01 03 00 00 2A: byte count 0 in a reply of the right length")
+        << "comDoOnce" << none << L{"010300002A+"} << false << none << value0Grey << "red"
+        << "字节数 0";
+    QTest::newRow("two values asked, byte count 2")
+        << "comDoOnce" << L{"txtDataLength=2"} << L{"01030201F40BB8+"} << false << none
+        << L{"txtValue(0)=grey", "txtValue(1)=grey"} << "red"
+        << "字节数 2";
+    QTest::newRow("parameter 1: byte count 4") << "cmdREAD(1)" << none << L{"01030401F4+"} << false
+                                               << none << L{"txtsetValue(1)=grey"} << "red"
+                                               << "字节数 4";
     QTest::newRow("01 03 04 00 01 00 02: long")
         << "comDoOnce" << none << L{"01030400010002+"} << false << none << value0Grey << "red"
         << "回复长度 9";
@@ -250,6 +264,10 @@ void TestReplyIntake::replies_data() {
         << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"01060101+"} << false << none
         << L{"txtSetID(0)=grey"} << "red"
         << "其他设备地址 1";
+    QTest::newRow("address change 1 to 5: answered from 5, naming 12")
+        << "cmdChangeID" << L{"txtSetID(1)=5"} << L{"0506010C+"} << false << none
+        << L{"txtSetID(0)=grey"} << "red"
+        << "地址 12";
     QTest::newRow("address change: exception 03 from the present station")
         << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"018603+"} << false << none
         << L{"txtSetID(0)=grey"} << "red"
@@ -258,6 +276,14 @@ void TestReplyIntake::replies_data() {
         << "cmdSet(1)" << L{"txtsetValue(1)=500"} << L{"01060A02", "01F42BC5"} << false << none
         << none << "green"
         << "通讯正常";
+    QTest::newRow("write 700: an echo carrying 956")
+        << "cmdSet(1)" << L{"txtsetValue(1)=700"} << L{"01060A0203BC+"} << false << none << none
+        << "red"
+        << "回显 956";
+    QTest::newRow("write 700: an echo of another register")
+        << "cmdSet(1)" << L{"txtsetValue(1)=700"} << L{"01060A0302BC+"} << false << none << none
+        << "red"
+        << "回显 700";
     QTest::newRow("write: six bytes of the echo")
         << "cmdSet(1)" << L{"txtsetValue(1)=500"} << L{"01060A0201F4"} << true << none << none
         << "red"
@@ -397,6 +423,65 @@ void TestReplyIntake::replyTimeRunsOutAfterOneSecond() {
     QTRY_VERIFY_WITH_TIMEOUT(!h->engine.awaitingReply(), 3000);
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(h->outcome().contains(QStringLiteral("1秒内无回复")));
+}
+
+// A reply 40 ms inside the reply time is taken; 40 ms after it, the exchange has already ended
+// without a reply. A coarse timer misses both by up to 50 ms either way.
+void TestReplyIntake::replyTimeIsKeptToTheMillisecond() {
+    h->click(QStringLiteral("comDoOnce"));
+    QTimer::singleShot(960, Qt::PreciseTimer, comm,
+                       [this] { comm->deliver(bytes("010302002A+")); });
+    QTRY_VERIFY_WITH_TIMEOUT(!h->engine.awaitingReply(), 3000);
+    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+
+    h->click(QStringLiteral("comDoOnce"));
+    std::optional<QString> outcomeAt1040;
+    QTimer::singleShot(1040, Qt::PreciseTimer, comm, [&] { outcomeAt1040 = h->outcome(); });
+    QTRY_VERIFY_WITH_TIMEOUT(outcomeAt1040.has_value(), 3000);
+    QVERIFY2(outcomeAt1040->contains(QStringLiteral("1秒内无回复")), qPrintable(*outcomeAt1040));
+}
+
+// Every request on a closed port ends at once, with the reason; nothing goes out. "lost": the
+// device went away while a data query waited for its reply, which ends that exchange too.
+void TestReplyIntake::closedPortEndsTheRequestAtOnce_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<bool>("lost");
+    const QList<std::pair<const char *, QStringList>> requests = {
+        {"comDoOnce", {}},
+        {"cmdREAD(1)", {}},
+        {"cmdSet(1)", {"txtsetValue(1)=500"}},
+        {"cmdReadAdd", {}},
+        {"cmdChangeID", {"txtSetID(1)=2"}},
+    };
+    for (const auto &[button, fields] : requests) {
+        QTest::addRow("%s, port closed", button) << QString::fromLatin1(button) << fields << false;
+        QTest::addRow("%s, device lost", button) << QString::fromLatin1(button) << fields << true;
+    }
+}
+
+void TestReplyIntake::closedPortEndsTheRequestAtOnce() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, lost);
+    if (lost) {
+        h->click(QStringLiteral("comDoOnce"));
+        comm->forceOpen(false); // the component closes the port before it tells
+        comm->raiseEvent(seriallink::comEventDeviceLost);
+        QVERIFY(!h->engine.awaitingReply());
+        QVERIFY2(h->outcome().contains(QStringLiteral("已断开")), qPrintable(h->outcome()));
+    } else {
+        comm->forceOpen(false);
+    }
+    for (const QString &field : fields)
+        h->setText(field.section(u'=', 0, 0), field.section(u'=', 1));
+    comm->clearSent();
+    h->click(button);
+    QVERIFY(comm->sent().isEmpty());
+    QVERIFY(!h->engine.awaitingReply());
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    const QString reason = lost ? QStringLiteral("串口设备已断开") : QStringLiteral("串口未打开");
+    QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
 }
 
 QTEST_MAIN(TestReplyIntake)

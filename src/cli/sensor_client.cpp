@@ -5,7 +5,7 @@
 namespace cli {
 
 SensorClient::SensorClient(seriallink::SerialComponent &comm, transactions::SharedState &state)
-    : m_engine(state, *this, comm, *this) {
+    : m_comm(comm), m_engine(state, *this, comm, *this) {
     QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &comm,
                      [this] { m_engine.onComm(); });
 }
@@ -18,10 +18,15 @@ void SensorClient::showOutcome(const transactions::Verdict &verdict) {
     m_exchange.verdict = verdict;
     m_exchange.reason = transactions::outcomeText(verdict);
     m_exchange.good = verdict.outcome == transactions::Outcome::Good;
+    // The device and why it is not open, or that it went away.
+    if (m_exchange.portGone() && !m_comm.failureDetail().isEmpty())
+        m_exchange.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());
     end();
 }
 
 void SensorClient::show(const QString &text, const QString &, seriallink::MessageIcon) {
+    if (m_ended)
+        return;
     m_exchange.reason = text;
     m_exchange.refused = true;
     end();
@@ -41,6 +46,14 @@ void SensorClient::start(const Request &request, std::function<void(const Exchan
     m_started = true;
     m_done = std::move(done);
     request(m_engine);
+}
+
+Exchange SensorClient::send(const Request &request) {
+    start(request, nullptr);
+    Exchange sent = m_exchange;
+    if (!m_ended)
+        sent.good = true;
+    return sent;
 }
 
 Exchange SensorClient::run(const Request &request) {

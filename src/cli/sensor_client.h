@@ -22,6 +22,12 @@ struct Exchange {
     QMap<int, QString> values;     // value boxes by position
     QMap<int, QString> parameters; // parameter boxes by row
     QString address;
+
+    // The request found the port closed, or the device went away: nothing more will get through.
+    bool portGone() const {
+        return verdict.outcome == transactions::Outcome::PortNotOpen ||
+               verdict.outcome == transactions::Outcome::PortLost;
+    }
 };
 
 // The window's engine without a window: each request runs the very handler the window's
@@ -37,6 +43,9 @@ public:
     Exchange run(const Request &request);
     // Starts the request; done is called once its exchange has ended. One at a time.
     void start(const Request &request, std::function<void(const Exchange &)> done);
+    // Hands the request to the port and comes back at once, good when it went out: for a write
+    // to every sensor (station 0), which none answers.
+    Exchange send(const Request &request);
     bool busy() const { return m_started && !m_ended; }
     transactions::Transactions &engine() { return m_engine; }
 
@@ -52,13 +61,15 @@ public:
     void showPollCount(const QString &) override {}
     void showDataLength(const QString &) override {}
     void showOutcome(const transactions::Verdict &verdict) override;
-    // seriallink::OperatorMessages: a refusal ends the exchange before it starts.
+    // seriallink::OperatorMessages: a refusal ends the exchange before it starts. The message
+    // that follows a closed port's verdict adds nothing to it.
     void show(const QString &text, const QString &title, seriallink::MessageIcon icon) override;
     bool isShowing() const override { return false; }
 
 private:
     void end();
 
+    seriallink::SerialComponent &m_comm;
     transactions::Transactions m_engine;
     Exchange m_exchange;
     bool m_ended = false;

@@ -41,6 +41,20 @@ QMap<QString, QString> byIdNames() {
     return names;
 }
 
+// A control character in a name (a newline in RX4418K_COM1, say) would start a row of its own
+// in the table; it is shown as \xHH instead.
+QString printable(const QString &text) {
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 } // namespace
 
 std::vector<PortEntry> mapPorts(const QList<PortInfo> &present,
@@ -147,9 +161,9 @@ QString portTable(const std::vector<PortEntry> &entries) {
                                     : entry.fromEnvironment
                                         ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
                                         : QString();
-        rows << QStringList{portEntryText(static_cast<std::int16_t>(i + 1)), orDash(entry.device),
-                            orDash(description),
-                            orDash(entry.info ? entry.info->byIdPath : QString())};
+        rows << QStringList{portEntryText(static_cast<std::int16_t>(i + 1)),
+                            orDash(printable(entry.device)), orDash(printable(description)),
+                            orDash(printable(entry.info ? entry.info->byIdPath : QString()))};
     }
     QList<qsizetype> widths(4, 0);
     for (const QStringList &row : rows)

@@ -2,8 +2,9 @@
 
 #include <QStringView>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
 
 namespace transactions {
 
@@ -49,17 +50,56 @@ bool isPlainDecimal(QStringView text) {
     return i == text.size();
 }
 
+// The decimal exponent of the first significant digit of a plain decimal: 2 for "123", -3 for
+// "0.001", 5 for "1e5". Only told apart here: past the largest double, or below the smallest.
+long long leadingExponent(std::string_view digits) {
+    long long position = 0;
+    bool significant = false, afterPoint = false;
+    std::size_t i = 0;
+    for (; i < digits.size() && digits[i] != 'e' && digits[i] != 'E'; ++i) {
+        if (digits[i] == '.') {
+            afterPoint = true;
+        } else if (!significant && digits[i] != '0') {
+            significant = true;
+            position += afterPoint ? -1 : 0;
+        } else if (significant != afterPoint) {
+            // A further whole digit moves it up; a zero between the point and the first
+            // significant digit moves it down.
+            position += significant ? 1 : -1;
+        }
+    }
+    long long exponent = 0;
+    if (i < digits.size()) {
+        const bool negative = i + 1 < digits.size() && digits[i + 1] == '-';
+        for (++i; i < digits.size(); ++i) {
+            if (digits[i] >= '0' && digits[i] <= '9')
+                exponent = std::min(exponent * 10 + (digits[i] - '0'), 1'000'000'000LL);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return position + exponent;
+}
+
 } // namespace
 
+// std::from_chars reads the same in every locale: strtod would take the user's decimal
+// comma and read "1.5" as 1. A number too small for a double reads as zero, as strtod has it.
 std::optional<double> readsAsNumber(const QString &text) {
     const QString trimmed = text.trimmed();
     if (!isPlainDecimal(trimmed))
         return std::nullopt;
     const QByteArray latin = trimmed.toLatin1();
-    const double value = std::strtod(latin.constData(), nullptr);
-    if (!std::isfinite(value))
+    std::string_view digits(latin.constData(), std::size_t(latin.size()));
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '+' || negative)
+        digits.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range && leadingExponent(digits) < 0)
+        value = 0;
+    else if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
         return std::nullopt;
-    return value;
+    return negative ? -value : value;
 }
 
 std::optional<double> fieldValue(const QString &text) {

@@ -2,6 +2,8 @@
 
 #include "codec/hex_text.h"
 
+#include <optional>
+
 namespace transactions {
 
 namespace {
@@ -10,6 +12,36 @@ constexpr qsizetype kExceptionLength = 5;
 
 std::uint8_t byteAt(const QByteArray &bytes, qsizetype i) {
     return static_cast<std::uint8_t>(bytes[i]);
+}
+
+int pairAt(const QByteArray &bytes, qsizetype i) {
+    return byteAt(bytes, i) << 8 | byteAt(bytes, i + 1);
+}
+
+// A reply of the right frame and length that still does not answer the request: a register
+// read names twice as many bytes as registers asked, a write echoes its register and value
+// (as every Modbus write of one register does), an address change names the new address.
+std::optional<Verdict> answerMismatch(const QByteArray &reply, const RequestRecord &request) {
+    switch (request.kind) {
+    case kDataQuery:
+    case kParameterRead:
+        if (reply.size() > 2 && byteAt(reply, 2) != 2 * request.count)
+            return Verdict{Outcome::WrongByteCount, byteAt(reply, 2)};
+        break;
+    case kParameterWrite:
+        if (reply.size() > 5 &&
+            (pairAt(reply, 2) != request.reg || pairAt(reply, 4) != request.count))
+            return Verdict{Outcome::EchoMismatch, pairAt(reply, 4)};
+        break;
+    case kAddress:
+        if (request.function == codec::kWriteSingleRegister && reply.size() > 3 &&
+            byteAt(reply, 3) != request.replyStation)
+            return Verdict{Outcome::OtherAddress, byteAt(reply, 3)};
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString exceptionMeaning(int code) {
@@ -60,7 +92,7 @@ Verdict checkReply(const QByteArray &reply, const RequestRecord &request) {
         return {Outcome::OtherFunction, byteAt(reply, 1)};
     if (reply.size() != request.replyLength)
         return {Outcome::WrongLength, static_cast<int>(reply.size())};
-    return {};
+    return answerMismatch(reply, request).value_or(Verdict{});
 }
 
 QString outcomeText(const Verdict &verdict) {
@@ -81,12 +113,22 @@ QString outcomeText(const Verdict &verdict) {
         return QStringLiteral("通讯失败：回复不完整");
     case Outcome::WrongLength:
         return QStringLiteral("通讯失败：回复长度 %1 与请求不符").arg(verdict.detail);
+    case Outcome::WrongByteCount:
+        return QStringLiteral("通讯失败：回复的字节数 %1 与请求不符").arg(verdict.detail);
+    case Outcome::EchoMismatch:
+        return QStringLiteral("通讯失败：写入的回显 %1 与所写的寄存器或值不符").arg(verdict.detail);
+    case Outcome::OtherAddress:
+        return QStringLiteral("通讯失败：回复的地址 %1 不是所改的新地址").arg(verdict.detail);
     case Outcome::NoReply:
         return QStringLiteral("通讯失败：1秒内无回复");
     case Outcome::Unanswered:
         return QStringLiteral("通讯失败：下一个请求发出前未收到完整回复");
     case Outcome::Unasked:
         return QStringLiteral("收到数据，但尚未发出请求");
+    case Outcome::PortNotOpen:
+        return QStringLiteral("通讯失败：串口未打开，请求未发出");
+    case Outcome::PortLost:
+        return QStringLiteral("通讯失败：串口设备已断开");
     }
     return {};
 }

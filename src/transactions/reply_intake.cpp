@@ -18,9 +18,27 @@ void Transactions::onComm() {
     if (m_state.ReplyCount < std::numeric_limits<std::int32_t>::max())
         ++m_state.ReplyCount;
     m_display.showReplyCount(QString::number(m_state.ReplyCount));
+    if (m_comm.CommEvent() == seriallink::comEventDeviceLost)
+        portWentAway();
     if (m_comm.CommEvent() != seriallink::comEvReceive)
         return;
     takeReply(QByteArray());
+}
+
+// A device that went away with the port still open is only counted. Once the port has closed
+// the awaited reply can no longer come: the exchange ends now, not when the reply time runs
+// out, and the requests after it say why they find the port closed.
+void Transactions::portWentAway() {
+    if (seriallink::readsTrue(m_comm.PortOpen()))
+        return;
+    m_portLost = true;
+    if (m_awaitingReply)
+        endExchange({Outcome::PortLost}, true);
+}
+
+// A request that found the port closed sent nothing; its exchange ends here, with the reason.
+void Transactions::endClosedPortRequest() {
+    m_display.showOutcome({m_portLost ? Outcome::PortLost : Outcome::PortNotOpen});
 }
 
 // An exception reply is shorter than any reply the receive threshold waits for: it is taken as

@@ -29,6 +29,9 @@ Transactions::Transactions(SharedState &state, Display &display, seriallink::Ser
     : m_state(state), m_display(display), m_comm(comm), m_messages(messages) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
     m_replyTimer.setSingleShot(true);
+    // A coarse timer may end the reply time 5 % early or late: a reply at 955 ms refused, one
+    // at 1045 ms taken.
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
     m_replyTimer.setInterval(kReplyTime);
     QObject::connect(&m_replyTimer, &QTimer::timeout, &m_replyTimer, [this] { replyTimedOut(); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::InputArrived, &m_replyTimer,
@@ -48,10 +51,12 @@ void Transactions::receiveReset() {
 
 bool Transactions::portCheck() {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
+        m_portLost = false;
         m_display.raiseLamp(Lamp::Yellow);
         return true;
     }
     m_display.showReceived({});
+    endClosedPortRequest();
     // The message stays as it is; below it, the device and why it is not open.
     const QString why = m_comm.failureDetail();
     m_messages.show(why.isEmpty() ? messages::kPortNotOpen : messages::kPortNotOpen + u'\n' + why);
@@ -80,7 +85,9 @@ void Transactions::output(const codec::Frame &frame, std::int16_t kind) {
     m_awaitingReply = true;
     m_replyTimer.start();
     m_comm.setOutput(codec::toBytes(frame));
-    m_display.exchangeStarted();
+    // A port that closed while the frame went out has ended the exchange already.
+    if (m_awaitingReply)
+        m_display.exchangeStarted();
 }
 
 // The start of the data query and the parameter read, after which every failure is passed
@@ -113,10 +120,12 @@ void Transactions::sendRegisterRead(codec::Frame &frame, std::int16_t kind) {
 // and sends nothing.
 void Transactions::transmit(const codec::Frame &frame, std::int16_t kind) {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
+        m_portLost = false;
         m_display.raiseLamp(Lamp::Green);
         output(frame, kind);
     } else {
         m_display.raiseLamp(Lamp::Red);
+        endClosedPortRequest();
     }
 }
 

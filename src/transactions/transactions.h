@@ -75,6 +75,8 @@ private:
     void endExchange(const Verdict &verdict, bool redLight);
     void concludeUnanswered();
     void markStale(bool stale);
+    void portWentAway();
+    void endClosedPortRequest();
 
     SharedState &m_state;
     Display &m_display;
@@ -84,7 +86,8 @@ private:
     QTimer m_replyTimer;
     RequestRecord m_request;
     bool m_awaitingReply = false;
-    QString m_commandText; // the echo of the request being built
+    bool m_portLost = false; // the port closed because its device went away
+    QString m_commandText;   // the echo of the request being built
     std::int16_t m_replyLength = 0;
     long long m_pollCount = 0;
 };
