@@ -17,6 +17,20 @@
 
 namespace records {
 
+namespace {
+// Writes the whole row: a write the system cut short (the disk filled up on the way) is
+// tried again for the rest, which either ends the row or tells why it cannot.
+bool writeAll(QFile &file, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+} // namespace
+
 // Owns the open file in the log's thread.
 class LogWriter final : public QObject {
     Q_OBJECT
@@ -29,7 +43,7 @@ public:
     void write(const QByteArray &row) {
         if (!m_file->isOpen())
             return; // a write failed before: the rows still under way go nowhere
-        if (m_file->write(row) != row.size()) {
+        if (!writeAll(*m_file, row)) {
             const QString reason = m_file->errorString();
             m_file->close();
             Q_EMIT writeFailed(reason);
@@ -124,7 +138,7 @@ bool DataLog::start(const QString &path, QString *error) {
     QString reason = whyNotALogFile(path);
     std::unique_ptr<QFile> file = reason.isEmpty() ? openForLog(path, reason) : nullptr;
     const QByteArray header = logHeader().toUtf8();
-    if (file && file->write(header) != header.size())
+    if (file && !writeAll(*file, header))
         reason = file->errorString();
     if (!reason.isEmpty()) {
         if (error)

@@ -57,7 +57,8 @@ QString journalPath(const QString &settingsPath) {
 
 namespace {
 // What goes before the row: the header in a new or empty file; a line end after a row torn
-// by a failed write, so that the next row is whole.
+// by a failed write, so that the next row is whole. The size may be taken while another
+// program's row is half in: then an empty line is written, which the reader passes over.
 QString prefixFor(QFile &file) {
     const qint64 size = file.size();
     if (size == 0)
@@ -101,7 +102,8 @@ JournalReading readJournal(const QString &path) {
     }
     const QString text = QString::fromUtf8(file.readAll());
     for (const QStringList &fields : parseCsv(text)) {
-        if (fields == headerFields())
+        const bool emptyLine = fields.size() == 1 && fields[0].isEmpty();
+        if (emptyLine || fields == headerFields())
             continue;
         if (const auto entry = entryOf(fields))
             reading.entries.push_back(*entry);
