@@ -77,6 +77,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override {
+        if (event->angleDelta().y() == 0)
+            return QChartView::wheelEvent(event); // sideways: no zoom
         const auto [from, to] = range();
         const double factor = std::pow(0.8, event->angleDelta().y() / 120.0);
         const double centre = timeAt(event->position().x());
@@ -174,6 +176,9 @@ QWidget *TrendWindow::createSidePanel() {
     m_statistics = new QLabel(panel);
     m_statistics->setObjectName(QStringLiteral("statistics"));
     m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As wide as the widest text it will show, so the panel does not jump as values change.
+    m_statistics->setMinimumWidth(
+        m_statistics->fontMetrics().horizontalAdvance(QStringLiteral("平均  65535.0 lx")));
     m_followButton = new QPushButton(QStringLiteral("跟随最新"), panel);
     m_followButton->setObjectName(QStringLiteral("follow"));
     m_followButton->setEnabled(false);
@@ -197,7 +202,8 @@ QWidget *TrendWindow::createSidePanel() {
 
 void TrendWindow::addExchange(const records::ExchangeRecord &record) {
     m_trend.add(record);
-    if (!m_redrawSoon.isActive())
+    // A hidden window draws when it is shown again.
+    if (isVisible() && !m_redrawSoon.isActive())
         m_redrawSoon.start();
 }
 

@@ -31,7 +31,8 @@ public:
 
     explicit TrendWindow(QWidget *parent = nullptr);
 
-    // Every exchange, whatever started it; drawn at most ten times a second.
+    // Every exchange, whatever started it; drawn at most ten times a second, and only while
+    // the window is shown.
     void addExchange(const records::ExchangeRecord &record);
 
     void setSpan(Span span); // and follow the latest
