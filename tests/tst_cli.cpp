@@ -1,8 +1,12 @@
 #include "codec/frame.h"
+#include "comma_locale.h"
+#include "pty_pair.h"
+#include "pty_responder.h"
 #include "sim_process.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -10,19 +14,64 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
 
+using testsupport::PtyPair;
+using testsupport::PtyResponder;
 using testsupport::SimProcess;
+
+namespace {
+
+QByteArray frame(const char *hex) {
+    return codec::withChecksum(QByteArray::fromHex(hex));
+}
+
+// A sensor whose answers have the right frame, length and checksum and still do not answer
+// the request: a read names 0 bytes, a write's echo carries 956, an address change names 12.
+QByteArray lyingAnswer(const QByteArray &request) {
+    const QByteArray station = request.left(1);
+    if (request[1] == 0x03)
+        return codec::withChecksum(station + QByteArray::fromHex("0300002A"));
+    if (request[1] == 0x06 && request.mid(2, 2) == QByteArray::fromHex("0B00"))
+        return codec::withChecksum(request.mid(5, 1) + QByteArray::fromHex("06010C"));
+    if (request[1] == 0x06)
+        return codec::withChecksum(request.left(4) + QByteArray::fromHex("03BC"));
+    return {};
+}
+
+// A prompt sensor at station 1 with 1234 lux that answers writes with their echo.
+QByteArray soundAnswer(const QByteArray &request) {
+    if (request[1] == 0x25)
+        return frame("FA250101");
+    if (request[0] != 0x01)
+        return {};
+    if (request[1] == 0x03)
+        return frame("01030204D2");
+    return request;
+}
+
+} // namespace
 
 // rx4418k, run as a script runs it, against the virtual sensor on a pseudo-terminal.
 class TestCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void commands_data();
     void commands();
     void setIsReadBack();
+    void broadcastWriteReachesTheSensor();
+    void setSaysTheValueWasWrittenWhenTheReadBackFails();
+    void watchPollsEverySecondWithoutAPeriod();
+    void watchSaysThePortWasLost_data();
+    void watchSaysThePortWasLost();
+    void watchStopsAtTheFirstRowTheDiskRefuses();
+    void scanStopsWhenThePortGoesAway();
     void addressChangeThenReadAtTheNewAddress();
     void jsonParses();
     void portThatDoesNotOpen();
@@ -38,74 +87,310 @@ private:
         QString out, err;
     };
     Run run(QStringList arguments, int timeoutMs = 10000);
+    Run runCase(QStringList arguments, const QString &saved);
+    Run finish(QProcess &cli, int timeoutMs);
+    QString commSetPath() const { return m_folder.filePath(QStringLiteral("comm.set")); }
+
+    // rx4418k in a folder of its own, so that the settings file beside it is this test's.
+    QTemporaryDir m_folder;
+    QString m_program;
     SimProcess *sensor = nullptr;
+    std::unique_ptr<PtyPair> m_liarLine;
+    std::unique_ptr<PtyResponder> m_liar;
 };
+
+void TestCli::initTestCase() {
+    m_program = m_folder.filePath(QStringLiteral("rx4418k"));
+    QVERIFY(QFile::copy(QStringLiteral(RX4418K_CLI_PATH), m_program));
+}
 
 void TestCli::init() {
     sensor = new SimProcess({"--lux", "1234"});
     QVERIFY(sensor->path().startsWith(u"/dev/"));
+    m_liarLine = std::make_unique<PtyPair>();
+    m_liar = std::make_unique<PtyResponder>(*m_liarLine, lyingAnswer);
+    QFile::remove(commSetPath());
 }
 
 void TestCli::cleanup() {
+    m_liar.reset();
+    m_liarLine.reset();
     delete sensor;
+}
+
+// Waits in the event loop, so that a device played in this process goes on answering.
+TestCli::Run TestCli::finish(QProcess &cli, int timeoutMs) {
+    if (cli.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (cli.state() != QProcess::NotRunning) {
+        cli.kill();
+        cli.waitForFinished();
+        return {-1, QString::fromLocal8Bit(cli.readAllStandardOutput()),
+                QStringLiteral("did not finish: ") +
+                    QString::fromLocal8Bit(cli.readAllStandardError())};
+    }
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromLocal8Bit(cli.readAllStandardOutput()),
+            QString::fromLocal8Bit(cli.readAllStandardError())};
 }
 
 TestCli::Run TestCli::run(QStringList arguments, int timeoutMs) {
     if (!arguments.contains(u"--port"))
         arguments = QStringList{"--port", sensor->path()} + arguments;
     QProcess cli;
-    cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
-    if (!cli.waitForFinished(timeoutMs))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {cli.exitCode(), QString::fromLocal8Bit(cli.readAllStandardOutput()),
-            QString::fromLocal8Bit(cli.readAllStandardError())};
+    cli.start(m_program, arguments);
+    return finish(cli, timeoutMs);
 }
 
-// out: standard output exactly; err: a part of standard error.
+// Arguments as a shell would take them: NAME=VALUE in front sets a variable, >PATH sends
+// standard output there. %pty% is the virtual sensor, %liar% a sensor whose answers do not
+// answer the request, %fifo% a named pipe nobody reads, %locales% the comma locale's LOCPATH.
+// saved: the settings file beside the program, none when empty.
+TestCli::Run TestCli::runCase(QStringList arguments, const QString &saved) {
+    static const testsupport::CommaLocale comma;
+    QTemporaryDir scratch;
+    const QString fifo = scratch.filePath(QStringLiteral("fifo"));
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%pty%"), sensor->path())
+            .replace(QStringLiteral("%liar%"), m_liarLine->slavePath())
+            .replace(QStringLiteral("%fifo%"), fifo)
+            .replace(QStringLiteral("%locales%"), QString::fromLocal8Bit(comma.localePath()));
+    if (!saved.isEmpty()) {
+        QFile file(commSetPath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(saved.toLatin1()) != saved.size())
+            return {-1, {}, QStringLiteral("comm.set not written")};
+    }
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    static const QRegularExpression variable(QStringLiteral("^[A-Z_][A-Z0-9_]*="));
+    while (!arguments.isEmpty() &&
+           (variable.match(arguments.first()).hasMatch() || arguments.first().startsWith(u'>'))) {
+        const QString prefix = arguments.takeFirst();
+        if (prefix.startsWith(u'>'))
+            cli.setStandardOutputFile(prefix.mid(1));
+        else
+            environment.insert(prefix.section(u'=', 0, 0), prefix.section(u'=', 1));
+    }
+    if (environment.value(QStringLiteral("LC_ALL")) == QLatin1String(comma.name()) &&
+        !comma.ready())
+        return {-2, {}, comma.why()};
+    cli.setProcessEnvironment(environment);
+    cli.start(m_program, arguments);
+    return finish(cli, 10000);
+}
+
+// out: standard output exactly; err: a part of standard error; saved: the settings file.
 void TestCli::commands_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("saved");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
     using L = QStringList;
-    QTest::newRow("read") << L{"read"} << 0 << "1234\n"
+    const auto onSensor = [](const L &arguments) { return L{"--port", "%pty%"} + arguments; };
+    const auto onLiar = [](const L &arguments) { return L{"--port", "%liar%"} + arguments; };
+    const QString none;
+    const QString badStation = QStringLiteral("bad --station");
+    QTest::newRow("read") << onSensor({"read"}) << none << 0 << "1234\n"
                           << "";
     QTest::newRow("read --all")
-        << L{"read", "--all"} << 0
+        << onSensor({"read", "--all"}) << none << 0
         << "lux 1234\nscale 1.0000\noffset 500\nda4 700\nda20 3500\nrange 65535\n"
         << "";
-    QTest::newRow("get scale") << L{"get", "scale"} << 0 << "1.0000\n"
+    QTest::newRow("get scale") << onSensor({"get", "scale"}) << none << 0 << "1.0000\n"
                                << "";
-    QTest::newRow("get range") << L{"get", "range"} << 0 << "65535\n"
+    QTest::newRow("get range") << onSensor({"get", "range"}) << none << 0 << "65535\n"
                                << "";
-    QTest::newRow("address") << L{"address"} << 0 << "1\n"
+    QTest::newRow("address") << onSensor({"address"}) << none << 0 << "1\n"
                              << "";
-    QTest::newRow("no sensor at station 9") << L{"--station", "9", "read"} << 1 << ""
-                                            << "1秒内无回复";
-    QTest::newRow("set scale 9 is refused as the window refuses it")
-        << L{"set", "scale", "9"} << 2 << ""
+    QTest::newRow("no sensor at station 9")
+        << onSensor({"--station", "9", "read"}) << none << 1 << ""
+        << "1秒内无回复";
+    QTest::newRow("set --force scale 9 is refused as the window refuses it")
+        << onSensor({"set", "--force", "scale", "9"}) << none << 2 << ""
         << "你输入的值有误!";
-    QTest::newRow("unknown command") << L{"frob"} << 2 << ""
+    QTest::newRow("unknown command") << onSensor({"frob"}) << none << 2 << ""
                                      << "unknown command 'frob'";
-    QTest::newRow("unknown parameter") << L{"get", "gain"} << 2 << ""
+    QTest::newRow("unknown parameter") << onSensor({"get", "gain"}) << none << 2 << ""
                                        << "unknown parameter 'gain'";
-    QTest::newRow("bad option") << L{"--bogus", "read"} << 2 << ""
+    QTest::newRow("bad option") << onSensor({"--bogus", "read"}) << none << 2 << ""
                                 << "Unknown option 'bogus'";
-    QTest::newRow("no command") << L{} << 2 << ""
+    QTest::newRow("no command") << onSensor({}) << none << 2 << ""
                                 << "no command given";
+
+    // Numbers in a decimal-comma locale.
+    QTest::newRow("set scale 0.5 under de_DE")
+        << L{"LC_ALL=de_DE.UTF-8", "LOCPATH=%locales%", "--port", "%pty%", "set", "scale", "0.5"}
+        << none << 0 << "0.5000\n"
+        << "";
+    QTest::newRow("read --all --json under de_DE")
+        << L{"LC_ALL=de_DE.UTF-8",
+             "LOCPATH=%locales%",
+             "--port",
+             "%pty%",
+             "--json",
+             "read",
+             "--all"}
+        << none << 0
+        << "{\"da20\":3500,\"da4\":700,\"lux\":1234,\"offset\":500,\"range\":65535,\"scale\":1}\n"
+        << "";
+
+    // Answers that check as frames and still do not answer the request.
+    QTest::newRow("read answered with byte count 0") << onLiar({"read"}) << none << 1 << ""
+                                                     << "字节数 0";
+    QTest::newRow("set offset 700 echoed as 956")
+        << onLiar({"set", "offset", "700"}) << none << 1 << ""
+        << "回显 956";
+    QTest::newRow("address --set 5 answered naming 12")
+        << onLiar({"address", "--set", "5"}) << none << 1 << ""
+        << "地址 12";
+
+    // Output that cannot be written.
+    QTest::newRow("read > /dev/full")
+        << L{">/dev/full", "--port", "%pty%", "read"} << none << 4 << ""
+        << "cannot write standard output: No space left";
+    QTest::newRow("watch --csv /dev/full")
+        << onSensor({"watch", "--period", "50", "--count", "3", "--csv", "/dev/full"}) << none << 4
+        << ""
+        << "cannot write /dev/full: No space left on device; 0 rows written";
+    QTest::newRow("watch --csv - > /dev/full")
+        << L{">/dev/full", "--port",  "%pty%", "watch", "--period",
+             "50",         "--count", "3",     "--csv", "-"}
+        << none << 4 << ""
+        << "cannot write standard output: No space left on device; 0 rows";
+    QTest::newRow("watch > /dev/full")
+        << L{">/dev/full", "--port", "%pty%", "watch", "--period", "50", "--count", "3"} << none
+        << 4 << ""
+        << "cannot write standard output: No space left on device; 0 rows";
+    QTest::newRow("ports > /dev/full") << L{">/dev/full", "ports"} << none << 4 << ""
+                                       << "cannot write standard output";
+    QTest::newRow("--csv onto a fifo nobody reads")
+        << onSensor({"watch", "--count", "1", "--csv", "%fifo%"}) << none << 2 << ""
+        << "a named pipe that nobody reads";
+
+    // Stations.
+    for (const char *station : {"0", "256", "65536", "-1", "300", "abc", "1.5", ""})
+        QTest::addRow("--station '%s' is refused", station)
+            << onSensor({"--station", station, "set", "offset", "777"}) << none << 2 << ""
+            << badStation;
+    QTest::newRow("--broadcast set offset 777")
+        << onSensor({"--broadcast", "set", "offset", "777"}) << none << 0
+        << "offset 777\nsent to every sensor, no reply expected\n"
+        << "";
+    QTest::newRow("--broadcast read") << onSensor({"--broadcast", "read"}) << none << 2 << ""
+                                      << "--broadcast goes only with set";
+    QTest::newRow("--broadcast with --station")
+        << onSensor({"--broadcast", "--station", "2", "set", "offset", "5"}) << none << 2 << ""
+        << "exclude each other";
+
+    // The port and rate saved by the window.
+    QTest::newRow("no saved port, no --port") << L{"read"} << none << 2 << ""
+                                              << "no port saved: choose one with --port COMn|PATH";
+    QTest::newRow("saved COM1") << L{"RX4418K_COM1=%pty%", "read"} << "1,9600\r\n"
+                                << 0 << "1234\n"
+                                << "";
+    QTest::newRow("saved port 0") << L{"read"} << "0,9600\r\n"
+                                  << 2 << ""
+                                  << "port 0 is not COM1 to COM255; no port to use";
+    QTest::newRow("saved file unreadable, no --port")
+        << L{"read"} << "abc\r\n"
+        << 2 << ""
+        << "comm.set: 第1项不是有效的整数; no port to use: choose one with --port";
+    QTest::newRow("saved file unreadable, --port given")
+        << onSensor({"read"}) << "abc\r\n"
+        << 0 << "1234\n"
+        << "comm.set: 第1项不是有效的整数; using /dev/pts/";
+    QTest::newRow("saved rate 300")
+        << L{"RX4418K_COM1=%pty%", "read"} << "1,300\r\n"
+        << 0 << "1234\n"
+        << "comm.set: rate 300 is not 1200 to 115200 baud; using COM1 at 9600 baud";
+
+    // Values.
+    QTest::newRow("address --set ''") << onSensor({"address", "--set", ""}) << none << 2 << ""
+                                      << "你输入的目标设备地址格式有误!";
+    QTest::newRow("address --set abc") << onSensor({"address", "--set", "abc"}) << none << 2 << ""
+                                       << "你输入的目标设备地址格式有误!";
+    QTest::newRow("set offset -5 is a value, out of range")
+        << onSensor({"set", "offset", "-5"}) << none << 2 << ""
+        << "offset must be 1 to 1000 (--force writes -5 anyway)";
+    QTest::newRow("set --force offset -5")
+        << onSensor({"set", "--force", "offset", "-5"}) << none << 0 << "65531\n"
+        << "";
+    QTest::newRow("set scale 0") << onSensor({"set", "scale", "0"}) << none << 2 << ""
+                                 << "scale must be 0.2 to 6.0";
+    QTest::newRow("set scale 6.5") << onSensor({"set", "scale", "6.5"}) << none << 2 << ""
+                                   << "scale must be 0.2 to 6.0";
+    QTest::newRow("set offset 1001") << onSensor({"set", "offset", "1001"}) << none << 2 << ""
+                                     << "offset must be 1 to 1000";
+    QTest::newRow("set da4 649") << onSensor({"set", "da4", "649"}) << none << 2 << ""
+                                 << "da4 must be 650 to 800";
+    QTest::newRow("set da20 4096") << onSensor({"set", "da20", "4096"}) << none << 2 << ""
+                                   << "da20 must be 3000 to 4095";
+    QTest::newRow("set range 499") << onSensor({"set", "range", "499"}) << none << 2 << ""
+                                   << "range must be 500 to 65535";
+    QTest::newRow("set --force scale 0.1")
+        << onSensor({"set", "--force", "scale", "0.1"}) << none << 0 << "0.1000\n"
+        << "";
+    for (const char *period : {"nan", "inf", "-inf", "1e999", "49", "60001"})
+        QTest::addRow("watch --period %s", period)
+            << onSensor({"watch", "--period", period, "--count", "1"}) << none << 2 << ""
+            << "--period must be 50 to 60000 ms";
+
+    // Rates.
+    QTest::newRow("scan --bauds 9600,9600 scans once")
+        << onSensor({"scan", "--bauds", "9600,9600", "--stations", "1-3"}) << none << 0
+        << "baud 9600 station 1 lux 1234\n"
+        << "";
+    for (const char *rate : {"1199", "115201", "0", "nan"}) {
+        QTest::addRow("--baud %s", rate) << onSensor({"--baud", rate, "read"}) << none << 2 << ""
+                                         << "bad baud rate";
+        QTest::addRow("scan --bauds 9600,%s", rate)
+            << onSensor({"scan", "--bauds", QStringLiteral("9600,%1").arg(rate)}) << none << 2 << ""
+            << "bad --bauds";
+    }
+
+    // JSON: an error is one object on standard output too.
+    QTest::newRow("--json --csv -")
+        << onSensor({"--json", "watch", "--csv", "-"}) << none << 2
+        << "{\"error\":\"--json and --csv - both want standard output\",\"status\":2}\n"
+        << "both want standard output (see --help)";
+    QTest::newRow("--json, no reply") << onSensor({"--json", "--station", "9", "read"}) << none << 1
+                                      << "{\"error\":\"通讯失败：1秒内无回复\",\"status\":1}\n"
+                                      << "1秒内无回复";
+    QTest::newRow("--json, bad option") << onSensor({"--json", "--bogus", "read"}) << none << 2
+                                        << "{\"error\":\"Unknown option 'bogus'.\",\"status\":2}\n"
+                                        << "Unknown option 'bogus'";
+    QTest::newRow("--json, port does not open")
+        << L{"--json", "--port", "/dev/rx4418k-no-such-device", "read"} << none << 3
+        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device：设备不存在 (No such "
+           "file or "
+           "directory)\",\"status\":3}\n"
+        << "设备不存在";
 }
 
 void TestCli::commands() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, saved);
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const Run result = run(arguments);
+    const Run result = runCase(arguments, saved);
+    if (result.status == -2)
+        QSKIP(qPrintable(result.err));
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, out);
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
-    if (status != 0)
-        QCOMPARE(result.err.count(u'\n'), 1);
+    if (status != 0) {
+        // One line says what went wrong; watch adds its summary.
+        QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString &line) { return line.startsWith(u"polls "); });
+        QCOMPARE(lines.size(), 1);
+    }
 }
 
 void TestCli::setIsReadBack() {
@@ -115,6 +400,134 @@ void TestCli::setIsReadBack() {
     QCOMPARE(run({"get", "offset"}).out, QStringLiteral("600\n"));
     QCOMPARE(run({"read"}).out, QStringLiteral("1334\n")); // the offset moves the reading
     QCOMPARE(run({"set", "scale", "2"}).out, QStringLiteral("2.0000\n"));
+}
+
+// Station 0: the sensor carries the write out and does not answer; the tool does not wait.
+void TestCli::broadcastWriteReachesTheSensor() {
+    QElapsedTimer clock;
+    clock.start();
+    const Run written = run({"--broadcast", "set", "offset", "777"});
+    QCOMPARE(written.status, 0);
+    QVERIFY2(clock.elapsed() < 500, "waited for a reply");
+    QCOMPARE(run({"get", "offset"}).out, QStringLiteral("777\n"));
+}
+
+// The write was echoed and the read-back went unanswered: the sensor has changed, and the
+// operator is told so.
+void TestCli::setSaysTheValueWasWrittenWhenTheReadBackFails() {
+    PtyPair line;
+    PtyResponder echoesWritesOnly(line, [](const QByteArray &request) {
+        return request[1] == 0x06 ? request : QByteArray();
+    });
+    const Run result = run({"--port", line.slavePath(), "set", "offset", "600"});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith(QStringLiteral(
+                 "rx4418k: wrote offset 600, but the read-back failed: 通讯失败：1秒内无回复")),
+             qPrintable(result.err));
+    QCOMPARE(echoesWritesOnly.replies(), 1);
+}
+
+void TestCli::watchPollsEverySecondWithoutAPeriod() {
+    const Run result = run({"watch", "--count", "2"});
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const auto sent = [](const QString &line) {
+        return QDateTime::fromString(line.section(u' ', 0, 0), Qt::ISODateWithMs);
+    };
+    const qint64 apart = sent(lines[0]).msecsTo(sent(lines[1]));
+    QVERIFY2(apart > 900 && apart < 1100, qPrintable(QString::number(apart)));
+}
+
+// The sensor's line goes away after three answers: the next poll says so, in every format,
+// and watch ends with status 3 instead of polling a closed port for ever.
+void TestCli::watchSaysThePortWasLost_data() {
+    QTest::addColumn<QStringList>("format");
+    QTest::addColumn<QString>("lostRow");
+    QTest::newRow("lines") << QStringList{} << R"(^\S+ - port lost$)";
+    QTest::newRow("json") << QStringList{"--json"}
+                          << R"(^\{"lux":"","outcome":"port lost","time":"[^"]+"\}$)";
+    QTest::newRow("csv") << QStringList{"--csv", "-"} << R"(^[^,]+,,port lost$)";
+}
+
+void TestCli::watchSaysThePortWasLost() {
+    QFETCH(QStringList, format);
+    QFETCH(QString, lostRow);
+    auto line = std::make_unique<PtyPair>();
+    std::unique_ptr<PtyResponder> sensor;
+    sensor = std::make_unique<PtyResponder>(*line, [&](const QByteArray &request) {
+        if (sensor->requests() < 4)
+            return soundAnswer(request);
+        // The fourth request finds the adapter pulled.
+        QTimer::singleShot(0, this, [&] {
+            sensor.reset();
+            line->closeMaster();
+        });
+        return QByteArray();
+    });
+    const Run result =
+        run(QStringList{"--port", line->slavePath(), "watch", "--period", "50"} + format);
+    QCOMPARE(result.status, 3);
+    QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
+    if (format.contains(u"--csv"))
+        QCOMPARE(rows.takeFirst(), QStringLiteral("time,lux,outcome"));
+    if (format.contains(u"--json")) // the error, as one object too
+        QVERIFY2(!rows.isEmpty() && rows.takeLast().endsWith(QStringLiteral(R"(,"status":3})")),
+                 qPrintable(result.out));
+    QCOMPARE(rows.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(rows[i].contains(QStringLiteral("1234")) && rows[i].contains(QStringLiteral("ok")),
+                 qPrintable(rows[i]));
+    QVERIFY2(QRegularExpression(lostRow).match(rows[3]).hasMatch(), qPrintable(rows[3]));
+    QVERIFY2(result.err.contains(QStringLiteral("rx4418k: 通讯失败：串口设备已断开")),
+             qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("polls 4, good 3, failed 1")),
+             qPrintable(result.err));
+}
+
+// A file size limit stands for a disk that fills up: the row that passes it is cut, and watch
+// stops there, saying how many whole rows the file holds.
+void TestCli::watchStopsAtTheFirstRowTheDiskRefuses() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lux.csv"));
+    QProcess limited;
+    limited.start(QStringLiteral("sh"),
+                  {"-c", R"(trap '' XFSZ; ulimit -f 1; exec "$0" "$@")", m_program, "--port",
+                   sensor->path(), "watch", "--period", "50", "--count", "60", "--csv", file});
+    const Run result = finish(limited, 20000);
+    QCOMPARE(result.status, 4);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray content = csv.readAll();
+    const qsizetype wholeRows = content.count('\n') - 1; // after the header
+    QVERIFY(wholeRows > 3 && wholeRows < 60);
+    QVERIFY2(result.err.contains(QStringLiteral("rx4418k: cannot write %1: ").arg(file) +
+                                 QStringLiteral("File too large; %1 rows written").arg(wholeRows)),
+             qPrintable(result.err));
+}
+
+// The line goes away during the probes at the first rate: the scan stops at once and says
+// which rates and stations it did not reach.
+void TestCli::scanStopsWhenThePortGoesAway() {
+    auto line = std::make_unique<PtyPair>();
+    std::unique_ptr<PtyResponder> sensor;
+    // Requests: the address read, the read at the station it named, then stations 2, 3, 4.
+    sensor = std::make_unique<PtyResponder>(*line, [&](const QByteArray &request) {
+        if (sensor->requests() == 5)
+            QTimer::singleShot(0, this, [&] {
+                sensor.reset();
+                line->closeMaster();
+            });
+        return soundAnswer(request);
+    });
+    const Run result = run({"--port", line->slavePath(), "scan", "--bauds", "9600,19200"}, 30000);
+    QCOMPARE(result.status, 3);
+    QCOMPARE(result.out, QStringLiteral("baud 9600 station 1 lux 1234\n"));
+    QVERIFY2(result.err.contains(
+                 QStringLiteral("not probed: 9600 baud stations 4-247, 19200 baud stations 1-247")),
+             qPrintable(result.err));
+    QCOMPARE(result.err.count(u'\n'), 1);
 }
 
 void TestCli::addressChangeThenReadAtTheNewAddress() {

@@ -8,6 +8,11 @@
 #include <fcntl.h>
 #include <modbus.h>
 #include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +34,7 @@ public:
     }
     ~RawClient() { close(); }
     bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
     void close() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -66,6 +72,56 @@ public:
 private:
     int m_fd;
 };
+
+// A client that locks the line for itself, as a serial library's exclusive open does, and
+// is then killed; returns once it is gone.
+bool lockAndGetKilled(const QString &path) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        const char locked = fd >= 0 && ::ioctl(fd, TIOCEXCL) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const auto written = ::write(ready[1], &locked, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char locked = 'n';
+    const bool told = ::read(ready[0], &locked, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return told && locked == 'y';
+}
+
+// Opens the line as an unprivileged user: 0, or the errno of the failed open. Root switches to
+// `nobody` in a child (and lets everyone reach the device, as a dialout member could); any
+// other user is unprivileged already.
+int openUnprivileged(const QString &path) {
+    const QByteArray device = path.toLocal8Bit();
+    if (::geteuid() != 0) {
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        const int error = fd >= 0 ? 0 : errno;
+        if (fd >= 0)
+            ::close(fd);
+        return error;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody || ::chmod(device.constData(), 0666) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(255);
+        const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY);
+        ::_exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 QByteArray request(const char *bodyHex) {
     return codec::withChecksum(QByteArray::fromHex(bodyHex));
@@ -137,6 +193,7 @@ private Q_SLOTS:
     void timedRoundTrip_data();
     void timedRoundTrip();
     void flooding_client_neither_blocks_nor_leaks_replies();
+    void killed_client_leaves_the_line_unlocked();
 };
 
 void TestSimLine::independentMaster_data() {
@@ -251,6 +308,23 @@ void TestSimLine::flooding_client_neither_blocks_nor_leaks_replies() {
     clock.start();
     QVERIFY(sensor.terminate());
     QVERIFY2(clock.elapsed() < 1000, "the sensor ends at once on SIGTERM");
+}
+
+// After a client that held the line exclusively is killed, the next user gets in, and the
+// line's lock bit is clear.
+void TestSimLine::killed_client_leaves_the_line_unlocked() {
+    SimProcess sensor({"--lux", "1234", "--log"});
+    for (int client = 1; client <= 2; ++client) {
+        QVERIFY(lockAndGetKilled(sensor.path()));
+        QTRY_COMPARE(int(sensor.log().count(u"client gone")), 2 * client - 1);
+        QCOMPARE(openUnprivileged(sensor.path()), 0);
+        QTRY_COMPARE(int(sensor.log().count(u"client gone")), 2 * client);
+    }
+    RawClient next(sensor.path());
+    QVERIFY(next.isOpen());
+    int locked = -1;
+    QCOMPARE(::ioctl(next.fd(), TIOCGEXCL, &locked), 0);
+    QCOMPARE(locked, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)

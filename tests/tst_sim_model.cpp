@@ -1,4 +1,5 @@
 #include "codec/frame.h"
+#include "sim/bus.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
@@ -21,8 +22,12 @@ private Q_SLOTS:
     void serverAnswers();
     void faults();
     void clientGoneForgetsPendingReplies();
+    void clientGoneFreesTheTimedLine();
     void options_data();
     void options();
+    void sensorOptions_data();
+    void sensorOptions();
+    void instantLineAnswersInStationOrder();
 };
 
 namespace {
@@ -217,7 +222,7 @@ void TestSimModel::requestLengths() {
 void TestSimModel::serverAnswers() {
     LoopLine line;
     sim::SensorModel sensor([] { return 42.0; });
-    sim::RtuServer server(line, sensor, {}, {9600, false}, false);
+    sim::RtuServer server(line, {&sensor}, {}, 9600, false);
     line.arrive("010300000001840A");
     QCOMPARE(line.written.toHex().toUpper(), QByteArray("010302002A399B"));
     line.written.clear();
@@ -226,7 +231,7 @@ void TestSimModel::serverAnswers() {
     QTRY_COMPARE(line.written, codec::withChecksum(QByteArray::fromHex("019101")));
 
     LoopLine timedLine;
-    sim::RtuServer timed(timedLine, sensor, {}, {19200, true}, false);
+    sim::Bus timed(timedLine, {{&sensor, sim::kTurnaround}}, {}, 19200, false);
     timedLine.arrive("010300000001840A");
     QCOMPARE(timedLine.written, QByteArray());
     QTRY_COMPARE(timedLine.written.toHex().toUpper(), QByteArray("010302002A399B"));
@@ -238,7 +243,7 @@ void TestSimModel::faults() {
     sim::SensorModel sensor([] { return 42.0; });
     sim::Faults faults;
     faults.dropPercent = 100;
-    sim::RtuServer dropping(line, sensor, faults, {}, false);
+    sim::RtuServer dropping(line, {&sensor}, faults, 9600, false);
     line.arrive("010300000001840A");
     QCOMPARE(line.written, QByteArray());
 
@@ -246,7 +251,7 @@ void TestSimModel::faults() {
     faults.dropPercent = 0;
     faults.corruptPercent = 100;
     faults.delay = std::chrono::milliseconds(20);
-    sim::RtuServer corrupting(line2, sensor, faults, {}, false);
+    sim::RtuServer corrupting(line2, {&sensor}, faults, 9600, false);
     line2.arrive("010300000001840A");
     QCOMPARE(line2.written, QByteArray()); // not before the delay
     QTRY_COMPARE(line2.written.size(), 7);
@@ -260,7 +265,7 @@ void TestSimModel::clientGoneForgetsPendingReplies() {
     sim::SensorModel sensor([] { return 42.0; });
     sim::Faults faults;
     faults.delay = std::chrono::milliseconds(30);
-    sim::RtuServer server(line, sensor, faults, {}, false);
+    sim::RtuServer server(line, {&sensor}, faults, 9600, false);
     line.arrive("010300000001840A");
     Q_EMIT line.clientGone();
     // The next client's request reads two registers: its reply alone must come out, with no
@@ -268,6 +273,18 @@ void TestSimModel::clientGoneForgetsPendingReplies() {
     line.arrive(codec::withChecksum(QByteArray::fromHex("010300000002")).toHex());
     QTRY_COMPARE(line.written.toHex().toUpper(),
                  codec::withChecksum(QByteArray::fromHex("010304002A2710")).toHex().toUpper());
+}
+
+// A flood takes the timed line for seconds; once its client has gone, the next client's
+// request is on a free line and answered within the usual 20 ms, not after the flood.
+void TestSimModel::clientGoneFreesTheTimedLine() {
+    LoopLine line;
+    sim::SensorModel sensor([] { return 42.0; });
+    sim::Bus bus(line, {{&sensor, sim::kTurnaround}}, {}, 9600, false);
+    line.arrive(QByteArray(8192, '\x55').toHex()); // 8.5 s of line time at 9600
+    Q_EMIT line.clientGone();
+    line.arrive("010300000001840A");
+    QTRY_COMPARE_WITH_TIMEOUT(line.written.toHex().toUpper(), QByteArray("010302002A399B"), 1000);
 }
 
 void TestSimModel::options_data() {
@@ -312,6 +329,83 @@ void TestSimModel::options() {
         QVERIFY(parsed->log && parsed->seeded);
         QCOMPARE(parsed->baud, 19200);
     }
+}
+
+// sensors: each as "station/turnaround us/lux", "-" where it has none of its own.
+void TestSimModel::sensorOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("sensors");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none: one at station 1") << QStringList{} << QStringList{"1/-/-"} << "";
+    QTest::newRow("--address places the one sensor")
+        << QStringList{"--address", "9"} << QStringList{"9/-/-"} << "";
+    QTest::newRow("several, in station order")
+        << QStringList{"--sensor", "8:turnaround=60", "--sensor", "1", "--sensor", "7:lux=700"}
+        << QStringList{"1/-/-", "7/-/700", "8/60000/-"} << "";
+    QTest::newRow("both settings, a fraction of a millisecond")
+        << QStringList{"--sensor", "3:turnaround=0.25,lux=12.5"} << QStringList{"3/250/12.5"} << "";
+    QTest::newRow("two at one station both stay")
+        << QStringList{"--sensor", "5", "--sensor", "5:lux=1"} << QStringList{"5/-/-", "5/-/1"}
+        << "";
+    const auto bad = [](const QString &value) {
+        return QStringLiteral("bad value for --sensor: '%1'").arg(value);
+    };
+    QTest::newRow("station 0") << QStringList{"--sensor", "0"} << QStringList{} << bad("0");
+    QTest::newRow("station 248") << QStringList{"--sensor", "248"} << QStringList{} << bad("248");
+    QTest::newRow("unknown setting")
+        << QStringList{"--sensor", "7:speed=3"} << QStringList{} << bad("7:speed=3");
+    QTest::newRow("turnaround past a minute") << QStringList{"--sensor", "7:turnaround=60001"}
+                                              << QStringList{} << bad("7:turnaround=60001");
+    QTest::newRow("negative turnaround")
+        << QStringList{"--sensor", "7:turnaround=-1"} << QStringList{} << bad("7:turnaround=-1");
+    QTest::newRow("a setting twice")
+        << QStringList{"--sensor", "7:lux=1,lux=2"} << QStringList{} << bad("7:lux=1,lux=2");
+    QTest::newRow("empty setting") << QStringList{"--sensor", "7:"} << QStringList{} << bad("7:");
+    QTest::newRow("--address beside --sensor")
+        << QStringList{"--address", "2", "--sensor", "7"} << QStringList{}
+        << "--address and --sensor both place the sensor; give --sensor alone";
+}
+
+void TestSimModel::sensorOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, sensors);
+    QFETCH(QString, error);
+    QString said;
+    const auto parsed = sim::parseOptions(arguments, &said);
+    QCOMPARE(said, error);
+    QStringList seen;
+    if (parsed) {
+        for (const sim::SensorSpec &spec : sim::sensorsOnLine(*parsed))
+            seen << QStringLiteral("%1/%2/%3")
+                        .arg(spec.station)
+                        .arg(spec.turnaround ? QString::number(spec.turnaround->count())
+                                             : QStringLiteral("-"))
+                        .arg(spec.lux ? QString::number(*spec.lux) : QStringLiteral("-"));
+    }
+    QCOMPARE(seen, sensors);
+}
+
+// Without the timed line every sensor hears the master's frame at once and they answer one
+// after the other, in station order: the address read gets one answer from each.
+void TestSimModel::instantLineAnswersInStationOrder() {
+    LoopLine line;
+    sim::SensorModel one([] { return 1.0; }, 1), seven([] { return 7.0; }, 7);
+    sim::RtuServer server(line, {&one, &seven}, {}, 9600, false);
+    line.arrive(codec::withChecksum(QByteArray::fromHex("FA2502000001")).toHex());
+    QCOMPARE(line.written.toHex().toUpper(), (codec::withChecksum(QByteArray::fromHex("FA250101")) +
+                                              codec::withChecksum(QByteArray::fromHex("FA250107")))
+                                                 .toHex()
+                                                 .toUpper());
+    line.arrive(codec::withChecksum(QByteArray::fromHex("070300000001")).toHex());
+    line.arrive("0703"); // a bad frame, ended by the silence
+    QTRY_COMPARE(server.summary().sensors[1].bad, 1);
+    const QString summary = sim::formatSummary(server.summary());
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 3, answered 1, bad 1, gaps 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 7: heard 3, answered 2, bad 1, gaps 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.startsWith(QStringLiteral("summary: 9600 baud, instant line: collisions 0")),
+             qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestSimModel)

@@ -7,26 +7,31 @@
 namespace cli {
 
 SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state)
-    : m_engine(state, *this, comm) {}
+    : m_comm(comm), m_engine(state, *this, comm) {}
 
 void SensorClient::exchangeEnded(const transactions::Result &result) {
-    m_exchange.verdict = result.verdict;
-    m_exchange.reason = transactions::outcomeText(result.verdict);
-    m_exchange.good = result.good();
+    const transactions::Verdict &verdict = result.verdict;
     m_exchange.reply = result.reply;
     m_exchange.registers = result.registers;
     for (std::size_t i = 0; i < result.registers.size(); ++i)
         m_exchange.values[int(i)] = QString::number(result.registers[i]);
     const int row = result.request.parameterRow;
-    if (result.request.kind == transactions::RequestKind::ParameterRead &&
-        !result.registers.empty())
+    if (result.request.kind == transactions::RequestKind::ParameterRead && !result.registers.empty())
         m_exchange.parameters[row] = transactions::parameterText(row, result.registers.front());
     if (result.address)
         m_exchange.address = QString::number(*result.address);
+    m_exchange.verdict = verdict;
+    m_exchange.reason = transactions::outcomeText(verdict);
+    m_exchange.good = verdict.outcome == transactions::Outcome::Good;
+    // The device and why it is not open, or that it went away.
+    if (m_exchange.portGone() && !m_comm.failureDetail().isEmpty())
+        m_exchange.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());
     end();
 }
 
 void SensorClient::tell(const QString &text) {
+    if (m_ended)
+        return;
     m_exchange.reason = text;
     m_exchange.refused = true;
     end();
@@ -46,6 +51,14 @@ void SensorClient::start(const Request &request, std::function<void(const Exchan
     m_started = true;
     m_done = std::move(done);
     request(m_engine);
+}
+
+Exchange SensorClient::send(const Request &request) {
+    start(request, nullptr);
+    Exchange sent = m_exchange;
+    if (!m_ended)
+        sent.good = true;
+    return sent;
 }
 
 Exchange SensorClient::run(const Request &request) {

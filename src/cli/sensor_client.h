@@ -14,14 +14,20 @@ namespace cli {
 // How one exchange with the sensor ended, with what the engine showed for it.
 struct Exchange {
     bool good = false;
-    transactions::Verdict verdict;        // how it ended, when something was sent
-    QString reason;                       // the outcome, or the refusal of a field
-    bool refused = false;                 // a field was refused before anything was sent
-    QByteArray reply;                     // the bytes received
+    transactions::Verdict verdict; // how it ended, when something was sent
+    QString reason;                // the outcome, or the refusal of a field
+    bool refused = false;          // a field was refused before anything was sent
+    QByteArray reply;              // the bytes received
     std::vector<std::uint16_t> registers; // the registers a good read returned
-    QMap<int, QString> values;            // the registers read, as whole numbers, by register
-    QMap<int, QString> parameters;        // a parameter read's value as its row shows it
+    QMap<int, QString> values;     // the registers read, as whole numbers, by register
+    QMap<int, QString> parameters; // a parameter read's value as its row shows it
     QString address;
+
+    // The request found the port closed, or the device went away: nothing more will get through.
+    bool portGone() const {
+        return verdict.outcome == transactions::Outcome::PortNotOpen ||
+               verdict.outcome == transactions::Outcome::PortLost;
+    }
 };
 
 // The window's engine without a window: each request runs the very handler the window's
@@ -37,6 +43,9 @@ public:
     Exchange run(const Request &request);
     // Starts the request; done is called once its exchange has ended. One at a time.
     void start(const Request &request, std::function<void(const Exchange &)> done);
+    // Hands the request to the port and comes back at once, good when it went out: for a write
+    // to every sensor (station 0), which none answers.
+    Exchange send(const Request &request);
     bool busy() const { return m_started && !m_ended; }
     transactions::Transactions &engine() { return m_engine; }
 
@@ -48,13 +57,15 @@ public:
     void showPollCount(long long) override {}
     void showDataLength(const QString &) override {}
     void exchangeEnded(const transactions::Result &result) override;
-    // A refusal ends the exchange before it starts.
+    // A refusal ends the exchange before it starts. The message that follows a closed port's
+    // verdict adds nothing to it.
     void tell(const QString &message) override;
     bool telling() const override { return false; }
 
 private:
     void end();
 
+    seriallink::SerialComponent &m_comm;
     transactions::Transactions m_engine;
     Exchange m_exchange;
     bool m_ended = false;

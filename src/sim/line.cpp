@@ -1,5 +1,7 @@
 #include "sim/line.h"
 
+#include "sim/line_speed.h"
+
 #include <QSerialPort>
 #include <QSocketNotifier>
 
@@ -26,14 +28,6 @@ namespace {
 const std::pair<speed_t, int> kStandardRates[] = {
     {B1200, 1200},   {B2400, 2400},   {B4800, 4800},   {B9600, 9600},
     {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
-
-// A termios speed as a rate; empty for one termios has no constant for (not told apart).
-std::optional<int> standardRate(speed_t speed) {
-    for (const auto &[code, rate] : kStandardRates)
-        if (code == speed)
-            return rate;
-    return std::nullopt;
-}
 
 // The client's side starts at the line's rate, as a port left at its settings would.
 void startAtRate(int fd, int rate) {
@@ -104,19 +98,13 @@ private:
     void onReadable() {
         char chunk[512];
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-        if (n > 0 && clientAtOurRate())
+        if (n <= 0)
+            return;
+        const std::optional<int> clientRate = m_rate ? terminalRate(m_slave) : std::nullopt;
+        if (clientRate && *clientRate != *m_rate)
+            Q_EMIT noise(n, *clientRate);
+        else
             Q_EMIT received(QByteArray(chunk, n));
-    }
-
-    // The rate the client set on its side of the pty, where it is a standard one.
-    bool clientAtOurRate() const {
-        if (!m_rate)
-            return true;
-        termios attributes{};
-        if (::tcgetattr(m_slave, &attributes) != 0)
-            return true;
-        const std::optional<int> clientRate = standardRate(cfgetospeed(&attributes));
-        return !clientRate || *clientRate == *m_rate;
     }
 
     void watchClients() {
@@ -146,8 +134,12 @@ private:
 #endif
     }
 
-    // Drops the replies the client left unread and the requests it left unanswered.
+    // Drops the replies the client left unread and the requests it left unanswered, and the
+    // lock a client may have put on the line (a serial library opens it exclusively): the
+    // slave stays open here, so the lock would outlive the client and keep every
+    // unprivileged user after it out.
     void forgetClient() {
+        ::ioctl(m_slave, TIOCNXCL);
         ::tcflush(m_slave, TCIFLUSH);
         char chunk[512];
         while (::read(m_master, chunk, sizeof chunk) > 0) {

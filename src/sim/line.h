@@ -27,11 +27,14 @@ Q_SIGNALS:
     void received(const QByteArray &bytes);
     // The last client closed the line; what it left unread is gone.
     void clientGone();
+    // Bytes from a client at another rate than the line's: lost, as on a real line.
+    void noise(qsizetype bytes, int clientRate);
 };
 
 // A fresh pseudo-terminal pair, both sides raw; null with error set when none can be had.
 // With a rate, the line hears only what a client sends at that rate, as a real line does:
-// bytes sent while the client's side is set to another rate are lost as noise.
+// bytes sent while the client's side is set to another rate (a custom one such as 14400
+// included) are lost as noise.
 std::unique_ptr<Line> openPtyLine(QString *error, std::optional<int> rate = std::nullopt);
 // An existing serial device (a real RS-485 adapter) at the given rate, 8N1.
 std::unique_ptr<Line> openDeviceLine(const QString &device, int baud, QString *error);

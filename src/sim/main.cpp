@@ -1,13 +1,16 @@
 #include "link/quit_on_signal.h"
+#include "sim/bus.h"
 #include "sim/light_source.h"
 #include "sim/line.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
+#include "sim/summary_request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -16,6 +19,24 @@ constexpr int kUsageError = 2;
 
 int fail(const QString &message, int status) {
     std::fprintf(stderr, "rx4418k-sim: %s\n", qPrintable(message));
+    return status;
+}
+
+void printSummary(const sim::LineSummary &summary) {
+    std::fputs(qPrintable(sim::formatSummary(summary)), stderr);
+    std::fflush(stderr);
+}
+
+// Serves the sensors on the line, at its pace on a timed line, and says what it saw.
+template <typename Server> int serve(Server &server, const QString &clientPath) {
+    seriallink::QuitOnSignal quitOnSignal;
+    sim::SummaryRequest summaryRequest;
+    QObject::connect(&summaryRequest, &sim::SummaryRequest::requested, &server,
+                     [&server] { printSummary(server.summary()); });
+    std::printf("%s\n", qPrintable(clientPath));
+    std::fflush(stdout);
+    const int status = QCoreApplication::exec();
+    printSummary(server.summary());
     return status;
 }
 
@@ -48,9 +69,18 @@ int main(int argc, char *argv[]) {
                                           : sim::LightSource::daylight(faults.seed);
     QElapsedTimer clock;
     clock.start();
-    sim::SensorModel model(
-        [&] { return light.level(std::chrono::nanoseconds(clock.nsecsElapsed())); },
-        std::uint8_t(options->address));
+    const std::function<double()> lineLight = [&] {
+        return light.level(std::chrono::nanoseconds(clock.nsecsElapsed()));
+    };
+    std::vector<std::unique_ptr<sim::SensorModel>> models;
+    std::vector<sim::BusSensor> onBus;
+    for (const sim::SensorSpec &spec : sim::sensorsOnLine(*options)) {
+        const std::function<double()> own = [lux = spec.lux.value_or(0)] { return lux; };
+        models.push_back(std::make_unique<sim::SensorModel>(spec.lux ? own : lineLight,
+                                                            std::uint8_t(spec.station)));
+        onBus.push_back(
+            {models.back().get(), spec.turnaround.value_or(sim::kTurnaround + faults.delay)});
+    }
 
     auto line =
         options->device.isEmpty()
@@ -59,10 +89,13 @@ int main(int argc, char *argv[]) {
             : sim::openDeviceLine(options->device, options->baud, &error);
     if (!line)
         return fail(error, 1);
-    sim::RtuServer server(*line, model, faults, {options->baud, options->timedLine}, options->log);
-    seriallink::QuitOnSignal quitOnSignal;
-
-    std::printf("%s\n", qPrintable(line->clientPath()));
-    std::fflush(stdout);
-    return application.exec();
+    if (options->timedLine) {
+        sim::Bus bus(*line, onBus, faults, options->baud, options->log);
+        return serve(bus, line->clientPath());
+    }
+    std::vector<sim::SensorModel *> sensors;
+    for (const auto &model : models)
+        sensors.push_back(model.get());
+    sim::RtuServer server(*line, sensors, faults, options->baud, options->log);
+    return serve(server, line->clientPath());
 }

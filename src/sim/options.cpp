@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace sim {
@@ -25,6 +26,35 @@ std::optional<long long> whole(const QString &text, long long low, long long hig
     return value;
 }
 
+// "STATION[:key=value,...]" with the keys turnaround (ms) and lux.
+std::optional<SensorSpec> sensorSpec(const QString &text) {
+    const QStringList parts = text.split(u':');
+    if (parts.size() > 2)
+        return std::nullopt;
+    const auto station = whole(parts[0], 1, 247);
+    if (!station)
+        return std::nullopt;
+    SensorSpec spec;
+    spec.station = int(*station);
+    const QStringList settings = parts.size() == 2 ? parts[1].split(u',') : QStringList{};
+    for (const QString &setting : settings) {
+        const QString key = setting.section(u'=', 0, 0), value = setting.section(u'=', 1);
+        if (key == u"turnaround" && !spec.turnaround) {
+            const auto ms = number(value, 0, 60'000);
+            if (!ms)
+                return std::nullopt;
+            spec.turnaround = std::chrono::microseconds(std::llround(*ms * 1000));
+        } else if (key == u"lux" && !spec.lux) {
+            spec.lux = number(value, 0, 65535);
+            if (!spec.lux)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return spec;
+}
+
 // Applies one option with its value; false when the value is not acceptable.
 bool apply(Options &o, const QString &name, const QString &value) {
     if (name == u"--device") {
@@ -40,6 +70,12 @@ bool apply(Options &o, const QString &name, const QString &value) {
         const auto v = whole(value, 1, 247);
         o.address = int(v.value_or(0));
         return v.has_value();
+    }
+    if (name == u"--sensor") {
+        const auto spec = sensorSpec(value);
+        if (spec)
+            o.sensors.push_back(*spec);
+        return spec.has_value();
     }
     if (name == u"--lux") {
         o.lux = number(value, 0, 65535);
@@ -76,6 +112,10 @@ constexpr ValuedOption kValued[] = {
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
      "go by."},
     {"address", "N", "Station address, 1 to 247 (default 1)."},
+    {"sensor", "SPEC",
+     "A sensor on the line, instead of --address; repeat it for several. SPEC is "
+     "STATION[:turnaround=MS,lux=N]: turnaround, on --line, from the end of a request's silence "
+     "to the answer's first byte (default 0.5 ms plus --delay); lux, its own constant light."},
     {"lux", "N", "A constant light level instead of the daylight curve."},
     {"delay", "MS", "Wait this much longer before each answer."},
     {"drop", "PCT", "Leave this share of requests unanswered."},
@@ -87,7 +127,8 @@ void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(QStringLiteral(
         "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
         "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
-        "opens on its first line of output."));
+        "opens on its first line of output. A summary of what the line carried goes to\n"
+        "standard error at exit and on SIGUSR1."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const ValuedOption &option : kValued)
@@ -96,9 +137,12 @@ void describe(QCommandLineParser &parser) {
                                             QString::fromLatin1(option.value)));
     parser.addOption(QCommandLineOption(
         QStringLiteral("line"),
-        QStringLiteral("Time the pseudo-terminal like a real line at --baud: each byte takes its "
-                       "character time, answers come after the 3.5-character silence and a "
-                       "0.5 ms turnaround.")));
+        QStringLiteral("Time the pseudo-terminal like a real half-duplex RS-485 line at --baud: "
+                       "each byte takes its character time, answers come after the "
+                       "3.5-character silence and the sensor's turnaround; every sensor hears "
+                       "every frame, talking over another party is a collision, a gap of more "
+                       "than 1.5 characters inside a frame discards it, a client at another "
+                       "rate is noise.")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("log"),
                            QStringLiteral("Timestamped hex of every frame on standard error.")));
@@ -148,12 +192,27 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
             }
         }
     }
+    if (!options.sensors.empty() && parser.isSet(QStringLiteral("address"))) {
+        *error =
+            QStringLiteral("--address and --sensor both place the sensor; give --sensor alone");
+        return std::nullopt;
+    }
     if (options.timedLine && !options.device.isEmpty()) {
         *error =
             QStringLiteral("--line times the pseudo-terminal; a --device line keeps its own time");
         return std::nullopt;
     }
     return options;
+}
+
+std::vector<SensorSpec> sensorsOnLine(const Options &options) {
+    std::vector<SensorSpec> sensors = options.sensors;
+    if (sensors.empty())
+        sensors.push_back({options.address, std::nullopt, std::nullopt});
+    std::stable_sort(sensors.begin(), sensors.end(), [](const SensorSpec &a, const SensorSpec &b) {
+        return a.station < b.station;
+    });
+    return sensors;
 }
 
 QString usage() {

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "sim/rtu_server.h"
+#include "sim/faults.h"
+
+#include <chrono>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -8,12 +11,21 @@
 
 namespace sim {
 
+// One sensor on the line, as --sensor gives it: its station and what it has of its own.
+struct SensorSpec {
+    int station = 1;
+    std::optional<std::chrono::microseconds> turnaround; // empty: 0.5 ms plus --delay
+    std::optional<double> lux;                           // empty: the line's light
+    bool operator==(const SensorSpec &) const = default;
+};
+
 struct Options {
     QString device; // empty: open a pseudo-terminal pair
     int baud = 9600;
     bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
     int address = 1;
-    std::optional<double> lux; // empty: the daylight curve
+    std::vector<SensorSpec> sensors; // empty: one at --address
+    std::optional<double> lux;       // empty: the daylight curve
     Faults faults;
     bool seeded = false;
     bool log = false;
@@ -23,6 +35,9 @@ struct Options {
 
 // Parses the arguments after the program name; on a bad one, error says what, in one line.
 std::optional<Options> parseOptions(const QStringList &arguments, QString *error);
+
+// The sensors on the line, in station order: those of --sensor, or the one at --address.
+std::vector<SensorSpec> sensorsOnLine(const Options &options);
 
 // The --help text.
 QString usage();

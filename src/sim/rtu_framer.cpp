@@ -84,9 +84,11 @@ std::optional<QByteArray> RtuFramer::takeFrame() {
     return frame;
 }
 
+// Bytes still travelling go too: a flood a client left behind must not keep the line busy.
 void RtuFramer::reset() {
     m_pending.clear();
     m_inFrame = false;
+    m_lastByteEnd = {};
 }
 
 } // namespace sim

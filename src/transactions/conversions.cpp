@@ -62,7 +62,9 @@ long long leadingExponent(std::string_view digits) {
         } else if (!significant && digits[i] != '0') {
             significant = true;
             position += afterPoint ? -1 : 0;
-        } else if (significant != afterPoint) { // integer digits after the first, zeros after .
+        } else if (significant != afterPoint) {
+            // A further whole digit moves it up; a zero between the point and the first
+            // significant digit moves it down.
             position += significant ? 1 : -1;
         }
     }

@@ -3,14 +3,13 @@
 #include <QFile>
 #include <QProcess>
 #include <clocale>
-#include <langinfo.h>
-#include <locale.h>
 
 namespace testsupport {
 
 namespace {
 
 // Whether the locale can be had with this LOCPATH (empty: the system's) and has a comma.
+// Asked through setlocale, not newlocale: glibc's newlocale keeps LOCPATH's copy for ever.
 bool hasDecimalComma(const QByteArray &name, const QByteArray &localePath) {
     const std::optional<QByteArray> saved =
         qEnvironmentVariableIsSet("LOCPATH") ? std::optional(qgetenv("LOCPATH")) : std::nullopt;
@@ -18,10 +17,10 @@ bool hasDecimalComma(const QByteArray &name, const QByteArray &localePath) {
         qunsetenv("LOCPATH");
     else
         qputenv("LOCPATH", localePath);
-    const locale_t locale = ::newlocale(LC_NUMERIC_MASK, name.constData(), locale_t(nullptr));
-    const bool comma = locale && QByteArray(::nl_langinfo_l(RADIXCHAR, locale)) == ",";
-    if (locale)
-        ::freelocale(locale);
+    const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma =
+        std::setlocale(LC_NUMERIC, name.constData()) && *std::localeconv()->decimal_point == ',';
+    std::setlocale(LC_NUMERIC, before.constData());
     if (saved)
         qputenv("LOCPATH", *saved);
     else

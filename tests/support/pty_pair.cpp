@@ -26,6 +26,10 @@ PtyPair::PtyPair() {
     makeRaw(m_master);
     makeRaw(m_slave);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the device side open: closing it here would not
+    // then unplug the line.
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     m_slavePath = QString::fromLocal8Bit(name);
 }
 

@@ -1,6 +1,10 @@
 #include "sim_process.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
 
 namespace testsupport {
 
@@ -36,6 +40,31 @@ QString SimProcess::log() {
     m_process.waitForReadyRead(0); // takes in what the pipe holds, without waiting
     m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
     return m_log;
+}
+
+// The summary is one write of a first line with the rate and a line for each sensor.
+QString SimProcess::summary() {
+    static const QRegularExpression header(QStringLiteral("^summary: \\d+ baud"),
+                                           QRegularExpression::MultilineOption);
+    const auto headers = [this] { return int(log().count(header)); };
+    const int before = headers();
+    ::kill(pid_t(m_process.processId()), SIGUSR1);
+    QDeadlineTimer deadline(2000);
+    while (headers() == before && !deadline.hasExpired())
+        m_process.waitForReadyRead(50);
+    const QString all = log();
+    qsizetype from = -1;
+    for (auto it = header.globalMatch(all); it.hasNext();)
+        from = it.next().capturedStart();
+    if (headers() == before || from < 0)
+        return {};
+    QStringList lines;
+    for (const QString &line : all.mid(from).split(u'\n')) {
+        if (!line.startsWith(u"summary: "))
+            break;
+        lines << line;
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace testsupport

@@ -1,0 +1,196 @@
+#include "records/data_log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace records {
+
+namespace {
+// Writes the whole row: a write the system cut short (the disk filled up on the way) is
+// tried again for the rest, which either ends the row or tells why it cannot.
+bool writeAll(QFile &file, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+} // namespace
+
+// Owns the open file in the log's thread.
+class LogWriter final : public QObject {
+    Q_OBJECT
+public:
+    explicit LogWriter(std::unique_ptr<QFile> file) : m_file(file.release()) {
+        m_file->setParent(this);
+        m_sinceSync.start();
+    }
+
+    void write(const QByteArray &row) {
+        if (!m_file->isOpen())
+            return; // a write failed before: the rows still under way go nowhere
+        if (!writeAll(*m_file, row)) {
+            const QString reason = m_file->errorString();
+            m_file->close();
+            Q_EMIT writeFailed(reason);
+            return;
+        }
+        if (m_sinceSync.elapsed() >= kSyncPeriodMs)
+            sync();
+    }
+
+    // Posted after the last row, so every row handed over is written first; ends the thread.
+    void finish() {
+        if (m_file->isOpen())
+            sync();
+        m_file->close();
+        thread()->quit();
+    }
+
+Q_SIGNALS:
+    void writeFailed(const QString &reason);
+
+private:
+    static constexpr qint64 kSyncPeriodMs = 1000;
+
+    void sync() {
+#ifdef Q_OS_UNIX
+        ::fdatasync(m_file->handle());
+#endif
+        m_sinceSync.restart();
+    }
+
+    QFile *m_file;
+    QElapsedTimer m_sinceSync;
+};
+
+namespace {
+
+// Empty when the path may hold a log: a regular file, links followed, or nothing yet.
+QString whyNotALogFile(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("是文件夹");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("不是普通文件");
+    return {};
+}
+
+// Opened without blocking, so that a named pipe put there since the check cannot hold the
+// window; then only a regular file is taken.
+std::unique_ptr<QFile> openForLog(const QString &path, QString &error) {
+    auto file = std::make_unique<QFile>(path);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno == EISDIR ? QStringLiteral("是文件夹")
+                                : QString::fromLocal8Bit(std::strerror(errno));
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("不是普通文件");
+        return nullptr;
+    }
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file->errorString();
+        return nullptr;
+    }
+#else
+    if (!file->open(mode | QIODevice::Truncate)) {
+        error = file->errorString();
+        return nullptr;
+    }
+#endif
+    return file;
+}
+
+} // namespace
+
+DataLog::DataLog(QObject *parent) : QObject(parent) {
+    m_thread.setObjectName(QStringLiteral("data log"));
+}
+
+DataLog::~DataLog() {
+    stop();
+}
+
+bool DataLog::start(const QString &path, QString *error) {
+    stop();
+    QString reason = whyNotALogFile(path);
+    std::unique_ptr<QFile> file = reason.isEmpty() ? openForLog(path, reason) : nullptr;
+    const QByteArray header = logHeader().toUtf8();
+    if (file && !writeAll(*file, header))
+        reason = file->errorString();
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_path = path;
+    m_writer = new LogWriter(std::move(file));
+    m_writer->moveToThread(&m_thread);
+    // A failure reported by the writer of a log stopped since is no news.
+    connect(m_writer, &LogWriter::writeFailed, this, [this, run = ++m_run](const QString &reason) {
+        if (run == m_run)
+            onWriteFailed(reason);
+    });
+    m_thread.start();
+    return true;
+}
+
+void DataLog::append(const ExchangeRecord &record) {
+    if (!m_writer)
+        return;
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer, row = logRow(record).toUtf8()] { writer->write(row); },
+        Qt::QueuedConnection);
+}
+
+void DataLog::stop() {
+    if (!m_writer)
+        return;
+    QMetaObject::invokeMethod(m_writer, &LogWriter::finish, Qt::QueuedConnection);
+    m_thread.wait();
+    ++m_run;
+    delete m_writer;
+    m_writer = nullptr;
+}
+
+void DataLog::onWriteFailed(const QString &reason) {
+    stop();
+    Q_EMIT failed(reason);
+}
+
+QString defaultLogName(const QDateTime &start) {
+    return start.toString(QStringLiteral("'lux-'yyyyMMdd-HHmm'.csv'"));
+}
+
+QString defaultLogPath(const QDateTime &start) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(defaultLogName(start));
+}
+
+} // namespace records
+
+#include "data_log.moc"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "records/exchange_record.h"
+#include "records/trend.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+class QChart;
+class QComboBox;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QScatterSeries;
+class QValueAxis;
+
+namespace window {
+
+class TrendChartView;
+
+// The trend beside the main window: the lux value of every good exchange against wall-clock
+// time, failed exchanges as gaps in the line with a red mark on the time axis, and the
+// latest, lowest, mean and highest value of the span shown. The view follows the latest
+// exchange until the operator zooms (wheel) or pans (drag); "跟随最新" follows again.
+class TrendWindow final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Span { OneMinute, TenMinutes, OneHour, All };
+
+    explicit TrendWindow(QWidget *parent = nullptr);
+
+    // Every exchange, whatever started it; drawn at most ten times a second, and only while
+    // the window is shown.
+    void addExchange(const records::ExchangeRecord &record);
+
+    void setSpan(Span span); // and follow the latest
+    Span span() const { return m_span; }
+    bool isFollowing() const { return m_following; }
+    void follow();
+
+    // The stretch of time shown, in milliseconds since the epoch; showing another one (as
+    // zooming and panning do) stops following.
+    qint64 shownFrom() const { return m_from; }
+    qint64 shownTo() const { return m_to; }
+    void showRange(qint64 from, qint64 to);
+
+    // Draws what was added now, without waiting for the next redraw.
+    void redraw();
+
+    bool saveImage(const QString &path) const;
+    bool saveData(const QString &path, QString *error = nullptr) const;
+
+    QChart *chart() const { return m_chart; }
+    const records::Trend &trend() const { return m_trend; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *createSidePanel();
+    void followLatest();
+    void drawColumns(const std::vector<records::TrendBucket> &columns);
+    void fitValueAxis(const std::vector<records::TrendBucket> &columns);
+    QLineSeries *segment(std::size_t index);
+    void showStatistics();
+    void askToSaveImage();
+    void askToSaveData();
+
+    records::Trend m_trend;
+    Span m_span = Span::TenMinutes;
+    bool m_following = true;
+    qint64 m_from = 0;
+    qint64 m_to = 0;
+    QTimer m_redrawSoon;
+
+    QChart *m_chart;
+    TrendChartView *m_view;
+    QDateTimeAxis *m_timeAxis;
+    QValueAxis *m_luxAxis;
+    std::vector<QLineSeries *> m_segments; // a line between two gaps each; spares stay empty
+    QScatterSeries *m_lonePoints;          // values with a gap on both sides
+    QScatterSeries *m_failureMarks;
+    QComboBox *m_spanChoice;
+    QLabel *m_statistics;
+    QPushButton *m_followButton;
+};
+
+} // namespace window
