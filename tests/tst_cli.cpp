@@ -636,10 +636,16 @@ void TestCli::watchEndsCleanlyOnSigint() {
 }
 
 // A sensor at a station and rate chosen at random, on a timed line that hears only its own
-// rate: the scan tries the other rate too, and finds it once, where it is.
+// rate: the scan tries the other rate too, and finds it once, where it is. The seed is
+// printed; RX4418K_TEST_SEED=N runs the same case again.
 void TestCli::scanFindsTheSensorWhereverItIs() {
     const QList<int> rates{4800, 9600, 19200};
-    auto *random = QRandomGenerator::global();
+    bool seedGiven = false;
+    const quint32 given = quint32(qEnvironmentVariableIntValue("RX4418K_TEST_SEED", &seedGiven));
+    const quint32 seed = seedGiven ? given : QRandomGenerator::global()->generate() & 0x7FFFFFFF;
+    qInfo("seed %u (RX4418K_TEST_SEED=%u repeats this case)", seed, seed);
+    QRandomGenerator generator(seed);
+    QRandomGenerator *random = &generator;
     const int rate = rates[random->bounded(3)];
     const int other = rates[(rates.indexOf(rate) + 1 + random->bounded(2)) % 3];
     const int station = 1 + random->bounded(247);

@@ -1,7 +1,5 @@
 #include "cli/sensor_client.h"
 
-#include "transactions/reply_decoding.h"
-
 #include <utility>
 
 namespace cli {
@@ -10,19 +8,8 @@ SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkSt
     : m_comm(comm), m_engine(state, *this, comm) {}
 
 void SensorClient::exchangeEnded(const transactions::Result &result) {
-    const transactions::Verdict &verdict = result.verdict;
-    m_exchange.reply = result.reply;
-    m_exchange.registers = result.registers;
-    for (std::size_t i = 0; i < result.registers.size(); ++i)
-        m_exchange.values[int(i)] = QString::number(result.registers[i]);
-    const int row = result.request.parameterRow;
-    if (result.request.kind == transactions::RequestKind::ParameterRead && !result.registers.empty())
-        m_exchange.parameters[row] = transactions::parameterText(row, result.registers.front());
-    if (result.address)
-        m_exchange.address = QString::number(*result.address);
-    m_exchange.verdict = verdict;
-    m_exchange.reason = transactions::outcomeText(verdict);
-    m_exchange.good = verdict.outcome == transactions::Outcome::Good;
+    m_exchange.result = result;
+    m_exchange.reason = transactions::outcomeText(result.verdict);
     // The device and why it is not open, or that it went away.
     if (m_exchange.portGone() && !m_comm.failureDetail().isEmpty())
         m_exchange.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());
@@ -56,8 +43,7 @@ void SensorClient::start(const Request &request, std::function<void(const Exchan
 Exchange SensorClient::send(const Request &request) {
     start(request, nullptr);
     Exchange sent = m_exchange;
-    if (!m_ended)
-        sent.good = true;
+    sent.sent = !m_ended;
     return sent;
 }
 

@@ -1,39 +1,39 @@
 #pragma once
 
+#include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 
-#include <QByteArray>
 #include <QEventLoop>
-#include <QMap>
 #include <QString>
 #include <functional>
 
 namespace cli {
 
-// How one exchange with the sensor ended, with what the engine showed for it.
+// How one request to the sensor ended: the engine's result as it is, or the refusal of a
+// field before anything was sent.
 struct Exchange {
-    bool good = false;
-    transactions::Verdict verdict; // how it ended, when something was sent
-    QString reason;                // the outcome, or the refusal of a field
-    bool refused = false;          // a field was refused before anything was sent
-    QByteArray reply;              // the bytes received
-    std::vector<std::uint16_t> registers; // the registers a good read returned
-    QMap<int, QString> values;     // the registers read, as whole numbers, by register
-    QMap<int, QString> parameters; // a parameter read's value as its row shows it
-    QString address;
+    transactions::Result result;
+    QString reason;       // the outcome in words, or the refusal
+    bool refused = false; // a field was refused before anything was sent
+    bool sent = false;    // handed to the port (for a write no sensor answers)
 
+    bool good() const { return !refused && (sent || result.good()); }
     // The request found the port closed, or the device went away: nothing more will get through.
     bool portGone() const {
-        return verdict.outcome == transactions::Outcome::PortNotOpen ||
-               verdict.outcome == transactions::Outcome::PortLost;
+        return result.verdict.outcome == transactions::Outcome::PortNotOpen ||
+               result.verdict.outcome == transactions::Outcome::PortLost;
+    }
+    // The first register a good read returned (the lux of a data query, a parameter's value).
+    std::uint16_t firstRegister() const {
+        return result.registers.empty() ? 0 : result.registers.front();
     }
 };
 
 // The window's engine without a window: each request runs the very handler the window's
-// button runs, with the same frames, checks and conversions, and comes back when its
-// exchange has ended (good, failed, or after the reply time). Event-driven: the wait is the
-// event loop, not a blocking read.
+// button runs, with the same frames, checks and conversions, and comes back with its result
+// when its exchange has ended (good, failed, or after the reply time). Event-driven: the wait
+// is the event loop, not a blocking read.
 class SensorClient final : public transactions::Display {
 public:
     SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state);
@@ -49,7 +49,7 @@ public:
     bool busy() const { return m_started && !m_ended; }
     transactions::Transactions &engine() { return m_engine; }
 
-    // transactions::Display
+    // transactions::Display: only the end of each exchange matters here.
     void showReceived(const QString &) override {}
     void showCommand(const QString &) override {}
     void raiseLamp(transactions::Lamp) override {}

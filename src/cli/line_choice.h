@@ -1,0 +1,31 @@
+#pragma once
+
+#include "link/port_names.h"
+#include "link/qt_serial_component.h"
+
+#include <QString>
+#include <optional>
+
+namespace cli {
+
+class Output;
+
+// The port and rate a command runs on.
+struct Line {
+    QString device; // a path given on the command line, else the port number's device
+    int port = 0;
+    int baud = 9600;
+    QString name() const { return device.isEmpty() ? seriallink::portName(qint16(port)) : device; }
+};
+
+// Port and rate as the window has them saved, unless the command line says otherwise
+// (portOption, baudOption; empty: as saved). A saved file that is wrong is told once, with
+// what is used instead; without a port to use, the status is a usage error.
+std::optional<Line> chooseLine(const QString &portOption, const QString &baudOption, Output &out,
+                               int *status);
+
+// Opens the port as the window's port choice does: settings first, then every byte raises a
+// receive event until a request sets its own threshold.
+bool openLine(seriallink::QtSerialComponent &comm, const Line &line);
+
+} // namespace cli

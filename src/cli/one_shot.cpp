@@ -1,0 +1,146 @@
+#include "cli/one_shot.h"
+
+#include "cli/output.h"
+#include "cli/sensor_client.h"
+#include "codec/frame.h"
+#include "transactions/conversions.h"
+#include "transactions/reply_decoding.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+// The registers of a full read, by name.
+const QStringList kRegisterNames = {"lux", "scale", "offset", "da4", "da20", "range"};
+
+// The values the window's red hints allow for each parameter row; a script's typo outside
+// them would zero a sensor's readings.
+struct ValueRange {
+    double lowest, highest;
+    const char *text;
+};
+const ValueRange kParameterRanges[] = {{0.2, 6.0, "0.2 to 6.0"},
+                                       {1, 1000, "1 to 1000"},
+                                       {650, 800, "650 to 800"},
+                                       {3000, 4095, "3000 to 4095"},
+                                       {500, 65535, "500 to 65535"}};
+
+// Every sensor needs time to carry a broadcast out before the line carries anything else (the
+// turnaround delay of Modbus); the frame goes onto the wire first. Waits in the event loop.
+void waitForTurnaround(int baud) {
+    constexpr int kTurnaroundMs = 100;
+    const int wireMs = int(std::ceil(codec::kRequestLength * 10 * 1000.0 / baud));
+    QEventLoop loop;
+    QTimer::singleShot(kTurnaroundMs + wireMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Empty when the value may be written: inside the window's range, or forced. A value that is
+// not a number at all is left to the engine's own refusal.
+QString outOfRange(const Options &set) {
+    const auto number = transactions::readsAsNumber(set.value);
+    const ValueRange &range = kParameterRanges[set.row];
+    if (set.force || !number || (*number >= range.lowest && *number <= range.highest))
+        return {};
+    return QStringLiteral("%1 must be %2 (--force writes %3 anyway)")
+        .arg(kParameterNames[set.row], QLatin1String(range.text), set.value);
+}
+
+Exchange readParameter(SensorClient &client, const Options &options) {
+    return client.run([&](transactions::Transactions &t) {
+        t.parameterRead(options.row, query(options.station, 1));
+    });
+}
+
+// The parameter's value as its row in the window shows it.
+QString parameterValue(const Exchange &read, int row) {
+    return transactions::parameterText(row, read.firstRegister());
+}
+
+} // namespace
+
+transactions::QueryFields query(const QString &station, int length) {
+    return {station, QStringLiteral("3"), QStringLiteral("0"), QString::number(length)};
+}
+
+// Register 0 as the value box shows it, the rest as their parameter rows do.
+int readCommand(SensorClient &client, const Options &options, Output &out) {
+    const Exchange exchange = client.run([&](transactions::Transactions &t) {
+        t.dataQuery(query(options.station, options.all ? 6 : 1));
+    });
+    if (!exchange.good())
+        return out.failed(exchange);
+    const std::vector<std::uint16_t> &registers = exchange.result.registers;
+    QList<std::pair<QString, QString>> fields{
+        {kRegisterNames[0], QString::number(exchange.firstRegister())}};
+    for (std::size_t reg = 1; options.all && reg < std::size_t(kRegisterNames.size()); ++reg) {
+        const int row = int(reg) - 1;
+        fields.append({kRegisterNames[qsizetype(reg)],
+                       reg < registers.size() ? transactions::parameterText(row, registers[reg])
+                                              : QString()});
+    }
+    out.result(fields);
+    return out.finished(kDone);
+}
+
+int getCommand(SensorClient &client, const Options &options, Output &out) {
+    const Exchange exchange = readParameter(client, options);
+    if (!exchange.good())
+        return out.failed(exchange);
+    out.result({{kParameterNames[options.row], parameterValue(exchange, options.row)}});
+    return out.finished(kDone);
+}
+
+int setCommand(SensorClient &client, const Options &options, int baud, Output &out) {
+    const QString refusal = outOfRange(options);
+    if (!refusal.isEmpty())
+        return out.usage(refusal);
+    const auto write = [&](transactions::Transactions &t) {
+        t.parameterWrite(options.row, {options.value, options.station});
+    };
+    const Exchange written = options.broadcast ? client.send(write) : client.run(write);
+    if (!written.good())
+        return out.failed(written);
+    // What was written, in the window's form of the value.
+    const auto registerValue = transactions::parameterRegisterValue(options.row, options.value);
+    const QString writtenText = transactions::parameterText(options.row, *registerValue);
+    const QString name = kParameterNames[options.row];
+    if (options.broadcast) {
+        waitForTurnaround(baud);
+        out.result(
+            {{name, writtenText},
+             {QStringLiteral("sent"), QStringLiteral("to every sensor, no reply expected")}});
+        return out.finished(kDone);
+    }
+    // The read-back confirms what the sensor now holds.
+    const Exchange readBack = readParameter(client, options);
+    if (!readBack.good())
+        return out.error(kNoGoodAnswer, QStringLiteral("wrote %1 %2, but the read-back failed: %3")
+                                            .arg(name, writtenText, readBack.reason));
+    const QString held = parameterValue(readBack, options.row);
+    if (held != writtenText)
+        return out.error(
+            kNoGoodAnswer,
+            QStringLiteral("wrote %1, the sensor now holds %2").arg(writtenText, held));
+    out.result({{name, writtenText}});
+    return out.finished(kDone);
+}
+
+int addressCommand(SensorClient &client, const Options &options, Output &out) {
+    const Exchange exchange = client.run([&](transactions::Transactions &t) {
+        if (options.newAddress)
+            t.addressChange({options.station, *options.newAddress});
+        else
+            t.addressRead();
+    });
+    if (!exchange.good())
+        return out.failed(exchange);
+    out.result({{QStringLiteral("address"), QString::number(exchange.result.address.value_or(0))}});
+    return out.finished(kDone);
+}
+
+} // namespace cli

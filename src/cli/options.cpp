@@ -1,0 +1,228 @@
+#include "cli/options.h"
+
+#include "cli/negative_values.h"
+#include "cli/output.h"
+#include "link/port_names.h"
+#include "transactions/conversions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "The RX4418K illuminance sensor from the command line.\n\n"
+    "Commands:\n"
+    "  ports                 what COM1 to COM16 stand for\n"
+    "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
+    "  get NAME              a parameter: scale, offset, da4, da20, range\n"
+    "  set NAME VALUE        write a parameter, then read it back; the ranges are\n"
+    "                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,\n"
+    "                        da20 3000 to 4095, range 500 to 65535 (--force: any value)\n"
+    "  address [--set NEW]   the address read; --set: change the address of --station\n"
+    "  watch [--period MS] [--count N] [--csv FILE|-]\n"
+    "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
+    "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
+    "                        find sensors: baud, station, lux of each");
+
+struct OptionSpec {
+    const char *name;
+    const char *description;
+    const char *valueName; // null for a switch
+    const char *byDefault;
+};
+
+// In the order --help lists them.
+const OptionSpec kOptions[] = {
+    {"port", "COMn or a device path (default: as saved by the window).", "PORT", nullptr},
+    {"baud", "Baud rate, 1200 to 115200 (default: as saved).", "N", nullptr},
+    {"station", "Station address, 1 to 247 (default 1).", "N", "1"},
+    {"broadcast", "set: write to every sensor on the line (station 0); none answers.", nullptr,
+     nullptr},
+    {"force", "set: write a value outside its range.", nullptr, nullptr},
+    {"json", "One JSON object per result or error.", nullptr, nullptr},
+    {"all", "read: all six registers.", nullptr, nullptr},
+    {"set", "address: the new address.", "NEW", nullptr},
+    {"period", "watch: the period, 50 to 60000 ms (default 1000).", "MS", nullptr},
+    {"count", "watch: stop after N polls.", "N", nullptr},
+    {"csv", "watch: also write CSV to FILE, or only CSV to - (standard output).", "FILE", nullptr},
+    {"bauds", "scan: the rates to try.", "LIST", nullptr},
+    {"stations", "scan: the stations to probe, as N or FIRST-LAST.", "RANGE", nullptr},
+};
+
+const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan"};
+
+// "--port" and the other options whose value is the next argument.
+bool takesValue(const QString &argument) {
+    return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const OptionSpec &spec) {
+        return spec.valueName && argument == QStringLiteral("--") + QLatin1String(spec.name);
+    });
+}
+
+void declareOptions(QCommandLineParser &parser) {
+    parser.setApplicationDescription(kDescription);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const OptionSpec &spec : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(spec.name),
+                                  QString::fromLatin1(spec.description));
+        if (spec.valueName)
+            option.setValueName(QString::fromLatin1(spec.valueName));
+        if (spec.byDefault)
+            option.setDefaultValue(QString::fromLatin1(spec.byDefault));
+        parser.addOption(option);
+    }
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("What to do (see above)."));
+}
+
+// Help, version, the port table and the command words: the status when answered here.
+std::optional<int> readCommand(const QCommandLineParser &parser, const QStringList &words,
+                               Options &options, Output &out) {
+    if (parser.isSet(QStringLiteral("help"))) {
+        out.data(parser.helpText());
+        return out.finished(kDone);
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out.data(QStringLiteral("rx4418k %1\n").arg(QCoreApplication::applicationVersion()));
+        return out.finished(kDone);
+    }
+    if (words.isEmpty())
+        return out.usage(QStringLiteral("no command given"));
+    const QString command = words.first();
+    if (command == u"ports") {
+        out.data(seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
+        return out.finished(kDone);
+    }
+    if (!kCommands.contains(command))
+        return out.usage(QStringLiteral("unknown command '%1'").arg(command));
+    options.command = Command(kCommands.indexOf(command));
+    const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
+    if (words.size() != wanted)
+        return out.usage(QStringLiteral("%1 takes %2 argument(s)").arg(command).arg(wanted - 1));
+    if (wanted > 1) {
+        options.row = int(kParameterNames.indexOf(words[1]));
+        if (options.row < 0)
+            return out.usage(QStringLiteral("unknown parameter '%1'").arg(words[1]));
+    }
+    options.value = words.value(2);
+    return std::nullopt;
+}
+
+// Station 0 reaches every sensor and none answers: only a write, and only when asked so.
+std::optional<int> readStation(const QCommandLineParser &parser, Options &options, Output &out) {
+    options.broadcast = parser.isSet(QStringLiteral("broadcast"));
+    const QString station = parser.value(QStringLiteral("station"));
+    if (options.broadcast) {
+        if (options.command != Command::Set)
+            return out.usage(QStringLiteral("--broadcast goes only with set"));
+        if (parser.isSet(QStringLiteral("station")))
+            return out.usage(QStringLiteral("--broadcast and --station exclude each other"));
+        options.station = QStringLiteral("0");
+    } else if (const auto number = wholeNumberIn(station, 1, kHighestStation)) {
+        options.station = QString::number(*number);
+    } else {
+        return out.usage(QStringLiteral("bad --station '%1': 1 to %2 (every sensor: --broadcast)")
+                             .arg(station)
+                             .arg(kHighestStation));
+    }
+    return std::nullopt;
+}
+
+std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &watch, Output &out) {
+    if (parser.isSet(QStringLiteral("period"))) {
+        bool ok = false;
+        const double ms = parser.value(QStringLiteral("period")).toDouble(&ok);
+        // The window's limits for its polling period; NaN passes no comparison.
+        if (!ok || !std::isfinite(ms) || !(ms >= 50 && ms <= 60000))
+            return out.usage(QStringLiteral("--period must be 50 to 60000 ms"));
+        watch.periodMs = int(transactions::roundHalfEven(ms));
+    }
+    if (parser.isSet(QStringLiteral("count"))) {
+        bool ok = false;
+        const QString count = parser.value(QStringLiteral("count"));
+        watch.count = count.toLongLong(&ok);
+        if (!ok || watch.count < 1)
+            return out.usage(QStringLiteral("bad --count '%1'").arg(count));
+    }
+    watch.csv = parser.value(QStringLiteral("csv"));
+    if (watch.csv == u"-" && out.json())
+        return out.usage(QStringLiteral("--json and --csv - both want standard output"));
+    return std::nullopt;
+}
+
+// Each rate once, in the order given.
+std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stations) {
+    ScanOptions options;
+    if (!bauds.isEmpty()) {
+        options.bauds.clear();
+        for (const QString &text : bauds.split(u',')) {
+            const auto baud = wholeNumberIn(text, kLowestRate, kHighestRate);
+            if (!baud)
+                return std::nullopt;
+            if (!options.bauds.contains(*baud))
+                options.bauds << *baud;
+        }
+    }
+    if (!stations.isEmpty()) {
+        const auto first = wholeNumberIn(stations.section(u'-', 0, 0), 1, kHighestStation);
+        const auto last = stations.contains(u'-')
+                              ? wholeNumberIn(stations.section(u'-', 1), 1, kHighestStation)
+                              : first;
+        if (!first || !last || *first > *last)
+            return std::nullopt;
+        options.first = *first;
+        options.last = *last;
+    }
+    return options;
+}
+
+} // namespace
+
+std::optional<int> wholeNumberIn(const QString &text, int first, int last) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < first || value > last)
+        return std::nullopt;
+    return value;
+}
+
+std::variant<Options, int> readCommandLine(const QStringList &arguments) {
+    QCommandLineParser parser;
+    declareOptions(parser);
+    QStringList negatives;
+    const bool parsed = parser.parse(QStringList{QStringLiteral("rx4418k")} +
+                                     protectNegatives(arguments, takesValue, &negatives));
+    Options options;
+    // An error in the options themselves still answers in JSON when that was asked.
+    options.json = parsed ? parser.isSet(QStringLiteral("json"))
+                          : arguments.contains(QStringLiteral("--json"));
+    Output out(options.json);
+    if (!parsed)
+        return out.usage(parser.errorText());
+    const QStringList words = restoreNegatives(parser.positionalArguments(), negatives);
+    if (const auto status = readCommand(parser, words, options, out))
+        return *status;
+    if (const auto status = readStation(parser, options, out))
+        return *status;
+    if (options.command == Command::Watch)
+        if (const auto status = readWatch(parser, options.watch, out))
+            return *status;
+    const auto scan = scanOptions(parser.value(QStringLiteral("bauds")),
+                                  parser.value(QStringLiteral("stations")));
+    if (!scan)
+        return out.usage(QStringLiteral("bad --bauds (1200 to 115200 each) or --stations (1-247)"));
+    options.scan = *scan;
+    options.force = parser.isSet(QStringLiteral("force"));
+    options.all = parser.isSet(QStringLiteral("all"));
+    if (parser.isSet(QStringLiteral("set")))
+        options.newAddress = parser.value(QStringLiteral("set"));
+    options.port = parser.value(QStringLiteral("port"));
+    options.baud = parser.value(QStringLiteral("baud"));
+    return options;
+}
+
+} // namespace cli

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+// The command line of rx4418k, read into one struct before anything is opened.
+namespace cli {
+
+inline constexpr int kLowestRate = 1200;
+inline constexpr int kHighestRate = 115200;
+inline constexpr int kHighestStation = 247;
+inline constexpr int kHighestPort = 255;
+inline constexpr int kDefaultRate = 9600;
+inline constexpr int kDefaultPeriodMs = 1000;
+
+// The parameter rows by the names the command line uses, in register order.
+inline const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "range"};
+
+// A whole number from first to last; empty otherwise (NaN, 1.5, 300 for a station).
+std::optional<int> wholeNumberIn(const QString &text, int first, int last);
+
+struct WatchOptions {
+    int periodMs = kDefaultPeriodMs;
+    long long count = 0; // 0: until a signal
+    QString csv;         // a file, "-" for standard output, empty for none
+};
+
+struct ScanOptions {
+    QList<int> bauds{4800, 9600, 14400, 19200};
+    int first = 1;
+    int last = kHighestStation;
+};
+
+enum class Command { Read, Get, Set, Address, Watch, Scan };
+
+struct Options {
+    bool json = false;
+    Command command = Command::Read;
+    QString station;                   // "0" for --broadcast
+    int row = -1;                      // get and set: the parameter row
+    QString value;                     // set: the value as written
+    bool broadcast = false;            // set: to every sensor
+    bool force = false;                // set: outside the window's range
+    bool all = false;                  // read: the six registers
+    std::optional<QString> newAddress; // address --set
+    WatchOptions watch;
+    ScanOptions scan;
+    QString port, baud; // as given; empty: as the window saved them
+};
+
+// The command line (without the program name) read into Options; or the exit status when it
+// is answered here: help, version, the port table, or a usage error.
+std::variant<Options, int> readCommandLine(const QStringList &arguments);
+
+} // namespace cli

@@ -1,0 +1,169 @@
+#include "cli/output.h"
+
+#include "cli/sensor_client.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+bool print(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+                         std::size_t(bytes.size());
+    return std::fflush(stream) == 0 && written;
+}
+
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString outcomeWord(const Exchange &exchange) {
+    using transactions::Outcome;
+    if (exchange.refused)
+        return QStringLiteral("refused");
+    const transactions::Verdict &verdict = exchange.result.verdict;
+    switch (verdict.outcome) {
+    case Outcome::Good:
+        return QStringLiteral("ok");
+    case Outcome::BadChecksum:
+        return QStringLiteral("checksum error");
+    case Outcome::OtherStation:
+        return QStringLiteral("other station %1").arg(verdict.detail);
+    case Outcome::OtherFunction:
+        return QStringLiteral("other function");
+    case Outcome::Exception:
+        return QStringLiteral("exception %1").arg(verdict.detail);
+    case Outcome::TooShort:
+        return QStringLiteral("short reply");
+    case Outcome::WrongLength:
+        return QStringLiteral("wrong length");
+    case Outcome::WrongByteCount:
+        return QStringLiteral("wrong byte count %1").arg(verdict.detail);
+    case Outcome::EchoMismatch:
+        return QStringLiteral("wrong echo");
+    case Outcome::OtherAddress:
+        return QStringLiteral("other address %1").arg(verdict.detail);
+    case Outcome::NoReply:
+    case Outcome::Unanswered:
+        return QStringLiteral("no reply");
+    case Outcome::PortNotOpen:
+        return QStringLiteral("port not open");
+    case Outcome::PortLost:
+        return QStringLiteral("port lost");
+    case Outcome::Unasked:
+        break;
+    }
+    return QStringLiteral("unasked");
+}
+
+QString csvRow(const QString &time, const QString &lux, const QString &outcome) {
+    return time + u',' + lux + u',' + outcome + u'\n';
+}
+
+// Opened without blocking, so that a named pipe nobody reads fails at once instead of holding
+// the first poll back; the writes after it wait as usual.
+bool openCsv(QFile &file, const QString &path, QString *why) {
+    if (path == u"-") {
+        file.open(stdout, QIODevice::WriteOnly);
+        return true;
+    }
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = errno == ENXIO ? QStringLiteral("a named pipe that nobody reads") : systemReason();
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+#else
+    file.setFileName(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+#endif
+    *why = file.errorString();
+    return false;
+}
+
+namespace {
+QString jsonLine(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n';
+}
+} // namespace
+
+bool Output::result(const QList<std::pair<QString, QString>> &fields) {
+    if (m_json) {
+        QJsonObject object;
+        for (const auto &[name, value] : fields) {
+            bool isNumber = false;
+            const double number = value.toDouble(&isNumber);
+            object.insert(name, isNumber ? QJsonValue(number) : QJsonValue(value));
+        }
+        return data(jsonLine(object));
+    }
+    if (fields.size() == 1)
+        return data(fields.first().second + u'\n');
+    QString lines;
+    for (const auto &[name, value] : fields)
+        lines += name + u' ' + value + u'\n';
+    return data(lines);
+}
+
+bool Output::poll(const QString &time, const QString &lux, const QString &outcome) {
+    if (m_json)
+        return result({{QStringLiteral("time"), time},
+                       {QStringLiteral("lux"), lux},
+                       {QStringLiteral("outcome"), outcome}});
+    return data(
+        QStringLiteral("%1 %2 %3\n").arg(time, lux.isEmpty() ? QStringLiteral("-") : lux, outcome));
+}
+
+bool Output::found(int baud, const QString &station, const QString &lux) {
+    if (m_json)
+        return result({{QStringLiteral("baud"), QString::number(baud)},
+                       {QStringLiteral("station"), station},
+                       {QStringLiteral("lux"), lux}});
+    return data(QStringLiteral("baud %1 station %2 lux %3\n").arg(baud).arg(station, lux));
+}
+
+bool Output::data(const QString &text) {
+    if (print(stdout, text))
+        return true;
+    if (m_writeFailure.isEmpty())
+        m_writeFailure = systemReason();
+    return false;
+}
+
+int Output::error(int status, const QString &text, const QString &hint) {
+    print(stderr, QStringLiteral("rx4418k: %1%2\n").arg(text, hint));
+    if (m_json)
+        print(stdout,
+              jsonLine({{QStringLiteral("error"), text}, {QStringLiteral("status"), status}}));
+    return status;
+}
+
+int Output::failed(const Exchange &exchange) {
+    const int status = exchange.refused      ? kUsage
+                       : exchange.portGone() ? kPortNotOpen
+                                             : kNoGoodAnswer;
+    return error(status, exchange.reason);
+}
+
+int Output::finished(int status) {
+    if (m_writeFailure.isEmpty())
+        return status;
+    return error(kOutputFailed,
+                 QStringLiteral("cannot write standard output: %1").arg(m_writeFailure));
+}
+
+} // namespace cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "cli/commands.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <cstdio>
+#include <utility>
+
+// Everything rx4418k writes, in one place: results as lines or JSON, errors, the rows of
+// watch and scan, and the words for an exchange's outcome.
+namespace cli {
+
+struct Exchange;
+
+// Writes and flushes; false (errno says why) when the text did not all get out.
+bool print(std::FILE *stream, const QString &text);
+// The system's reason for the last failure (errno).
+QString systemReason();
+
+// The outcome of one exchange in a word or two, for lines, JSON and CSV.
+QString outcomeWord(const Exchange &exchange);
+
+// The CSV of watch: a header, then one row per poll.
+inline const QString kCsvHeader = QStringLiteral("time,lux,outcome\n");
+QString csvRow(const QString &time, const QString &lux, const QString &outcome);
+// Opens FILE for watch's CSV, "-" for standard output; why says what went wrong.
+bool openCsv(QFile &file, const QString &path, QString *why);
+
+class Output {
+public:
+    explicit Output(bool json) : m_json(json) {}
+    bool json() const { return m_json; }
+
+    // One result: a line "name value" per field (the value alone for one field), or one JSON
+    // object. False when standard output refused it; the reason is kept for the error.
+    bool result(const QList<std::pair<QString, QString>> &fields);
+    // One poll of watch: "time lux outcome" ("-" for no lux), or its JSON object.
+    bool poll(const QString &time, const QString &lux, const QString &outcome);
+    // A sensor scan found: "baud 9600 station 5 lux 1234", or its JSON object.
+    bool found(int baud, const QString &station, const QString &lux);
+    // Text for standard output as it is; false when it did not get out.
+    bool data(const QString &text);
+    QString writeFailure() const { return m_writeFailure; }
+
+    // One error: a line on standard error and, with --json, one object on standard output.
+    int error(int status, const QString &text, const QString &hint = {});
+    int usage(const QString &text) { return error(kUsage, text, QStringLiteral(" (see --help)")); }
+    // A failed exchange: a refused field is a usage error, a port gone is status 3.
+    int failed(const Exchange &exchange);
+    // The status of a command whose results went out, or the error of the write that failed.
+    int finished(int status);
+
+private:
+    bool m_json;
+    QString m_writeFailure;
+};
+
+} // namespace cli
