@@ -7,8 +7,6 @@ namespace transactions {
 
 namespace {
 constexpr double kHighestNewAddress = 35;
-// Both address requests are answered in 6 bytes: [station, function, 01, address, CRC].
-constexpr int kAddressReplyLength = 6;
 
 codec::Frame addressReadFrame() {
     codec::Frame frame{codec::kAddressReadStation,
@@ -39,7 +37,6 @@ void Transactions::addressRead() {
     receiveReset();
     const codec::Frame frame = addressReadFrame();
     echo(frame);
-    setReplyThreshold(kAddressReplyLength);
     transmit(Request::of(RequestKind::AddressRead, frame));
 }
 
@@ -84,7 +81,6 @@ void Transactions::addressChange(const AddressChangeFields &fields) {
     receiveReset();
     const codec::Frame frame = addressChangeFrame(addresses->first, addresses->second);
     echo(frame);
-    setReplyThreshold(kAddressReplyLength);
     transmit(Request::of(RequestKind::AddressChange, frame));
 }
 

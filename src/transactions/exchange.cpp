@@ -2,6 +2,29 @@
 
 namespace transactions {
 
+namespace {
+
+// The length of the whole reply to a request: a register read's [station, function, byte
+// count, two bytes a register, CRC], a write's echo of the whole request, and the address
+// requests' [station, function, 01, address, CRC].
+int replyLengthOf(RequestKind kind, const codec::Frame &frame) {
+    switch (kind) {
+    case RequestKind::DataQuery:
+    case RequestKind::ParameterRead:
+        return 2 * frame[codec::kValueLowByte] + 5;
+    case RequestKind::ParameterWrite:
+        return static_cast<int>(codec::kRequestLength);
+    case RequestKind::AddressRead:
+    case RequestKind::AddressChange:
+        return 6;
+    case RequestKind::None:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
 Request Request::of(RequestKind kind, const codec::Frame &frame, int parameterRow) {
     Request request;
     request.kind = kind;
@@ -13,6 +36,7 @@ Request Request::of(RequestKind kind, const codec::Frame &frame, int parameterRo
     request.count =
         static_cast<std::uint16_t>(frame[codec::kValueHighByte] << 8 | frame[codec::kValueLowByte]);
     request.parameterRow = parameterRow;
+    request.replyLength = replyLengthOf(kind, frame);
     request.replyStation =
         kind == RequestKind::AddressChange ? frame[codec::kValueLowByte] : request.station;
     return request;

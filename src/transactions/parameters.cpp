@@ -7,11 +7,6 @@
 
 namespace transactions {
 
-namespace {
-// A write is answered by its echo, the whole 8-byte request.
-constexpr int kWriteReplyThreshold = static_cast<int>(codec::kRequestLength);
-} // namespace
-
 // Reads register start + row + 1 with the operator's function code. Validates nothing: a
 // field that does not convert leaves its byte 0.
 void Transactions::parameterRead(int row, const QueryFields &fields) {
@@ -48,7 +43,6 @@ void Transactions::parameterWrite(int row, const ParameterWriteFields &fields) {
                        static_cast<std::uint8_t>(*value & 0xFF)};
     codec::fillChecksum(frame);
     echo(frame);
-    setReplyThreshold(kWriteReplyThreshold);
     transmit(Request::of(RequestKind::ParameterWrite, frame, row));
 }
 

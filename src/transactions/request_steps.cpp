@@ -51,15 +51,8 @@ void Transactions::echo(const codec::Frame &frame) {
     m_display.showCommand(m_commandText);
 }
 
-void Transactions::setReplyThreshold(int length) {
-    m_replyLength = length;
-    m_comm.setRThreshold(length);
-}
-
 // Hands the frame to the line; from here on replies are read against this exchange.
-void Transactions::output(const Request &sent) {
-    Request request = sent;
-    request.replyLength = m_replyLength;
+void Transactions::output(const Request &request) {
     // The one before lives on for one exchange more: its result may be what started this one.
     m_previous = std::exchange(m_exchange, std::make_unique<Exchange>(request, m_replyTime));
     QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
@@ -90,15 +83,17 @@ std::optional<codec::Frame> Transactions::beginRegisterRead(const QueryFields &f
 // is emptied right after the frame is out, where it does not delay the request.
 void Transactions::sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow) {
     codec::fillChecksum(frame);
-    setReplyThreshold(2 * frame[codec::kValueLowByte] + 5);
-    output(Request::of(kind, frame, parameterRow));
+    const Request request = Request::of(kind, frame, parameterRow);
+    m_comm.setRThreshold(request.replyLength);
+    output(request);
     m_display.showReceived({});
     echo(frame);
 }
 
-// The send step of the writes and the address requests: a closed port turns the light red
-// and sends nothing.
+// The send step of the writes and the address requests: the receive threshold is the reply's
+// length; a closed port turns the light red and sends nothing.
 void Transactions::transmit(const Request &request) {
+    m_comm.setRThreshold(request.replyLength);
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_portLost = false;
         m_display.raiseLamp(Lamp::Green);

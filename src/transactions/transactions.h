@@ -65,7 +65,6 @@ private:
     void transmit(const Request &request);
     std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
     void sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow);
-    void setReplyThreshold(int length);
     std::optional<std::pair<std::uint8_t, std::uint8_t>>
     addressChangeBytes(const AddressChangeFields &fields);
     void showPollCount();
@@ -87,7 +86,6 @@ private:
     std::chrono::milliseconds m_replyTime = kReplyTime;
     bool m_portLost = false; // the port closed because its device went away
     QString m_commandText;   // the echo of the request being built
-    int m_replyLength = 0;   // of the request being built
     long long m_pollCount = 0;
     std::int32_t m_lineEvents = 0;
 };
