@@ -28,7 +28,7 @@ const QString kDescription = QStringLiteral(
     "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
     "                        find sensors: baud, station, lux of each");
 
-struct OptionSpec {
+struct OptionRow {
     const char *name;
     const char *description;
     const char *valueName; // null for a switch
@@ -36,7 +36,7 @@ struct OptionSpec {
 };
 
 // In the order --help lists them.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"port", "COMn or a device path (default: as saved by the window).", "PORT", nullptr},
     {"baud", "Baud rate, 1200 to 115200 (default: as saved).", "N", nullptr},
     {"station", "Station address, 1 to 247 (default 1).", "N", "1"},
@@ -57,8 +57,8 @@ const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan"}
 
 // "--port" and the other options whose value is the next argument.
 bool takesValue(const QString &argument) {
-    return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const OptionSpec &spec) {
-        return spec.valueName && argument == QStringLiteral("--") + QLatin1String(spec.name);
+    return std::any_of(std::begin(kOptions), std::end(kOptions), [&](const OptionRow &row) {
+        return row.valueName && argument == QStringLiteral("--") + QLatin1String(row.name);
     });
 }
 
@@ -66,13 +66,13 @@ void declareOptions(QCommandLineParser &parser) {
     parser.setApplicationDescription(kDescription);
     parser.addHelpOption();
     parser.addVersionOption();
-    for (const OptionSpec &spec : kOptions) {
-        QCommandLineOption option(QString::fromLatin1(spec.name),
-                                  QString::fromLatin1(spec.description));
-        if (spec.valueName)
-            option.setValueName(QString::fromLatin1(spec.valueName));
-        if (spec.byDefault)
-            option.setDefaultValue(QString::fromLatin1(spec.byDefault));
+    for (const OptionRow &row : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(row.name),
+                                  QString::fromLatin1(row.description));
+        if (row.valueName)
+            option.setValueName(QString::fromLatin1(row.valueName));
+        if (row.byDefault)
+            option.setDefaultValue(QString::fromLatin1(row.byDefault));
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("command"),
