@@ -38,6 +38,9 @@ page="$out/root/usr/share/man/man1/rx4418k.1.gz"
 for section in DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
     zcat "$page" | grep -q -E "^\.SH \"?$section\"?\$" || { echo "rx4418k.1 has no $section"; exit 1; }
 done
+# The Chinese of the window's page survives help2man (it once came out as question marks).
+zcat "$out/root/usr/share/man/man1/rx4418k-tool.1.gz" | grep -q '"保存设置"' ||
+    { echo "rx4418k-tool.1 lost its Chinese"; exit 1; }
 if command -v man >/dev/null; then
     for page in "$out"/root/usr/share/man/man1/*.1.gz; do
         warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
