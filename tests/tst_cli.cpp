@@ -16,14 +16,39 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::PtyPair;
 using testsupport::PtyResponder;
 using testsupport::SimProcess;
 
 namespace {
+
+// A pipe whose reading end is closed before the program starts, given to it as its standard
+// output: its first write fails as it does under `| head -1` once head has gone.
+class ClosedPipe {
+public:
+    explicit ClosedPipe(QProcess &process) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return;
+        ::close(ends[0]);
+        m_writeEnd = ends[1];
+        process.setChildProcessModifier([fd = m_writeEnd] { ::dup2(fd, STDOUT_FILENO); });
+    }
+    ~ClosedPipe() {
+        if (m_writeEnd >= 0)
+            ::close(m_writeEnd);
+    }
+    ClosedPipe(const ClosedPipe &) = delete;
+    ClosedPipe &operator=(const ClosedPipe &) = delete;
+
+private:
+    int m_writeEnd = -1;
+};
 
 QByteArray frame(const char *hex) {
     return codec::withChecksum(QByteArray::fromHex(hex));
@@ -147,9 +172,10 @@ TestCli::Run TestCli::run(QStringList arguments, int timeoutMs) {
 }
 
 // Arguments as a shell would take them: NAME=VALUE in front sets a variable, >PATH sends
-// standard output there. %pty% is the virtual sensor, %liar% a sensor whose answers do not
-// answer the request, %fifo% a named pipe nobody reads, %locales% the comma locale's LOCPATH.
-// saved: the settings file beside the program, none when empty.
+// standard output there, |closed sends it into a pipe whose reader has gone (`… | head -1`). %pty%
+// is the virtual sensor, %liar% a sensor whose answers do not answer the request, %fifo% a named
+// pipe nobody reads, %locales% the comma locale's LOCPATH. saved: the settings file beside the
+// program, none when empty.
 TestCli::Run TestCli::runCase(QStringList arguments, const QString &saved) {
     static const testsupport::CommaLocale comma;
     QTemporaryDir scratch;
@@ -166,12 +192,16 @@ TestCli::Run TestCli::runCase(QStringList arguments, const QString &saved) {
             return {-1, {}, QStringLiteral("comm.set not written")};
     }
     QProcess cli;
+    std::unique_ptr<ClosedPipe> closedPipe;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     static const QRegularExpression variable(QStringLiteral("^[A-Z_][A-Z0-9_]*="));
     while (!arguments.isEmpty() &&
-           (variable.match(arguments.first()).hasMatch() || arguments.first().startsWith(u'>'))) {
+           (variable.match(arguments.first()).hasMatch() || arguments.first().startsWith(u'>') ||
+            arguments.first() == u"|closed")) {
         const QString prefix = arguments.takeFirst();
-        if (prefix.startsWith(u'>'))
+        if (prefix == u"|closed")
+            closedPipe = std::make_unique<ClosedPipe>(cli);
+        else if (prefix.startsWith(u'>'))
             cli.setStandardOutputFile(prefix.mid(1));
         else
             environment.insert(prefix.section(u'=', 0, 0), prefix.section(u'=', 1));
@@ -269,6 +299,10 @@ void TestCli::commands_data() {
         << "cannot write standard output: No space left on device; 0 rows";
     QTest::newRow("ports > /dev/full") << L{">/dev/full", "ports"} << none << 4 << ""
                                        << "cannot write standard output";
+    QTest::newRow("watch | a reader that has gone")
+        << L{"|closed", "--port", "%pty%", "watch", "--period", "50", "--count", "3"} << none << 4
+        << ""
+        << "cannot write standard output: Broken pipe; 0 rows written";
     QTest::newRow("--csv onto a fifo nobody reads")
         << onSensor({"watch", "--count", "1", "--csv", "%fifo%"}) << none << 2 << ""
         << "a named pipe that nobody reads";
@@ -371,6 +405,10 @@ void TestCli::commands_data() {
            "file or "
            "directory)\",\"status\":3}\n"
         << "设备不存在";
+    // A number that stands for nothing says which, and how to give it a device.
+    QTest::newRow("a port number with no device")
+        << L{"RX4418K_COM16=", "--port", "COM16", "read"} << none << 3 << ""
+        << "COM16 stands for no device here: see rx4418k ports, or set RX4418K_COM16=";
 }
 
 void TestCli::commands() {

@@ -7,6 +7,7 @@
 #include "cli/scan.h"
 #include "cli/sensor_client.h"
 #include "cli/watch.h"
+#include "link/port_names.h"
 #include "link/qt_serial_component.h"
 
 namespace cli {
@@ -35,6 +36,17 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
     return kUsage;
 }
 
+// A port number with no device behind it says which number and how to give it one.
+QString openFailure(const Line &line, const seriallink::QtSerialComponent &comm) {
+    QString text = QStringLiteral("the port did not open: %1").arg(comm.failureDetail());
+    if (line.device.isEmpty() && seriallink::portDevice(qint16(line.port)).isEmpty())
+        text += QStringLiteral(" (%1 stands for no device here: see rx4418k ports, or set "
+                               "RX4418K_COM%2=/dev/ttyUSB0)")
+                    .arg(line.name())
+                    .arg(line.port);
+    return text;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments) {
@@ -49,8 +61,7 @@ int runCommandLine(const QStringList &arguments) {
         return status;
     seriallink::QtSerialComponent comm;
     if (!openLine(comm, *line))
-        return out.error(kPortNotOpen,
-                         QStringLiteral("the port did not open: %1").arg(comm.failureDetail()));
+        return out.error(kPortNotOpen, openFailure(*line, comm));
     return runOnTheLine(options, *line, comm, out);
 }
 

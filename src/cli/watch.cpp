@@ -51,9 +51,11 @@ public:
         const QString where =
             csvFailed && m_options.csv != u"-" ? m_options.csv : QStringLiteral("standard output");
         const QString why = csvFailed ? m_file.errorString() : m_out.writeFailure();
-        return m_out.error(
-            kOutputFailed,
-            QStringLiteral("cannot write %1: %2; %3 rows written").arg(where, why).arg(m_rows));
+        return m_out.error(kOutputFailed,
+                           QStringLiteral("cannot write %1: %2; %3 %4 written")
+                               .arg(where, why)
+                               .arg(m_rows)
+                               .arg(m_rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
     }
 
 private:
