@@ -1,15 +1,13 @@
 #include "engine_rig.h"
 #include "fake_serial_component.h"
+#include "file_faults.h"
 #include "link/comm_set.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using testsupport::EngineRig;
@@ -31,43 +29,8 @@ QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Lets writes of the process fail past a few bytes, as a full disk would, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
-// A folder nobody may create files in, root included: chmod for others, chattr +i for root.
-// isReadOnly() is false where neither works (then the test is skipped).
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(QString path) : m_path(std::move(path)) {
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        if (QFileInfo(m_path).isWritable())
-            m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", m_path}) == 0;
-    }
-    ~ReadOnlyFolder() {
-        if (m_immutable)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    }
-    bool isReadOnly() const { return !QFileInfo(m_path).isWritable(); }
-
-private:
-    QString m_path;
-    bool m_immutable = false;
-};
+using testsupport::FileSizeLimit;
+using ReadOnlyFolder = testsupport::ReadOnlyPath;
 
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
-#include "link/quit_on_signal.h"
+#include "link/signal_notifier.h"
 #include "transactions/periodic_timer.h"
 
 #include <QCoreApplication>

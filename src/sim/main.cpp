@@ -1,14 +1,14 @@
-#include "link/quit_on_signal.h"
+#include "link/signal_notifier.h"
 #include "sim/bus.h"
 #include "sim/light_source.h"
 #include "sim/line.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
-#include "sim/summary_request.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -30,8 +30,8 @@ void printSummary(const sim::LineSummary &summary) {
 // Serves the sensors on the line, at its pace on a timed line, and says what it saw.
 template <typename Server> int serve(Server &server, const QString &clientPath) {
     seriallink::QuitOnSignal quitOnSignal;
-    sim::SummaryRequest summaryRequest;
-    QObject::connect(&summaryRequest, &sim::SummaryRequest::requested, &server,
+    seriallink::SignalNotifier summaryRequest({SIGUSR1});
+    QObject::connect(&summaryRequest, &seriallink::SignalNotifier::signalled, &server,
                      [&server] { printSummary(server.summary()); });
     std::printf("%s\n", qPrintable(clientPath));
     std::fflush(stdout);
