@@ -105,6 +105,10 @@ private Q_SLOTS:
     void watchCountsExactlyTheSensorsFailures();
     void watchEndsCleanlyOnSigint();
     void scanFindsTheSensorWhereverItIs();
+    void scanOnASharedLine_data();
+    void scanOnASharedLine();
+    void timeoutWaitsForASlowSensor_data();
+    void timeoutWaitsForASlowSensor();
 
 private:
     struct Run {
@@ -375,6 +379,14 @@ void TestCli::commands_data() {
             << onSensor({"watch", "--period", period, "--count", "1"}) << none << 2 << ""
             << "--period must be 50 to 60000 ms";
 
+    for (const char *timeout : {"nan", "inf", "1e999", "9", "60001", "1.5", "abc", ""})
+        QTest::addRow("--timeout '%s'", timeout)
+            << onSensor({"--timeout", timeout, "read"}) << none << 2 << ""
+            << "--timeout must be a whole number of ms, 10 to 60000";
+    QTest::newRow("--timeout 50 read")
+        << onSensor({"--timeout", "50", "read"}) << none << 0 << "1234\n"
+        << "";
+
     // Rates.
     QTest::newRow("scan --bauds 9600,9600 scans once")
         << onSensor({"scan", "--bauds", "9600,9600", "--stations", "1-3"}) << none << 0
@@ -550,7 +562,7 @@ void TestCli::watchStopsAtTheFirstRowTheDiskRefuses() {
 void TestCli::scanStopsWhenThePortGoesAway() {
     auto line = std::make_unique<PtyPair>();
     std::unique_ptr<PtyResponder> sensor;
-    // Requests: the address read, the read at the station it named, then stations 2, 3, 4.
+    // Requests: stations 1 to 5; the line goes with the fifth.
     sensor = std::make_unique<PtyResponder>(*line, [&](const QByteArray &request) {
         if (sensor->requests() == 5)
             QTimer::singleShot(0, this, [&] {
@@ -563,7 +575,7 @@ void TestCli::scanStopsWhenThePortGoesAway() {
     QCOMPARE(result.status, 3);
     QCOMPARE(result.out, QStringLiteral("baud 9600 station 1 lux 1234\n"));
     QVERIFY2(result.err.contains(
-                 QStringLiteral("not probed: 9600 baud stations 4-247, 19200 baud stations 1-247")),
+                 QStringLiteral("not probed: 9600 baud stations 5-247, 19200 baud stations 1-247")),
              qPrintable(result.err));
     QCOMPARE(result.err.count(u'\n'), 1);
 }
@@ -699,6 +711,60 @@ void TestCli::scanFindsTheSensorWhereverItIs() {
     QCOMPARE(result.out, QStringLiteral("baud %1 station %2 lux 1234\n").arg(rate).arg(station));
     QCOMPARE(result.err, QString()); // no progress bar when standard error is not a terminal
     qInfo("scan of 2 x 247 stations took %.1f s", clock.elapsed() / 1000.0);
+}
+
+void TestCli::scanOnASharedLine_data() {
+    QTest::addColumn<QStringList>("sensors");
+    QTest::addColumn<QStringList>("scan");
+    QTest::addColumn<QString>("found");
+    using L = QStringList;
+    // Station 8 hears a probe sent right after station 7's reply as part of that reply; a
+    // sensor that takes 60 ms answers after a bare wire-time wait.
+    QTest::newRow("adjacent stations and a 60 ms turnaround")
+        << L{"--sensor",  "7:lux=700", "--sensor",
+             "8:lux=800", "--sensor",  "9:turnaround=60,lux=900"}
+        << L{"--stations", "6-10"}
+        << "baud 9600 station 7 lux 700\nbaud 9600 station 8 lux 800\n"
+           "baud 9600 station 9 lux 900\n";
+    // Each reply comes after its probe's reply time, during the next probe.
+    QTest::newRow("late replies count for the station they name")
+        << L{"--sensor", "7:turnaround=60,lux=700", "--sensor", "9:turnaround=60,lux=900"}
+        << L{"--stations", "6-10", "--timeout", "40"}
+        << "baud 9600 station 7 lux 700\nbaud 9600 station 9 lux 900\n";
+    QTest::newRow("--timeout waits for a sensor that takes a second")
+        << L{"--sensor", "8:turnaround=1000,lux=800"} << L{"--stations", "8", "--timeout", "1500"}
+        << "baud 9600 station 8 lux 800\n";
+}
+
+// Several sensors on one timed line, where every station hears every frame.
+void TestCli::scanOnASharedLine() {
+    QFETCH(QStringList, sensors);
+    QFETCH(QStringList, scan);
+    QFETCH(QString, found);
+    SimProcess bus(QStringList{"--line", "--baud", "9600"} + sensors);
+    const Run result =
+        run(QStringList{"--port", bus.path(), "--baud", "9600", "scan", "--bauds", "9600"} + scan);
+    QCOMPARE(result.out, found);
+    QCOMPARE(result.status, 0);
+}
+
+// A slow gateway: the answer comes 1.3 s after the request.
+void TestCli::timeoutWaitsForASlowSensor_data() {
+    QTest::addColumn<QStringList>("timeout");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("the default second") << QStringList{} << 1 << "";
+    QTest::newRow("--timeout 2000") << QStringList{"--timeout", "2000"} << 0 << "1234\n";
+}
+
+void TestCli::timeoutWaitsForASlowSensor() {
+    QFETCH(QStringList, timeout);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    SimProcess slow({"--lux", "1234", "--delay", "1300"});
+    const Run result = run(QStringList{"--port", slow.path()} + timeout + QStringList{"read"});
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.status, status);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

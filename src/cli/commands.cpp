@@ -19,6 +19,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
     seriallink::LinkState state;
     state.PortReady = true;
     SensorClient client(comm, state);
+    if (options.timeoutMs)
+        client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
     switch (options.command) {
     case Command::Read:
         return readCommand(client, options, out);

@@ -26,7 +26,8 @@ const QString kDescription = QStringLiteral(
     "  watch [--period MS] [--count N] [--csv FILE|-]\n"
     "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
     "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
-    "                        find sensors: baud, station, lux of each");
+    "                        find sensors: baud, station, lux of each; a probe waits\n"
+    "                        100 ms for its reply (--timeout MS: longer)");
 
 struct OptionRow {
     const char *name;
@@ -43,6 +44,10 @@ const OptionRow kOptions[] = {
     {"broadcast", "set: write to every sensor on the line (station 0); none answers.", nullptr,
      nullptr},
     {"force", "set: write a value outside its range.", nullptr, nullptr},
+    {"timeout",
+     "The reply time: how long a request waits for its whole reply, 10 to 60000 ms (default "
+     "1000; scan: 100 a probe).",
+     "MS", nullptr},
     {"json", "One JSON object per result or error.", nullptr, nullptr},
     {"all", "read: all six registers.", nullptr, nullptr},
     {"set", "address: the new address.", "NEW", nullptr},
@@ -154,6 +159,19 @@ std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &wat
     return std::nullopt;
 }
 
+// A slow line or a gateway needs a longer reply time; a whole number of milliseconds.
+std::optional<int> readTimeout(const QCommandLineParser &parser, Options &options, Output &out) {
+    if (!parser.isSet(QStringLiteral("timeout")))
+        return std::nullopt;
+    options.timeoutMs = wholeNumberIn(parser.value(QStringLiteral("timeout")), kShortestTimeoutMs,
+                                      kLongestTimeoutMs);
+    if (!options.timeoutMs)
+        return out.usage(QStringLiteral("--timeout must be a whole number of ms, %1 to %2")
+                             .arg(kShortestTimeoutMs)
+                             .arg(kLongestTimeoutMs));
+    return std::nullopt;
+}
+
 // Each rate once, in the order given.
 std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stations) {
     ScanOptions options;
@@ -211,11 +229,14 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
     if (options.command == Command::Watch)
         if (const auto status = readWatch(parser, options.watch, out))
             return *status;
+    if (const auto status = readTimeout(parser, options, out))
+        return *status;
     const auto scan = scanOptions(parser.value(QStringLiteral("bauds")),
                                   parser.value(QStringLiteral("stations")));
     if (!scan)
         return out.usage(QStringLiteral("bad --bauds (1200 to 115200 each) or --stations (1-247)"));
     options.scan = *scan;
+    options.scan.timeoutMs = options.timeoutMs;
     options.force = parser.isSet(QStringLiteral("force"));
     options.all = parser.isSet(QStringLiteral("all"));
     if (parser.isSet(QStringLiteral("set")))

@@ -15,6 +15,9 @@ inline constexpr int kHighestStation = 247;
 inline constexpr int kHighestPort = 255;
 inline constexpr int kDefaultRate = 9600;
 inline constexpr int kDefaultPeriodMs = 1000;
+// --timeout: how long a request waits for its whole reply, counted from when it goes out.
+inline constexpr int kShortestTimeoutMs = 10;
+inline constexpr int kLongestTimeoutMs = 60000;
 
 // The parameter rows by the names the command line uses, in register order.
 inline const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "range"};
@@ -32,6 +35,7 @@ struct ScanOptions {
     QList<int> bauds{4800, 9600, 14400, 19200};
     int first = 1;
     int last = kHighestStation;
+    std::optional<int> timeoutMs; // each probe's reply time; empty: the scan's own
 };
 
 enum class Command { Read, Get, Set, Address, Watch, Scan };
@@ -48,7 +52,8 @@ struct Options {
     std::optional<QString> newAddress; // address --set
     WatchOptions watch;
     ScanOptions scan;
-    QString port, baud; // as given; empty: as the window saved them
+    std::optional<int> timeoutMs; // --timeout: the reply time of every request
+    QString port, baud;           // as given; empty: as the window saved them
 };
 
 // The command line (without the program name) read into Options; or the exit status when it

@@ -5,12 +5,25 @@
 #include "cli/sensor_client.h"
 #include "link/qt_serial_component.h"
 
+#include "codec/frame.h"
+
+#include <QEventLoop>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
 namespace cli {
 
 namespace {
+
+// By default a probe waits this long for its reply: a slow sensor still answers in time.
+constexpr std::chrono::milliseconds kProbeReplyTime{100};
+// After the address read, the quiet a standard slave needs before it frames requests again:
+// libmodbus-based ones drop what they misread after 500 ms without a byte (510 ms of silence
+// was enough on a pty, 500 ms was not), with a margin for a busy host or a slow adapter.
+constexpr std::chrono::milliseconds kResynchronisation{750};
 
 // The progress of a scan on standard error, when that is a terminal.
 class Progress {
@@ -43,6 +56,8 @@ QString notProbed(const ScanOptions &options, qsizetype rateIndex, int station) 
     QStringList left;
     for (qsizetype i = rateIndex; i < options.bauds.size(); ++i) {
         const int from = i == rateIndex ? station : options.first;
+        if (from > options.last)
+            continue;
         left << QStringLiteral("%1 baud stations %2-%3")
                     .arg(options.bauds[i])
                     .arg(from)
@@ -51,35 +66,78 @@ QString notProbed(const ScanOptions &options, qsizetype rateIndex, int station) 
     return left.join(QStringLiteral(", "));
 }
 
+// A pause in the event loop, never a blocking sleep. Bytes heard during it start it again:
+// the line must have been quiet for the whole time.
+class Quiet {
+public:
+    Quiet() {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+    }
+    void wait(std::chrono::milliseconds time) {
+        m_timer.start(time);
+        m_loop.exec();
+    }
+    void heard() {
+        if (m_timer.isActive())
+            m_timer.start();
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_timer;
+};
+
+// A one-register read's reply that checks: [station, 03, 02, value, CRC].
+std::optional<std::pair<int, std::uint16_t>> luxReply(const QByteArray &bytes) {
+    if (bytes.size() != 7 || quint8(bytes[1]) != codec::kReadHoldingRegisters ||
+        quint8(bytes[2]) != 2 || !codec::checksumMatches(bytes))
+        return std::nullopt;
+    return std::pair{int(quint8(bytes[0])),
+                     std::uint16_t(quint8(bytes[3]) << 8 | quint8(bytes[4]))};
+}
+
 // One scan in progress: the sensors found so far and where it stopped.
 class Scan {
 public:
     Scan(SensorClient &client, const ScanOptions &options, Output &out)
-        : m_client(client), m_options(options), m_out(out) {}
+        : m_client(client), m_options(options), m_out(out) {
+        m_client.setHeardAfter([this](const transactions::Result &result) {
+            m_quiet.heard();
+            lateReply(result.reply);
+        });
+    }
+    ~Scan() { m_client.setHeardAfter(nullptr); }
 
-    // The stations at one rate; the status when the port went away.
+    // The stations at one rate, then the address read; the status when the port went away.
+    // Standard slaves frame a request by its function code and misread what follows the
+    // address read's, so it goes last, and the line is left quiet after it until they have
+    // found their feet again.
     std::optional<int> atRate(qsizetype rateIndex) {
-        const int baud = m_options.bauds[rateIndex];
-        const Exchange addressed =
-            m_client.run([](transactions::Transactions &t) { t.addressRead(); });
-        if (addressed.portGone())
-            return portGone(addressed, rateIndex, m_options.first);
-        QString alone;
-        if (addressed.good()) {
-            alone = QString::number(addressed.result.address.value_or(0));
-            const Exchange reading = probe(alone);
-            report(baud, alone, reading.good() ? lux(reading) : QStringLiteral("-"));
-        }
+        m_baud = m_options.bauds[rateIndex];
+        m_foundHere.clear();
         for (int station = m_options.first; station <= m_options.last; ++station) {
-            if (QString::number(station) == alone)
-                continue;
-            m_progress.show(baud, station, m_options.first, m_options.last);
-            const Exchange answer = probe(QString::number(station));
+            m_progress.show(m_baud, station, m_options.first, m_options.last);
+            m_probedUpTo = station;
+            const Exchange answer = probe(station);
             if (answer.portGone())
                 return portGone(answer, rateIndex, station);
             if (answer.good())
-                report(baud, QString::number(station), lux(answer));
+                report(station, lux(answer));
+            else
+                lateReply(answer.result.reply); // an earlier station's, cut into this probe
+            betweenFrames();
         }
+        const Exchange addressed =
+            m_client.run([](transactions::Transactions &t) { t.addressRead(); });
+        if (addressed.portGone())
+            return portGone(addressed, rateIndex, m_options.last + 1);
+        if (!addressed.good())
+            lateReply(addressed.result.reply);
+        m_quiet.wait(kResynchronisation);
+        if (addressed.good())
+            return alone(*addressed.result.address, rateIndex);
         return std::nullopt;
     }
 
@@ -89,41 +147,80 @@ public:
 private:
     static QString lux(const Exchange &reading) { return QString::number(reading.firstRegister()); }
 
-    Exchange probe(const QString &station) {
-        return m_client.run([&](transactions::Transactions &t) { t.dataQuery(query(station, 1)); });
+    // The one sensor on the line named its address: read it there unless it was found already.
+    std::optional<int> alone(int station, qsizetype rateIndex) {
+        if (m_foundHere.contains(station))
+            return std::nullopt;
+        const Exchange reading = probe(station);
+        if (reading.portGone())
+            return portGone(reading, rateIndex, m_options.last + 1);
+        report(station, reading.good() ? lux(reading) : QStringLiteral("-"));
+        return std::nullopt;
     }
 
-    void report(int baud, const QString &station, const QString &lux) {
+    Exchange probe(int station) {
+        return m_client.run([&](transactions::Transactions &t) {
+            t.dataQuery(query(QString::number(station), 1));
+        });
+    }
+
+    // A reply that checks and names a station probed at this rate counts for that station,
+    // whenever it came.
+    void lateReply(const QByteArray &bytes) {
+        const auto reply = luxReply(bytes);
+        if (reply && reply->first >= m_options.first && reply->first <= m_probedUpTo &&
+            !m_foundHere.contains(reply->first))
+            report(reply->first, QString::number(reply->second));
+    }
+
+    // Every listener takes a request that follows another frame by less than 3.5 characters
+    // for part of that frame: four characters (2 ms above 19200 baud) of quiet go before the
+    // next probe.
+    void betweenFrames() {
+        const double ms = m_baud > 19200 ? 2.0 : 4 * 11 * 1000.0 / m_baud;
+        m_quiet.wait(std::chrono::milliseconds(static_cast<long long>(std::ceil(ms))));
+    }
+
+    void report(int station, const QString &lux) {
         m_progress.clear();
         ++m_found;
-        m_out.found(baud, station, lux);
+        m_foundHere.insert(station);
+        m_out.found(m_baud, QString::number(station), lux);
     }
 
     int portGone(const Exchange &exchange, qsizetype rateIndex, int station) {
         m_progress.clear();
+        const QString left = notProbed(m_options, rateIndex, station);
         return m_out.error(kPortNotOpen,
-                           QStringLiteral("%1; not probed: %2")
-                               .arg(exchange.reason, notProbed(m_options, rateIndex, station)));
+                           left.isEmpty()
+                               ? exchange.reason
+                               : QStringLiteral("%1; not probed: %2").arg(exchange.reason, left));
     }
 
     SensorClient &m_client;
     const ScanOptions &m_options;
     Output &m_out;
     Progress m_progress;
+    Quiet m_quiet;
+    int m_baud = 0;
+    int m_probedUpTo = 0;
+    QSet<int> m_foundHere; // the stations found at this rate
     int m_found = 0;
 };
 
 } // namespace
 
-// A probe waits for what the wire needs: the 8-byte request and the 7-byte reply at 10 bits
-// a character, the 3.5-character silence that ends the request (1.75 ms above 19200 baud),
-// and a margin for the sensor's turnaround and a USB adapter's latency.
-std::chrono::milliseconds probeTime(int baud) {
+// A probe waits at least what the wire needs: the 8-byte request and the 7-byte reply at 10
+// bits a character, the 3.5-character silence that ends the request (1.75 ms above 19200
+// baud), and a margin for the sensor's turnaround and a USB adapter's latency. By default
+// it waits 100 ms, for slow sensors; --timeout sets that.
+std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs) {
     constexpr double kMarginMs = 20;
     const double wireMs = (8 + 7) * 10.0 * 1000 / baud;
     const double silenceMs = baud > 19200 ? 1.75 : 3.5 * 11 * 1000 / baud;
-    return std::chrono::milliseconds(
+    const auto wire = std::chrono::milliseconds(
         static_cast<long long>(std::ceil(wireMs + silenceMs + kMarginMs)));
+    return std::max(wire, timeoutMs ? std::chrono::milliseconds(*timeoutMs) : kProbeReplyTime);
 }
 
 int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int restoreBaud,
@@ -131,13 +228,14 @@ int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int r
     Scan scan(client, options, out);
     for (qsizetype r = 0; r < options.bauds.size(); ++r) {
         comm.setSettings(seriallink::SerialSettings{options.bauds[r]});
-        client.engine().setReplyTime(probeTime(options.bauds[r]));
+        client.engine().setReplyTime(probeTime(options.bauds[r], options.timeoutMs));
         if (const auto status = scan.atRate(r))
             return *status;
     }
     scan.done();
     comm.setSettings(seriallink::SerialSettings{restoreBaud});
-    client.engine().setReplyTime(transactions::Transactions::kReplyTime);
+    client.engine().setReplyTime(options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs)
+                                                   : transactions::Transactions::kReplyTime);
     if (!scan.found())
         return out.finished(out.error(kNoGoodAnswer, QStringLiteral("no sensor answered")));
     return out.finished(kDone);

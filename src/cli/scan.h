@@ -3,6 +3,7 @@
 #include "cli/options.h"
 
 #include <chrono>
+#include <optional>
 
 namespace seriallink {
 class QtSerialComponent;
@@ -13,14 +14,16 @@ namespace cli {
 class Output;
 class SensorClient;
 
-// How long a probe at this rate waits: what the wire needs for request and reply, the
-// silence that ends the request, and a margin.
-std::chrono::milliseconds probeTime(int baud);
+// How long a probe at this rate waits: 100 ms or the --timeout given, and never less than
+// what the wire needs for request and reply, the silence that ends the request, and a margin.
+std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs);
 
-// Looks for sensors at each rate of the options: the address read first (one sensor alone on
-// the line answers it), then a one-register read at every station. The port's rate and the
-// reply time are put back after (restoreBaud). A port that goes away stops the scan, which
-// says what it did not probe.
+// Looks for sensors at each rate of the options: a one-register read at every station, with
+// the line quiet for four characters between them; a reply that comes late still counts for
+// the station it names. Then the address read (one sensor alone on the line answers it, and
+// is read at its address when it was not found already), and the line left quiet long enough
+// for standard slaves that misread it. The port's rate and the reply time are put back after
+// (restoreBaud). A port that goes away stops the scan, which says what it did not probe.
 int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out);
 

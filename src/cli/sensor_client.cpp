@@ -7,7 +7,19 @@ namespace cli {
 SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state)
     : m_comm(comm), m_engine(state, *this, comm) {}
 
+// The result of the exchange started here, or of a request that found the port closed (it
+// belongs to no exchange).
+bool SensorClient::endsTheExchange(const transactions::Result &result) const {
+    return m_started && !m_ended &&
+           (result.wasWaiting || result.request.kind == transactions::RequestKind::None);
+}
+
 void SensorClient::exchangeEnded(const transactions::Result &result) {
+    if (!endsTheExchange(result)) {
+        if (m_heardAfter)
+            m_heardAfter(result);
+        return;
+    }
     m_exchange.result = result;
     m_exchange.reason = transactions::outcomeText(result.verdict);
     // The device and why it is not open, or that it went away.

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QString>
 #include <functional>
+#include <utility>
 
 namespace cli {
 
@@ -47,6 +48,12 @@ public:
     // to every sensor (station 0), which none answers.
     Exchange send(const Request &request);
     bool busy() const { return m_started && !m_ended; }
+    // What the engine reports that ends no exchange of this client: bytes judged after their
+    // exchange had ended (a late reply), or a frame it heard while one waited that was not
+    // its reply. A scan counts a late reply for the station it names.
+    void setHeardAfter(std::function<void(const transactions::Result &)> heard) {
+        m_heardAfter = std::move(heard);
+    }
     transactions::Transactions &engine() { return m_engine; }
 
     // transactions::Display: only the end of each exchange matters here.
@@ -64,6 +71,7 @@ public:
 
 private:
     void end();
+    bool endsTheExchange(const transactions::Result &result) const;
 
     seriallink::SerialComponent &m_comm;
     transactions::Transactions m_engine;
@@ -71,6 +79,7 @@ private:
     bool m_ended = false;
     bool m_started = false;
     std::function<void(const Exchange &)> m_done;
+    std::function<void(const transactions::Result &)> m_heardAfter;
     QEventLoop *m_waiting = nullptr;
 };
 
