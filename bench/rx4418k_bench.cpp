@@ -479,6 +479,10 @@ void printGoals(const Figures &f) {
     goal("4. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
          QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
          ratio(f.startUp.tool, f.startUp.floor), "measured", f.startUp.tool > 0);
+    // Probes wait 100 ms each, for slow sensors, and the scan still ends within half a minute.
+    goal("5. scan 1-247 at 9600 baud", number(f.scan, 1, "s"),
+         QStringLiteral("%1 (wire limit)").arg(number(247 * (8 + 7) * 10.0 / 9600, 1, "s")), "",
+         "<= 30 s", f.scan >= 0 && f.scan <= 30);
 }
 
 // One part alone, for a profiler: "round-trips" or "polling".

@@ -3,16 +3,17 @@
 #include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
-#include "link/qt_serial_component.h"
-
 #include "codec/frame.h"
+#include "link/qt_serial_component.h"
 
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace cli {
 
@@ -175,7 +176,8 @@ private:
 
     // Every listener takes a request that follows another frame by less than 3.5 characters
     // for part of that frame: four characters (2 ms above 19200 baud) of quiet go before the
-    // next probe.
+    // next probe. The engine does not keep this silence before a request by itself yet; once
+    // it does, on every path, this pause is redundant and can go.
     void betweenFrames() {
         const double ms = m_baud > 19200 ? 2.0 : 4 * 11 * 1000.0 / m_baud;
         m_quiet.wait(std::chrono::milliseconds(static_cast<long long>(std::ceil(ms))));
