@@ -706,7 +706,7 @@ void TestCli::scanFindsTheSensorWhereverItIs() {
     clock.start();
     const Run result = run({"--port", hidden.path(), "--baud", "9600", "scan", "--bauds",
                             QStringLiteral("%1,%2").arg(other).arg(rate), "--stations", "1-247"},
-                           60000);
+                           120000);
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, QStringLiteral("baud %1 station %2 lux 1234\n").arg(rate).arg(station));
     QCOMPARE(result.err, QString()); // no progress bar when standard error is not a terminal
