@@ -19,6 +19,13 @@ Verdict checkReply(const QByteArray &reply, const Request &request);
 // [station, function | 0x80, code, CRC].
 bool isExceptionReply(const QByteArray &bytes, const Request &request);
 
+// An address change is confirmed by the sensor's own reply or, as a standard slave answers a
+// register write, by the echo of the whole request, from the old or the new station.
+bool isAddressChangeEcho(const QByteArray &bytes, const Request &request);
+// True while the bytes are the start of that echo and not yet all of it: the reply is not
+// whole at the sensor's own reply length.
+bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request);
+
 // What the exchange ended with, in the window's language, as its light's tooltip says it.
 QString outcomeText(const Verdict &verdict);
 

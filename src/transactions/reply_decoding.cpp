@@ -50,8 +50,12 @@ void decodeReply(Result &result) {
         result.registers = registerValues(result.reply);
         break;
     case RequestKind::AddressRead:
-    case RequestKind::AddressChange:
         result.address = replyAddress(result.reply);
+        break;
+    case RequestKind::AddressChange:
+        // The sensor's own reply names the new address, an echo carries it as the value
+        // written: either way a good reply confirms the address the request asked for.
+        result.address = result.request.replyStation;
         break;
     default:
         break;

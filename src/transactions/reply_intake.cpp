@@ -14,6 +14,8 @@ const Request kNothingSent{};
 // Counts every event of the line; a receive event's bytes are shown, and decoded when they
 // check against the request last sent. Tells the operator nothing, ever.
 void Transactions::onLineEvent() {
+    if (echoStillComing())
+        return;
     if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
         ++m_lineEvents;
     m_display.showLineEventCount(m_lineEvents);
@@ -22,6 +24,18 @@ void Transactions::onLineEvent() {
     if (m_comm.CommEvent() != seriallink::comEvReceive)
         return;
     takeReply(QByteArray());
+}
+
+// The echo of an address change is longer than the sensor's own reply: at its start, the
+// receive event waits for the rest of it and is not counted until the reply is whole.
+bool Transactions::echoStillComing() {
+    if (m_comm.CommEvent() != seriallink::comEvReceive || !awaitingReply())
+        return false;
+    const auto arrived = m_comm.PeekInput();
+    if (!arrived || !isPartOfAddressChangeEcho(*arrived, m_exchange->request()))
+        return false;
+    m_comm.setRThreshold(static_cast<int>(codec::kRequestLength));
+    return true;
 }
 
 // A device that went away with the port still open is only counted. Once the port has closed

@@ -56,6 +56,7 @@ public:
 
 private:
     void onLineEvent();
+    bool echoStillComing();
     bool validateQueryFields(const QueryFields &fields);
     bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
