@@ -258,13 +258,17 @@ void TestParametersAddress::addressChangeReplies() {
     QCOMPARE(comm->sent().last(), QByteArray::fromHex("01060B0000054BED"));
     for (const QByteArray &piece : pieces)
         comm->deliver(QByteArray::fromHex(piece));
+    if (!confirmed) // not the reply: the exchange waits for its own until its time runs out
+        h->engine.replyTimedOut();
     QCOMPARE(h->results.size(), std::size_t(1));
     QCOMPARE(h->results.back().good(), confirmed);
-    QCOMPARE(h->results.back().reply, QByteArray::fromHex(pieces.join()));
+    if (confirmed)
+        QCOMPARE(h->results.back().reply, QByteArray::fromHex(pieces.join()));
     QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->text(QStringLiteral("txtStationID")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->frontLamp(), confirmed ? QStringLiteral("green") : "red");
     QCOMPARE(h->engine.lineEventCount(), 1); // one receive event, however the reply came
+    QVERIFY(!h->engine.awaitingReply());
 }
 
 QTEST_MAIN(TestParametersAddress)

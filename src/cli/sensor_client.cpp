@@ -8,6 +8,9 @@ SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkSt
     : m_comm(comm), m_engine(state, *this, comm) {}
 
 void SensorClient::exchangeEnded(const transactions::Result &result) {
+    // Bytes after their exchange ended belong to no command of ours.
+    if (result.verdict.outcome == transactions::Outcome::Late)
+        return;
     m_exchange.result = result;
     m_exchange.reason = transactions::outcomeText(result.verdict);
     // The device and why it is not open, or that it went away.

@@ -100,6 +100,10 @@ bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request) 
             startsAnEcho(bytes, request, request.replyStation));
 }
 
+bool isForeignFrame(const Verdict &verdict) {
+    return verdict.outcome == Outcome::BadChecksum || verdict.outcome == Outcome::OtherStation;
+}
+
 Verdict checkReply(const QByteArray &reply, const Request &request) {
     if (request.kind == RequestKind::None)
         return {Outcome::Unasked, 0};
@@ -150,6 +154,8 @@ QString outcomeText(const Verdict &verdict) {
         return QStringLiteral("通讯失败：下一个请求发出前未收到完整回复");
     case Outcome::Unasked:
         return QStringLiteral("收到数据，但尚未发出请求");
+    case Outcome::Late:
+        return QStringLiteral("收到迟到的数据：其请求已结束，未解码");
     case Outcome::PortNotOpen:
         return QStringLiteral("通讯失败：串口未打开，请求未发出");
     case Outcome::PortLost:

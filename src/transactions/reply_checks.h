@@ -26,6 +26,10 @@ bool isAddressChangeEcho(const QByteArray &bytes, const Request &request);
 // whole at the sensor's own reply length.
 bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request);
 
+// A frame on the line that is not the reply of the exchange waiting (another station's, or
+// bytes that do not check): the exchange goes on waiting for its own.
+bool isForeignFrame(const Verdict &verdict);
+
 // What the exchange ended with, in the window's language, as its light's tooltip says it.
 QString outcomeText(const Verdict &verdict);
 

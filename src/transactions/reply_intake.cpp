@@ -4,6 +4,7 @@
 #include "transactions/reply_decoding.h"
 
 #include <limits>
+#include <utility>
 
 namespace transactions {
 
@@ -76,10 +77,21 @@ void Transactions::takeReply(const QByteArray &ifUnreadable) {
     judgeReply(reply);
 }
 
-// Bytes are read against the last exchange, whether it still waits or not: a reply that
-// checks after its time is decoded all the same.
+// Bytes are read against the exchange waiting for them. A frame that is not its reply leaves
+// it waiting for its own (its reply may still come); should its time run out, that frame is
+// what it ends with. Bytes that come once the exchange has ended are late: shown, never
+// decoded, so a late reply can fill no box nor turn a failed exchange green.
 void Transactions::judgeReply(const QByteArray &reply) {
+    if (m_exchange && !awaitingReply()) {
+        endExchange({Outcome::Late}, reply, true);
+        return;
+    }
     const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
+    if (awaitingReply() && isForeignFrame(verdict)) {
+        m_foreign = {verdict, reply};
+        m_display.foreignFrameHeard(verdict);
+        return;
+    }
     if (verdict.outcome != Outcome::Good) {
         endExchange(verdict, reply, true);
         return;
@@ -97,6 +109,11 @@ void Transactions::replyTimedOut() {
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
     if (!arrived.isEmpty())
         m_display.showReceived(codec::dumpText(arrived));
+    if (arrived.isEmpty() && m_foreign) {
+        const auto [verdict, frame] = *std::exchange(m_foreign, std::nullopt);
+        endExchange(verdict, frame, true);
+        return;
+    }
     endExchange({arrived.isEmpty() ? Outcome::NoReply : Outcome::TooShort}, arrived, true);
 }
 
@@ -127,7 +144,7 @@ Result Transactions::resultOf(const Verdict &verdict, const QByteArray &reply) {
     result.request = m_exchange->request();
     result.wasWaiting = m_exchange->inFlight();
     m_exchange->end();
-    if (result.good())
+    if (result.good() && result.wasWaiting)
         decodeReply(result);
     return result;
 }

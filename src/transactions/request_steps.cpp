@@ -55,6 +55,7 @@ void Transactions::echo(const codec::Frame &frame) {
 void Transactions::output(const Request &request) {
     // The one before lives on for one exchange more: its result may be what started this one.
     m_previous = std::exchange(m_exchange, std::make_unique<Exchange>(request, m_replyTime));
+    m_foreign.reset();
     QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
                      [this] { replyTimedOut(); });
     m_exchange->beginSending();

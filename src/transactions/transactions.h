@@ -84,6 +84,8 @@ private:
     PeriodicTimer m_timer;
     std::unique_ptr<Exchange> m_exchange; // in flight, or the last one
     std::unique_ptr<Exchange> m_previous;
+    // The last frame heard while the exchange in flight waits that was not its reply.
+    std::optional<std::pair<Verdict, QByteArray>> m_foreign;
     std::chrono::milliseconds m_replyTime = kReplyTime;
     bool m_portLost = false; // the port closed because its device went away
     QString m_commandText;   // the echo of the request being built
