@@ -84,6 +84,7 @@ QByteArray soundAnswer(const QByteArray &request) {
 class TestCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void setReadBackKeepsTheSilence();
     void initTestCase();
     void init();
     void cleanup();
@@ -699,6 +700,21 @@ void TestCli::scanFindsTheSensorWhereverItIs() {
     QCOMPARE(result.out, QStringLiteral("baud %1 station %2 lux 1234\n").arg(rate).arg(station));
     QCOMPARE(result.err, QString()); // no progress bar when standard error is not a terminal
     qInfo("scan of 2 x 247 stations took %.1f s", clock.elapsed() / 1000.0);
+}
+
+// The read-back after a write waits for the line's silence after the write's echo: the other
+// sensor on the line hears the echo and the read as two frames, not one bad one.
+void TestCli::setReadBackKeepsTheSilence() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1", "--sensor", "8", "--lux", "1234"});
+    QVERIFY(bus.path().startsWith(u"/dev/"));
+    const Run result = run({"--port", bus.path(), "set", "offset", "600"}, 10000);
+    QCOMPARE(result.status, 0);
+    const QString summary = bus.summary();
+    QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 2, answered 2, bad 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 8: heard 4, answered 0, bad 0")),
+             qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -5,6 +5,7 @@
 #include "transactions/reply_decoding.h"
 #include "window/box_paint.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void thresholdRaisesOneEventForTheWholeReply();
     void unansweredRequestEndedByTheNext();
     void lateReplyIsShownNeverDecoded();
+    void requestKeepsTheLinesSilence_data();
+    void requestKeepsTheLinesSilence();
     void foreignFrameLeavesTheExchangeWaiting_data();
     void foreignFrameLeavesTheExchangeWaiting();
     void replyTimeRunsOutAfterOneSecond();
@@ -467,6 +470,42 @@ void TestReplyIntake::foreignFrameLeavesTheExchangeWaiting() {
     QCOMPARE(h->frontLamp(), ownReply ? QStringLiteral("green") : "red");
     if (!ownReply)
         QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+}
+
+// A request due right after the last byte heard waits until the line has been quiet for about
+// four characters (2 ms above 19200 baud); on a line idle that long it goes out at once.
+void TestReplyIntake::requestKeepsTheLinesSilence_data() {
+    QTest::addColumn<int>("characterUs");
+    QTest::addColumn<int>("quietUs");
+    QTest::newRow("9600 baud") << 1145 << 4580;
+    QTest::newRow("2400 baud") << 4583 << 18332;
+    QTest::newRow("115200 baud") << 95 << 2000;
+}
+
+void TestReplyIntake::requestKeepsTheLinesSilence() {
+    QFETCH(int, characterUs);
+    QFETCH(int, quietUs);
+    comm->character = std::chrono::microseconds(characterUs);
+    QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(quietUs));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 1); // an idle line: at once
+    comm->deliver(bytes("010302002A+"));
+    QElapsedTimer quiet;
+    quiet.start();
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 1); // held
+    QVERIFY(h->engine.awaitingReply());
+    const transactions::QueryFields fields = h->queryFields();
+    h->engine.pollingTick(fields);       // finds it waiting: nothing more goes out
+    comm->deliver(bytes("010302002A+")); // heard meanwhile: late, and the silence starts again
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    quiet.start();
+    QTRY_COMPARE(comm->sent().size(), 2);
+    QVERIFY2(quiet.nsecsElapsed() >= qint64(quietUs) * 1000,
+             qPrintable(QString::number(quiet.nsecsElapsed() / 1000)));
+    comm->deliver(bytes("0103020063+"));
+    QVERIFY(h->results.back().good());
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
 }
 
 // Bytes that come after their exchange ended are shown as late and never decoded: a reply

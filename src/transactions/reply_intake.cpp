@@ -3,6 +3,7 @@
 #include "codec/hex_text.h"
 #include "transactions/reply_decoding.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -60,6 +61,7 @@ void Transactions::endClosedPortRequest() {
 // An exception reply is shorter than any reply the receive threshold waits for: it is taken as
 // soon as it is whole.
 void Transactions::onInputArrived() {
+    m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
     if (!awaitingReply())
         return;
     const auto arrived = m_comm.PeekInput();
@@ -82,8 +84,8 @@ void Transactions::takeReply(const QByteArray &ifUnreadable) {
 // what it ends with. Bytes that come once the exchange has ended are late: shown, never
 // decoded, so a late reply can fill no box nor turn a failed exchange green.
 void Transactions::judgeReply(const QByteArray &reply) {
-    if (m_exchange && !awaitingReply()) {
-        endExchange({Outcome::Late}, reply, true);
+    if (m_exchange && !m_exchange->inFlight()) {
+        reportLate(reply);
         return;
     }
     const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
@@ -101,10 +103,22 @@ void Transactions::judgeReply(const QByteArray &reply) {
     m_display.exchangeEnded(result);
 }
 
+// Late bytes end nothing: neither the exchange they came after nor a request held for the
+// line's silence, whose light stays as it is.
+void Transactions::reportLate(const QByteArray &reply) {
+    Result result;
+    result.verdict = {Outcome::Late};
+    result.reply = reply;
+    result.request = m_exchange->request();
+    if (m_exchange->state() == Exchange::State::Ended)
+        m_display.raiseLamp(Lamp::Red);
+    m_display.exchangeEnded(result);
+}
+
 // The bytes that did arrive stay in the buffer: should the rest still come and the whole
 // check, it is decoded then.
 void Transactions::replyTimedOut() {
-    if (!awaitingReply())
+    if (!m_exchange || !m_exchange->inFlight())
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
     if (!arrived.isEmpty())
@@ -144,6 +158,7 @@ Result Transactions::resultOf(const Verdict &verdict, const QByteArray &reply) {
     result.request = m_exchange->request();
     result.wasWaiting = m_exchange->inFlight();
     m_exchange->end();
+    m_holdTimer.stop();
     if (result.good() && result.wasWaiting)
         decodeReply(result);
     return result;
