@@ -80,6 +80,7 @@ private Q_SLOTS:
     void thresholdRaisesOneEventForTheWholeReply();
     void unansweredRequestEndedByTheNext();
     void lateReplyIsShownNeverDecoded();
+    void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
     void requestKeepsTheLinesSilence_data();
     void requestKeepsTheLinesSilence();
     void foreignFrameLeavesTheExchangeWaiting_data();
@@ -506,6 +507,27 @@ void TestReplyIntake::requestKeepsTheLinesSilence() {
     comm->deliver(bytes("0103020063+"));
     QVERIFY(h->results.back().good());
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+}
+
+// On a line with wire timing at 9600 baud the request takes 9.2 ms and the silence after it
+// 4 ms: a reply whose first byte comes sooner was under way before the request (a late reply
+// to the one before) and is shown as late; the exchange waits on for its own.
+void TestReplyIntake::replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer() {
+    comm->character = std::chrono::microseconds(1145);
+    comm->wireTiming = true;
+    h->setText(QStringLiteral("txtsetValue(1)"), QStringLiteral("7"));
+    h->click(QStringLiteral("cmdREAD(1)"));
+    QElapsedTimer sent;
+    sent.start();
+    comm->deliver(bytes("0103020001+")); // at once: the reply to an earlier query of station 1
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    QVERIFY(h->engine.awaitingReply());
+    QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("7"));
+    QTRY_VERIFY(sent.elapsed() > 15);
+    comm->deliver(bytes("01030201F4+"));
+    QVERIFY(h->results.back().good());
+    QVERIFY(h->results.back().wasWaiting);
+    QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("500"));
 }
 
 // Bytes that come after their exchange ended are shown as late and never decoded: a reply

@@ -64,6 +64,10 @@ void Transactions::onInputArrived() {
     m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
     if (!awaitingReply())
         return;
+    if (m_exchange->inFlight() && beganTooEarly()) {
+        takeLate();
+        return;
+    }
     const auto arrived = m_comm.PeekInput();
     if (!arrived || !isExceptionReply(*arrived, m_exchange->request()))
         return;
@@ -101,6 +105,25 @@ void Transactions::judgeReply(const QByteArray &reply) {
     const Result result = resultOf(verdict, reply);
     m_display.raiseLamp(Lamp::Green);
     m_display.exchangeEnded(result);
+}
+
+// On a line with wire timing a reply cannot begin before the request has gone out and the
+// silence after it has passed: bytes that begin sooner were on their way before it (a late
+// reply of the exchange before, say) and are not its answer.
+bool Transactions::beganTooEarly() const {
+    if (!m_comm.hasWireTiming())
+        return false;
+    const auto earliest = m_exchange->sentAt() +
+                          static_cast<int>(codec::kRequestLength) * m_comm.characterTime() +
+                          quietTime() * 7 / 8; // 3.5 of the 4 characters
+    return std::chrono::steady_clock::now() < earliest;
+}
+
+void Transactions::takeLate() {
+    const QByteArray bytes = m_comm.Input().value_or(QByteArray());
+    m_comm.setInBufferCount(0);
+    m_display.showReceived(codec::dumpText(bytes));
+    reportLate(bytes);
 }
 
 // Late bytes end nothing: neither the exchange they came after nor a request held for the

@@ -82,6 +82,8 @@ private:
     void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
+    bool beganTooEarly() const;
+    void takeLate();
     void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
     Result resultOf(const Verdict &verdict, const QByteArray &reply);
     void concludeUnanswered();

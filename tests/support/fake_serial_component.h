@@ -27,6 +27,7 @@ public:
     std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return failure; }
     std::chrono::microseconds characterTime() const override { return character; }
+    bool hasWireTiming() const override { return wireTiming; }
 
     // Bytes arriving from the device; raises a receive event when the threshold is reached.
     void deliver(const QByteArray &bytes);
@@ -42,6 +43,7 @@ public:
     QSet<int> heldPorts;
     // What characterTime() reports: none unless a test gives the line a rate's timing.
     std::chrono::microseconds character{0};
+    bool wireTiming = false; // what hasWireTiming() reports
     // What failureDetail() reports.
     QString failure;
     // Ports that exist; empty means every port exists.
