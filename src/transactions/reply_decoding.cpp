@@ -53,9 +53,11 @@ void decodeReply(Result &result) {
         result.address = replyAddress(result.reply);
         break;
     case RequestKind::AddressChange:
-        // The sensor's own reply names the new address, an echo carries it as the value
-        // written: either way a good reply confirms the address the request asked for.
-        result.address = result.request.replyStation;
+        // The sensor's own reply names the new address; the standard echo of the write
+        // carries it as the value written.
+        result.address = result.reply.size() == static_cast<qsizetype>(codec::kRequestLength)
+                             ? std::optional(static_cast<std::uint8_t>(result.reply[5]))
+                             : replyAddress(result.reply);
         break;
     default:
         break;
