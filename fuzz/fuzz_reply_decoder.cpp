@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Every value decoded came from two bytes the reply holds.
     const std::size_t decoded = result.registers.size();
     FUZZ_CHECK(decoded == 0 || 3 + 2 * decoded <= std::size_t(reply.size()));
+    // The address a reply names: its fourth byte, or the value an address change's echo wrote.
+    const bool echo = kind == transactions::RequestKind::AddressChange &&
+                      reply.size() == qsizetype(codec::kRequestLength);
     if (result.address)
-        FUZZ_CHECK(reply.size() >= 4 && *result.address == std::uint8_t(reply[3]));
+        FUZZ_CHECK(reply.size() >= 4 && *result.address == std::uint8_t(reply[echo ? 5 : 3]));
     for (const bool good : {true, false}) {
         result.verdict.outcome =
             good ? transactions::Outcome::Good : transactions::Outcome::NoReply;

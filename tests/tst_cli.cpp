@@ -84,6 +84,7 @@ QByteArray soundAnswer(const QByteArray &request) {
 class TestCli : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void setReadBackKeepsTheSilence();
     void initTestCase();
     void init();
     void cleanup();
@@ -765,6 +766,21 @@ void TestCli::timeoutWaitsForASlowSensor() {
     const Run result = run(QStringList{"--port", slow.path()} + timeout + QStringList{"read"});
     QCOMPARE(result.out, out);
     QCOMPARE(result.status, status);
+}
+
+// The read-back after a write waits for the line's silence after the write's echo: the other
+// sensor on the line hears the echo and the read as two frames, not one bad one.
+void TestCli::setReadBackKeepsTheSilence() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1", "--sensor", "8", "--lux", "1234"});
+    QVERIFY(bus.path().startsWith(u"/dev/"));
+    const Run result = run({"--port", bus.path(), "set", "offset", "600"}, 10000);
+    QCOMPARE(result.status, 0);
+    const QString summary = bus.summary();
+    QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 2, answered 2, bad 0")),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 8: heard 4, answered 0, bad 0")),
+             qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

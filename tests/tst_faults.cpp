@@ -152,12 +152,13 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
     QSignalSpy events(&tool.comm, &seriallink::SerialComponent::OnComm);
     tool.h.click(QStringLiteral("cmdOneM"));
     tool.h.click(QStringLiteral("cmdStopOnce")); // counters reset; ticks driven from here
+    transactions::Transactions &engine = tool.h.session.transactions();
+    engine.setReplyTime(std::chrono::milliseconds(60));
     for (int poll = 0; poll < 200; ++poll) {
-        const qsizetype seen = events.size();
         tool.h.tick();
-        // A dropped request simply times out here; the next tick goes on.
-        if (events.size() == seen)
-            events.wait(60);
+        // A dropped request ends when its reply time runs out; the next tick goes on.
+        while (engine.awaitingReply())
+            events.wait(20);
     }
     // The last answer may still be on its way.
     QTRY_COMPARE(events.size(), sensor.log().count(QStringLiteral(" out ")));

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void requestsThatTransmitOnAClosedPort_data();
     void requestsThatTransmitOnAClosedPort();
     void writeOrderOfOperations();
+    void addressChangeReplies_data();
+    void addressChangeReplies();
 
 private:
     void setFields(const QStringList &fields);
@@ -231,6 +233,42 @@ void TestParametersAddress::writeOrderOfOperations() {
                                                   "Output=01 06 0A 02 00 00 2B D2"}));
     QCOMPARE(h->engine.exchange()->request().replyLength, 8); // the whole echo
     QCOMPARE(h->engine.exchange()->request().reg, 0x0A02);
+}
+
+// Changing station 1 to 5: the sensor's own reply and a standard echo of the write, from the
+// old or the new station, whole or in pieces, all confirm the change, and the present
+// address follows; an echo that does not match the write does not.
+void TestParametersAddress::addressChangeReplies_data() {
+    QTest::addColumn<QByteArrayList>("pieces"); // hex, delivered one after another
+    QTest::addColumn<bool>("confirmed");
+    using P = QByteArrayList;
+    QTest::newRow("own reply") << P{"05060105217A"} << true;
+    QTest::newRow("echo from the old station") << P{"01060B0000054BED"} << true;
+    QTest::newRow("echo from the new station") << P{"05060B0000054A69"} << true;
+    QTest::newRow("echo in pieces") << P{"01060B0000", "05", "4B", "ED"} << true;
+    QTest::newRow("echo of another address") << P{"01060B0000060BEC"} << false;
+    QTest::newRow("echo from a third station") << P{"07060B0000054B8B"} << false;
+}
+
+void TestParametersAddress::addressChangeReplies() {
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(bool, confirmed);
+    setFields({"txtSetID(0)=1", "txtSetID(1)=5"});
+    h->click(QStringLiteral("cmdChangeID"));
+    QCOMPARE(comm->sent().last(), QByteArray::fromHex("01060B0000054BED"));
+    for (const QByteArray &piece : pieces)
+        comm->deliver(QByteArray::fromHex(piece));
+    if (!confirmed) // not the reply: the exchange waits for its own until its time runs out
+        h->engine.replyTimedOut();
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QCOMPARE(h->results.back().good(), confirmed);
+    if (confirmed)
+        QCOMPARE(h->results.back().reply, QByteArray::fromHex(pieces.join()));
+    QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), confirmed ? QStringLiteral("5") : "1");
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), confirmed ? QStringLiteral("5") : "1");
+    QCOMPARE(h->frontLamp(), confirmed ? QStringLiteral("green") : "red");
+    QCOMPARE(h->engine.lineEventCount(), 1); // one receive event, however the reply came
+    QVERIFY(!h->engine.awaitingReply());
 }
 
 QTEST_MAIN(TestParametersAddress)

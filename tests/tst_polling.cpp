@@ -40,6 +40,7 @@ private Q_SLOTS:
     void closedPortFreezesAndPortChoiceResumes();
     void notReadyFromTheStartSendsNothing();
     void ticksDuringAMessageBoxDoNothing();
+    void tickWhileWaitingSendsNothing();
     void refusedFieldStopsPollingAfterOneMessage();
     void everyReplyIsDecodedOverAPty();
 
@@ -66,6 +67,7 @@ void TestPolling::pollUpTo(long long count) {
     h->state.PortReady = true;
     while (h->engine.pollCount() < count) {
         tick();
+        h->engine.replyTimedOut(); // a silent sensor: the next tick finds the line free
         comm->clearLog();
     }
     comm->clearSent();
@@ -219,6 +221,35 @@ void TestPolling::ticksDuringAMessageBoxDoNothing() {
     h->setText(QStringLiteral("txtStationID"), QStringLiteral("1"));
     tick();
     QCOMPARE(comm->sent().size(), 1);
+}
+
+// A tick that finds the last request still waiting sends nothing and counts nothing; the
+// exchange goes on waiting for its own reply, and the next tick after it ended sends again.
+// A click still ends the waiting exchange.
+void TestPolling::tickWhileWaitingSendsNothing() {
+    h->click(QStringLiteral("cmdOneM"));
+    tick();
+    QCOMPARE(comm->sent().size(), 1);
+    tick();
+    tick();
+    QCOMPARE(comm->sent().size(), 1);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("2"));
+    QVERIFY(h->results.empty());
+    comm->deliver(registerReply(42));
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QVERIFY(h->results.back().good() && h->results.back().wasWaiting);
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    tick();
+    QCOMPARE(comm->sent().size(), 2);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("3"));
+    h->engine.replyTimedOut(); // silent: the next tick polls again, the one missed is not made up
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::NoReply);
+    tick();
+    QCOMPARE(comm->sent().size(), 3);
+    QCOMPARE(h->text(QStringLiteral("lblCounter")), QStringLiteral("4"));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 4);
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Unanswered);
 }
 
 // Polling at 50 ms, then the station field emptied: one message, and polling stops as "停止"

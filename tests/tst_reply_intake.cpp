@@ -5,6 +5,7 @@
 #include "transactions/reply_decoding.h"
 #include "window/box_paint.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -78,7 +79,12 @@ private Q_SLOTS:
     void replyIsDecodedByTheNewerKind();
     void thresholdRaisesOneEventForTheWholeReply();
     void unansweredRequestEndedByTheNext();
-    void lateReplyThatChecksIsStillDecoded();
+    void lateReplyIsShownNeverDecoded();
+    void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
+    void requestKeepsTheLinesSilence_data();
+    void requestKeepsTheLinesSilence();
+    void foreignFrameLeavesTheExchangeWaiting_data();
+    void foreignFrameLeavesTheExchangeWaiting();
     void replyTimeRunsOutAfterOneSecond();
     void replyTimeIsKeptToTheMillisecond();
     void closedPortEndsTheRequestAtOnce_data();
@@ -218,10 +224,10 @@ void TestReplyIntake::replies_data() {
         << L{"txtValue(0)=black"} << "green"
         << "通讯正常";
     QTest::newRow("01 03 02 00 2A 00 00: bad checksum")
-        << "comDoOnce" << none << L{"010302002A0000"} << false << none << value0Grey << "red"
+        << "comDoOnce" << none << L{"010302002A0000"} << true << none << value0Grey << "red"
         << "校验错误";
     QTest::newRow("02 03 02 00 2A: other station")
-        << "comDoOnce" << none << L{"020302002A+"} << false << none << value0Grey << "red"
+        << "comDoOnce" << none << L{"020302002A+"} << true << none << value0Grey << "red"
         << "其他设备地址 2";
     QTest::newRow("01 04 02 00 2A: other function")
         << "comDoOnce" << none << L{"010402002A+"} << false << none << value0Grey << "red"
@@ -262,7 +268,7 @@ void TestReplyIntake::replies_data() {
         << "green"
         << "通讯正常";
     QTest::newRow("two values asked, bad checksum: both grey")
-        << "comDoOnce" << L{"txtDataLength=2"} << L{"01030401F40BB80000"} << false << none
+        << "comDoOnce" << L{"txtDataLength=2"} << L{"01030401F40BB80000"} << true << none
         << L{"txtValue(0)=grey", "txtValue(1)=grey"} << "red"
         << "校验错误";
     QTest::newRow("parameter 1: 500")
@@ -270,21 +276,21 @@ void TestReplyIntake::replies_data() {
         << L{"txtsetValue(1)=black"} << "green"
         << "通讯正常";
     QTest::newRow("parameter 1: bad checksum") << "cmdREAD(1)" << none << L{"01030201F40000"}
-                                               << false << none << L{"txtsetValue(1)=grey"} << "red"
+                                               << true << none << L{"txtsetValue(1)=grey"} << "red"
                                                << "校验错误";
     QTest::newRow("address read: FA 25 01 0C")
         << "cmdReadAdd" << none << L{"FA25010C+"} << false << L{"txtSetID(0)=12", "txtStationID=12"}
         << L{"txtSetID(0)=black"} << "green"
         << "通讯正常";
     QTest::newRow("address read: answered from station 1")
-        << "cmdReadAdd" << none << L{"0125010C+"} << false << none << L{"txtSetID(0)=grey"} << "red"
+        << "cmdReadAdd" << none << L{"0125010C+"} << true << none << L{"txtSetID(0)=grey"} << "red"
         << "其他设备地址 1";
     QTest::newRow("address change 1 to 2: answered from 2")
         << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"02060102+"} << false
         << L{"txtSetID(0)=2", "txtStationID=2"} << L{"txtSetID(0)=black"} << "green"
         << "通讯正常";
     QTest::newRow("address change 1 to 2: answered from 1")
-        << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"01060101+"} << false << none
+        << "cmdChangeID" << L{"txtSetID(1)=2"} << L{"01060101+"} << true << none
         << L{"txtSetID(0)=grey"} << "red"
         << "其他设备地址 1";
     QTest::newRow("address change 1 to 5: answered from 5, naming 12")
@@ -425,20 +431,128 @@ void TestReplyIntake::unansweredRequestEndedByTheNext() {
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));
 }
 
-// The record stands until the next request: a reply that comes after its time and checks is
-// decoded too.
-void TestReplyIntake::lateReplyThatChecksIsStillDecoded() {
+// While station 1's reply is due, a frame that is not it (another station's reply, bytes that
+// do not check) is shown for what it is and the exchange goes on waiting: its own reply, a
+// few milliseconds later, is taken. With none, the time runs out on the foreign frame's reason.
+void TestReplyIntake::foreignFrameLeavesTheExchangeWaiting_data() {
+    QTest::addColumn<QString>("foreign");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("ownReply");
+    QTest::newRow("station 7, then the reply") << "070302002A+"
+                                               << "其他设备地址 7" << true;
+    QTest::newRow("bad checksum, then the reply") << "010302002A0000"
+                                                  << "校验错误" << true;
+    QTest::newRow("station 7, then nothing") << "070302002A+"
+                                             << "其他设备地址 7" << false;
+}
+
+void TestReplyIntake::foreignFrameLeavesTheExchangeWaiting() {
+    QFETCH(QString, foreign);
+    QFETCH(QString, reason);
+    QFETCH(bool, ownReply);
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(bytes(foreign));
+    QVERIFY(h->engine.awaitingReply());
+    QVERIFY(h->results.empty());
+    QCOMPARE(h->foreign.size(), std::size_t(1));
+    QCOMPARE(h->text(QStringLiteral("txtState")).remove(u' '),
+             QString::fromLatin1(bytes(foreign).toHex().toUpper()));
+    QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+    QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
+    QVERIFY(comm->buffered().isEmpty());
+    if (ownReply)
+        comm->deliver(bytes("0103020063+"));
+    else
+        h->engine.replyTimedOut();
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QCOMPARE(h->results.back().good(), ownReply);
+    QVERIFY(h->results.back().wasWaiting);
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), ownReply ? QStringLiteral("99") : "0");
+    QCOMPARE(h->frontLamp(), ownReply ? QStringLiteral("green") : "red");
+    if (!ownReply)
+        QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+}
+
+// A request due right after the last byte heard waits until the line has been quiet for about
+// four characters (2 ms above 19200 baud); on a line idle that long it goes out at once.
+void TestReplyIntake::requestKeepsTheLinesSilence_data() {
+    QTest::addColumn<int>("characterUs");
+    QTest::addColumn<int>("quietUs");
+    QTest::newRow("9600 baud") << 1145 << 4580;
+    QTest::newRow("2400 baud") << 4583 << 18332;
+    QTest::newRow("115200 baud") << 95 << 2000;
+}
+
+void TestReplyIntake::requestKeepsTheLinesSilence() {
+    QFETCH(int, characterUs);
+    QFETCH(int, quietUs);
+    comm->character = std::chrono::microseconds(characterUs);
+    QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(quietUs));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 1); // an idle line: at once
+    comm->deliver(bytes("010302002A+"));
+    QElapsedTimer quiet;
+    quiet.start();
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 1); // held
+    QVERIFY(h->engine.awaitingReply());
+    const transactions::QueryFields fields = h->queryFields();
+    h->engine.pollingTick(fields);       // finds it waiting: nothing more goes out
+    comm->deliver(bytes("010302002A+")); // heard meanwhile: late, and the silence starts again
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    quiet.start();
+    QTRY_COMPARE(comm->sent().size(), 2);
+    QVERIFY2(quiet.nsecsElapsed() >= qint64(quietUs) * 1000,
+             qPrintable(QString::number(quiet.nsecsElapsed() / 1000)));
+    comm->deliver(bytes("0103020063+"));
+    QVERIFY(h->results.back().good());
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+}
+
+// On a line with wire timing at 9600 baud the request takes 9.2 ms and the silence after it
+// 4 ms: a reply whose first byte comes sooner was under way before the request (a late reply
+// to the one before) and is shown as late; the exchange waits on for its own.
+void TestReplyIntake::replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer() {
+    comm->character = std::chrono::microseconds(1145);
+    comm->wireTiming = true;
+    h->setText(QStringLiteral("txtsetValue(1)"), QStringLiteral("7"));
+    h->click(QStringLiteral("cmdREAD(1)"));
+    QElapsedTimer sent;
+    sent.start();
+    comm->deliver(bytes("0103020001+")); // at once: the reply to an earlier query of station 1
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    QVERIFY(h->engine.awaitingReply());
+    QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("7"));
+    QTRY_VERIFY(sent.elapsed() > 15);
+    comm->deliver(bytes("01030201F4+"));
+    QVERIFY(h->results.back().good());
+    QVERIFY(h->results.back().wasWaiting);
+    QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("500"));
+}
+
+// Bytes that come after their exchange ended are shown as late and never decoded: a reply
+// that checks fills no box and turns no failed exchange green.
+void TestReplyIntake::lateReplyIsShownNeverDecoded() {
+    h->setText(QStringLiteral("txtValue(0)"), QStringLiteral("7"));
     h->click(QStringLiteral("comDoOnce"));
     h->engine.replyTimedOut();
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     comm->deliver(bytes("010302002A+"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
-    QCOMPARE(h->frontLamp(), QStringLiteral("green"));
-    comm->deliver(bytes("0103020063+")); // a second answer to the same request
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
-    comm->deliver(QByteArray::fromHex("0103020063FFFF")); // stray bytes that do not check
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("7"));
+    QCOMPARE(h->colour(QStringLiteral("txtValue(0)")), QStringLiteral("grey"));
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    QVERIFY2(h->outcome().contains(QStringLiteral("迟到")), qPrintable(h->outcome()));
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    QVERIFY(h->results.back().registers.empty());
+    QVERIFY(comm->buffered().isEmpty());                  // drained
+    comm->deliver(QByteArray::fromHex("0103020063FFFF")); // stray bytes that do not check
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("7"));
+    h->click(QStringLiteral("cmdReadAdd")); // the next request is read as usual
+    comm->deliver(bytes("FA25010C+"));
+    QCOMPARE(h->results.back().address, std::optional<std::uint8_t>(12));
+    QVERIFY(h->results.back().registers.empty());
 }
 
 void TestReplyIntake::replyTimeRunsOutAfterOneSecond() {
@@ -531,8 +645,8 @@ void TestReplyIntake::resultCarriesWhatTheReplySaid() {
     QVERIFY(h->results.back().registers.empty());
 }
 
-// One exchange, one result that ends it; a reply that comes after its time is judged too, but
-// ends no exchange.
+// One exchange, one result that ends it; a reply that comes after its time is reported late,
+// and ends no exchange.
 void TestReplyIntake::exchangeEndsOnceAndLateBytesEndNone() {
     using State = transactions::Exchange::State;
     h->click(QStringLiteral("comDoOnce"));
@@ -545,7 +659,7 @@ void TestReplyIntake::exchangeEndsOnceAndLateBytesEndNone() {
     QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::NoReply);
     comm->deliver(bytes("010302002A+"));
     QCOMPARE(h->results.size(), std::size_t(2));
-    QVERIFY(h->results.back().good());
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
     QVERIFY(!h->results.back().wasWaiting);
 }
 

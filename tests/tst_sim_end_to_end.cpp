@@ -3,6 +3,7 @@
 #include "sim_process.h"
 #include "transactions/transactions.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void independentMasterReadsTheDefaults();
     void timedLineReplyInPiecesIsTakenWhole();
     void timedLinePollingAt4800KeepsUp();
+    void pollingWaitsForASlowSensorsReply();
     void timedLineWriteEchoIsTakenWhole();
     void faultyRepliesNeverShowAsGood();
     void timedLineHearsOnlyItsRate();
@@ -141,6 +143,39 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     // One receive event per poll: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 04 D2 3A D9"));
+    QVERIFY(t.messages.shown.isEmpty());
+}
+
+// Polling at 50 ms for six registers from a sensor that answers 40 ms after the request: an
+// exchange takes longer than the period, so the ticks that find it still waiting send nothing.
+// Nothing collides on the line and every request sent gets its own reply, decoded whole.
+void TestSimEndToEnd::pollingWaitsForASlowSensorsReply() {
+    SimProcess timed({"--line", "--baud", "9600", "--lux", "1234", "--sensor", "1:turnaround=40"});
+    testsupport::DeviceTool onLine(timed.path());
+    Harness &t = onLine.h;
+    transactions::Transactions &engine = t.session.transactions();
+    t.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    t.setText(QStringLiteral("txtDataLength"), QStringLiteral("6"));
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    QElapsedTimer running;
+    running.start();
+    t.click(QStringLiteral("cmdOneM"));
+    while (running.elapsed() < 3000 && t.messages.shown.isEmpty())
+        events.wait(100);
+    t.click(QStringLiteral("cmdStopOnce"));
+    QTRY_VERIFY(!engine.awaitingReply());
+    const int sent = t.text(QStringLiteral("lblCounter")).toInt() - 1;
+    QVERIFY2(sent >= 20, qPrintable(QString::number(sent)));
+    const QString summary = timed.summary();
+    QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard %1, answered %1, bad 0").arg(sent)),
+             qPrintable(summary));
+    // One receive event per request: lblErrCounter and lblCounter both started at 1.
+    QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
+    QCOMPARE(t.text(QStringLiteral("txtState")),
+             QStringLiteral(" 01 03 0C 04 D2 27 10 01 F4 02 BC 0D AC FF FF 5B B3"));
+    QCOMPARE(t.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    QCOMPARE(t.frontLamp(), QStringLiteral("green"));
     QVERIFY(t.messages.shown.isEmpty());
 }
 

@@ -58,6 +58,8 @@ QString outcomeWord(const Exchange &exchange) {
         return QStringLiteral("port not open");
     case Outcome::PortLost:
         return QStringLiteral("port lost");
+    case Outcome::Late:
+        return QStringLiteral("late reply");
     case Outcome::Unasked:
         break;
     }

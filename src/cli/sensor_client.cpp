@@ -15,7 +15,9 @@ bool SensorClient::endsTheExchange(const transactions::Result &result) const {
 }
 
 void SensorClient::exchangeEnded(const transactions::Result &result) {
-    if (!endsTheExchange(result)) {
+    // Bytes after their exchange ended, or a result that is not the end of the exchange started
+    // here, belong to no command of ours; a scan still looks at them.
+    if (result.verdict.outcome == transactions::Outcome::Late || !endsTheExchange(result)) {
         if (m_heardAfter)
             m_heardAfter(result);
         return;

@@ -100,6 +100,16 @@ bool QtSerialComponent::setSettings(const SerialSettings &settings) {
     return !m_port.isOpen() || applySettings();
 }
 
+std::chrono::microseconds QtSerialComponent::characterTime() const {
+    constexpr long long kBitsPerCharacter = 11;
+    return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
+}
+
+bool QtSerialComponent::hasWireTiming() const {
+    return m_port.isOpen() && !m_openDevice.startsWith(QStringLiteral("/dev/pts/")) &&
+           m_openDevice != QStringLiteral("/dev/ptmx");
+}
+
 bool QtSerialComponent::applySettings() {
     // Modem-line and some termios calls are refused by pseudo-terminals; only the rate and
     // frame format matter here, and each is checked.

@@ -24,6 +24,8 @@ public:
     bool setCommPort(std::int16_t port) override;
     std::optional<std::int16_t> CommPort() const override;
     bool setSettings(const SerialSettings &settings) override;
+    std::chrono::microseconds characterTime() const override;
+    bool hasWireTiming() const override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override;
     bool setInBufferCount(int count) override;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -55,6 +56,13 @@ public:
     // Why the port is not open: the device and the system's reason for the last open that
     // failed, or that the device went away; empty after a good open.
     virtual QString failureDetail() const = 0;
+    // How long one character takes on the line (start, 8 data, parity or second stop bit:
+    // the 11 bits the RTU silences count in); zero for a carrier with no character timing.
+    virtual std::chrono::microseconds characterTime() const { return {}; }
+    // True when bytes take their character time on a wire, so that a reply cannot begin before
+    // the request has gone out and the line's silence after it: a serial port, not a
+    // pseudo-terminal.
+    virtual bool hasWireTiming() const { return false; }
 
 Q_SIGNALS:
     void OnComm();

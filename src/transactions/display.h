@@ -29,6 +29,9 @@ public:
     // An exchange ended, well or not; bytes judged after their exchange had ended come here
     // too (result.wasWaiting false).
     virtual void exchangeEnded(const Result &result) = 0;
+    // While an exchange waits, a frame that is not its reply came (another station's, or bytes
+    // that do not check); the exchange goes on waiting. Its bytes were shown already.
+    virtual void foreignFrameHeard(const Verdict &) {}
     // A request refused (a field that is not a number, a closed port): the operator is told
     // at once and must acknowledge it; returns when that is done.
     virtual void tell(const QString &message) = 0;

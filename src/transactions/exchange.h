@@ -52,6 +52,7 @@ enum class Outcome {
     NoReply,        // nothing complete within the reply time
     Unanswered,     // nothing complete when the next request went out
     Unasked,        // bytes with no request sent to read them against
+    Late,           // bytes after their exchange had ended: shown, never decoded
     PortNotOpen,    // the request found the port closed and sent nothing
     PortLost,       // the device went away: the port closed under the request
 };

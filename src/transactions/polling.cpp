@@ -53,6 +53,11 @@ void Transactions::pollingTick(QueryFields fields) {
     }
     if (!m_link.PortReady)
         return;
+    // One request in flight on the line, always: a tick that finds the last exchange still
+    // waiting sends nothing, and is not made up later. A silent sensor is polled once per
+    // reply time.
+    if (awaitingReply())
+        return;
     ++m_pollCount;
     showPollCount();
     // A refused field would bring its message back at every tick, faster than the operator

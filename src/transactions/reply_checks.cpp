@@ -43,6 +43,17 @@ std::optional<Verdict> answerMismatch(const QByteArray &reply, const Request &re
     return std::nullopt;
 }
 
+// The echo of the address change as the given station would send it.
+QByteArray addressChangeEcho(const Request &request, std::uint8_t station) {
+    QByteArray echo = codec::toBytes(request.frame);
+    echo[0] = static_cast<char>(station);
+    return codec::withChecksum(echo.left(6));
+}
+
+bool startsAnEcho(const QByteArray &bytes, const Request &request, std::uint8_t station) {
+    return addressChangeEcho(request, station).startsWith(bytes);
+}
+
 QString exceptionMeaning(int code) {
     switch (code) {
     case 0x01:
@@ -76,11 +87,30 @@ bool isExceptionReply(const QByteArray &bytes, const Request &request) {
            codec::checksumMatches(bytes);
 }
 
+bool isAddressChangeEcho(const QByteArray &bytes, const Request &request) {
+    return request.kind == RequestKind::AddressChange &&
+           (bytes == addressChangeEcho(request, request.station) ||
+            bytes == addressChangeEcho(request, request.replyStation));
+}
+
+bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request) {
+    return request.kind == RequestKind::AddressChange && !bytes.isEmpty() &&
+           bytes.size() < static_cast<qsizetype>(codec::kRequestLength) &&
+           (startsAnEcho(bytes, request, request.station) ||
+            startsAnEcho(bytes, request, request.replyStation));
+}
+
+bool isForeignFrame(const Verdict &verdict) {
+    return verdict.outcome == Outcome::BadChecksum || verdict.outcome == Outcome::OtherStation;
+}
+
 Verdict checkReply(const QByteArray &reply, const Request &request) {
     if (request.kind == RequestKind::None)
         return {Outcome::Unasked, 0};
     if (isExceptionReply(reply, request))
         return {Outcome::Exception, byteAt(reply, 2)};
+    if (isAddressChangeEcho(reply, request))
+        return {};
     if (reply.size() < request.replyLength && !codec::checksumMatches(reply))
         return {Outcome::TooShort, 0};
     if (!codec::checksumMatches(reply))
@@ -124,6 +154,8 @@ QString outcomeText(const Verdict &verdict) {
         return QStringLiteral("通讯失败：下一个请求发出前未收到完整回复");
     case Outcome::Unasked:
         return QStringLiteral("收到数据，但尚未发出请求");
+    case Outcome::Late:
+        return QStringLiteral("收到迟到的数据：其请求已结束，未解码");
     case Outcome::PortNotOpen:
         return QStringLiteral("通讯失败：串口未打开，请求未发出");
     case Outcome::PortLost:

@@ -50,8 +50,14 @@ void decodeReply(Result &result) {
         result.registers = registerValues(result.reply);
         break;
     case RequestKind::AddressRead:
-    case RequestKind::AddressChange:
         result.address = replyAddress(result.reply);
+        break;
+    case RequestKind::AddressChange:
+        // The sensor's own reply names the new address; the standard echo of the write
+        // carries it as the value written.
+        result.address = result.reply.size() == static_cast<qsizetype>(codec::kRequestLength)
+                             ? std::optional(static_cast<std::uint8_t>(result.reply[5]))
+                             : replyAddress(result.reply);
         break;
     default:
         break;

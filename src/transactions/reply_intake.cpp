@@ -3,7 +3,9 @@
 #include "codec/hex_text.h"
 #include "transactions/reply_decoding.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace transactions {
 
@@ -14,6 +16,8 @@ const Request kNothingSent{};
 // Counts every event of the line; a receive event's bytes are shown, and decoded when they
 // check against the request last sent. Tells the operator nothing, ever.
 void Transactions::onLineEvent() {
+    if (echoStillComing())
+        return;
     if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
         ++m_lineEvents;
     m_display.showLineEventCount(m_lineEvents);
@@ -22,6 +26,18 @@ void Transactions::onLineEvent() {
     if (m_comm.CommEvent() != seriallink::comEvReceive)
         return;
     takeReply(QByteArray());
+}
+
+// The echo of an address change is longer than the sensor's own reply: at its start, the
+// receive event waits for the rest of it and is not counted until the reply is whole.
+bool Transactions::echoStillComing() {
+    if (m_comm.CommEvent() != seriallink::comEvReceive || !awaitingReply())
+        return false;
+    const auto arrived = m_comm.PeekInput();
+    if (!arrived || !isPartOfAddressChangeEcho(*arrived, m_exchange->request()))
+        return false;
+    m_comm.setRThreshold(static_cast<int>(codec::kRequestLength));
+    return true;
 }
 
 // A device that went away with the port still open is only counted. Once the port has closed
@@ -45,8 +61,13 @@ void Transactions::endClosedPortRequest() {
 // An exception reply is shorter than any reply the receive threshold waits for: it is taken as
 // soon as it is whole.
 void Transactions::onInputArrived() {
+    m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
     if (!awaitingReply())
         return;
+    if (m_exchange->inFlight() && beganTooEarly()) {
+        takeLate();
+        return;
+    }
     const auto arrived = m_comm.PeekInput();
     if (!arrived || !isExceptionReply(*arrived, m_exchange->request()))
         return;
@@ -62,10 +83,21 @@ void Transactions::takeReply(const QByteArray &ifUnreadable) {
     judgeReply(reply);
 }
 
-// Bytes are read against the last exchange, whether it still waits or not: a reply that
-// checks after its time is decoded all the same.
+// Bytes are read against the exchange waiting for them. A frame that is not its reply leaves
+// it waiting for its own (its reply may still come); should its time run out, that frame is
+// what it ends with. Bytes that come once the exchange has ended are late: shown, never
+// decoded, so a late reply can fill no box nor turn a failed exchange green.
 void Transactions::judgeReply(const QByteArray &reply) {
+    if (m_exchange && !m_exchange->inFlight()) {
+        reportLate(reply);
+        return;
+    }
     const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
+    if (awaitingReply() && isForeignFrame(verdict)) {
+        m_foreign = {verdict, reply};
+        m_display.foreignFrameHeard(verdict);
+        return;
+    }
     if (verdict.outcome != Outcome::Good) {
         endExchange(verdict, reply, true);
         return;
@@ -75,14 +107,50 @@ void Transactions::judgeReply(const QByteArray &reply) {
     m_display.exchangeEnded(result);
 }
 
+// On a line with wire timing a reply cannot begin before the request has gone out and the
+// silence after it has passed: bytes that begin sooner were on their way before it (a late
+// reply of the exchange before, say) and are not its answer.
+bool Transactions::beganTooEarly() const {
+    if (!m_comm.hasWireTiming())
+        return false;
+    const auto earliest = m_exchange->sentAt() +
+                          static_cast<int>(codec::kRequestLength) * m_comm.characterTime() +
+                          quietTime() * 7 / 8; // 3.5 of the 4 characters
+    return std::chrono::steady_clock::now() < earliest;
+}
+
+void Transactions::takeLate() {
+    const QByteArray bytes = m_comm.Input().value_or(QByteArray());
+    m_comm.setInBufferCount(0);
+    m_display.showReceived(codec::dumpText(bytes));
+    reportLate(bytes);
+}
+
+// Late bytes end nothing: neither the exchange they came after nor a request held for the
+// line's silence, whose light stays as it is.
+void Transactions::reportLate(const QByteArray &reply) {
+    Result result;
+    result.verdict = {Outcome::Late};
+    result.reply = reply;
+    result.request = m_exchange->request();
+    if (m_exchange->state() == Exchange::State::Ended)
+        m_display.raiseLamp(Lamp::Red);
+    m_display.exchangeEnded(result);
+}
+
 // The bytes that did arrive stay in the buffer: should the rest still come and the whole
 // check, it is decoded then.
 void Transactions::replyTimedOut() {
-    if (!awaitingReply())
+    if (!m_exchange || !m_exchange->inFlight())
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
     if (!arrived.isEmpty())
         m_display.showReceived(codec::dumpText(arrived));
+    if (arrived.isEmpty() && m_foreign) {
+        const auto [verdict, frame] = *std::exchange(m_foreign, std::nullopt);
+        endExchange(verdict, frame, true);
+        return;
+    }
     endExchange({arrived.isEmpty() ? Outcome::NoReply : Outcome::TooShort}, arrived, true);
 }
 
@@ -113,7 +181,8 @@ Result Transactions::resultOf(const Verdict &verdict, const QByteArray &reply) {
     result.request = m_exchange->request();
     result.wasWaiting = m_exchange->inFlight();
     m_exchange->end();
-    if (result.good())
+    m_holdTimer.stop();
+    if (result.good() && result.wasWaiting)
         decodeReply(result);
     return result;
 }

@@ -17,6 +17,9 @@ Transactions::Transactions(seriallink::LinkState &link, Display &display,
                      [this] { onLineEvent(); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::InputArrived, &m_timer,
                      [this] { onInputArrived(); });
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_holdTimer, &QTimer::timeout, &m_holdTimer, [this] { sendWhenQuiet(); });
 }
 
 Transactions::~Transactions() = default;
@@ -51,14 +54,54 @@ void Transactions::echo(const codec::Frame &frame) {
     m_display.showCommand(m_commandText);
 }
 
-// Hands the frame to the line; from here on replies are read against this exchange.
+std::chrono::microseconds Transactions::quietTime() const {
+    using std::chrono::microseconds;
+    constexpr int kCharacters = 4; // 3.5 required, and a margin for driver and adapter latency
+    constexpr microseconds kFastLineQuiet{2000};    // 1.75 ms required above 19200 baud
+    constexpr microseconds kFastLineCharacter{573}; // 11 bits at 19200 baud
+    const microseconds character = m_comm.characterTime();
+    if (character <= microseconds::zero())
+        return microseconds::zero();
+    return character < kFastLineCharacter ? kFastLineQuiet : kCharacters * character;
+}
+
+// From here on replies are read against this exchange. Its frame goes to the line once the
+// line has been quiet long enough after the last byte sent or heard, at once where it has.
 void Transactions::output(const Request &request) {
     // The one before lives on for one exchange more: its result may be what started this one.
     m_previous = std::exchange(m_exchange, std::make_unique<Exchange>(request, m_replyTime));
+    m_foreign.reset();
     QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
                      [this] { replyTimedOut(); });
+    const auto due = m_lineBusyUntil + quietTime();
+    if (std::chrono::steady_clock::now() < due) {
+        m_holdTimer.start(
+            std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
+        return;
+    }
+    send();
+}
+
+// The held request: bytes heard meanwhile put its time off again; what they left in the
+// buffer is no part of its reply.
+void Transactions::sendWhenQuiet() {
+    if (!m_exchange || m_exchange->state() != Exchange::State::Idle)
+        return;
+    const auto due = m_lineBusyUntil + quietTime();
+    if (std::chrono::steady_clock::now() < due) {
+        m_holdTimer.start(
+            std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
+        return;
+    }
+    m_comm.setInBufferCount(0);
+    send();
+}
+
+void Transactions::send() {
     m_exchange->beginSending();
-    m_comm.setOutput(codec::toBytes(request.frame));
+    const QByteArray bytes = codec::toBytes(m_exchange->request().frame);
+    m_comm.setOutput(bytes);
+    m_lineBusyUntil = std::chrono::steady_clock::now() + bytes.size() * m_comm.characterTime();
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())
         m_display.exchangeStarted(*m_exchange);

@@ -8,6 +8,7 @@
 #include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
 
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -43,8 +44,14 @@ public:
     // How long the next exchanges wait for their whole reply (kReplyTime unless set).
     void setReplyTime(std::chrono::milliseconds time) { m_replyTime = time; }
 
-    // True from the moment a frame goes out until its exchange ends, well or not.
-    bool awaitingReply() const { return m_exchange && m_exchange->inFlight(); }
+    // True from the moment a request is handed to the line (held for the line's silence, or
+    // out) until its exchange ends, well or not.
+    bool awaitingReply() const {
+        return m_exchange && m_exchange->state() != Exchange::State::Ended;
+    }
+    // The silence kept on the line before a request: about 4 character times, 2 ms above
+    // 19200 baud; none on a carrier with no character timing.
+    std::chrono::microseconds quietTime() const;
     // The exchange in flight, or the last one; null before the first request went out.
     const Exchange *exchange() const { return m_exchange.get(); }
     // Timer2: its ticks are for pollingTick().
@@ -56,12 +63,15 @@ public:
 
 private:
     void onLineEvent();
+    bool echoStillComing();
     bool validateQueryFields(const QueryFields &fields);
     bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
     void receiveReset();
     void echo(const codec::Frame &frame);
     void output(const Request &request);
+    void sendWhenQuiet();
+    void send();
     void transmit(const Request &request);
     std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
     void sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow);
@@ -71,6 +81,9 @@ private:
     void onInputArrived();
     void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);
+    void reportLate(const QByteArray &reply);
+    bool beganTooEarly() const;
+    void takeLate();
     void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
     Result resultOf(const Verdict &verdict, const QByteArray &reply);
     void concludeUnanswered();
@@ -81,8 +94,13 @@ private:
     Display &m_display;
     seriallink::SerialComponent &m_comm;
     PeriodicTimer m_timer;
+    QTimer m_holdTimer; // a request due before the line has been quiet long enough
+    // When the last byte sent or heard was on the line.
+    std::chrono::steady_clock::time_point m_lineBusyUntil{};
     std::unique_ptr<Exchange> m_exchange; // in flight, or the last one
     std::unique_ptr<Exchange> m_previous;
+    // The last frame heard while the exchange in flight waits that was not its reply.
+    std::optional<std::pair<Verdict, QByteArray>> m_foreign;
     std::chrono::milliseconds m_replyTime = kReplyTime;
     bool m_portLost = false; // the port closed because its device went away
     QString m_commandText;   // the echo of the request being built

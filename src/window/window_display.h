@@ -35,6 +35,7 @@ public:
     void showDataLength(const QString &text) override;
     void exchangeStarted(const transactions::Exchange &exchange) override;
     void exchangeEnded(const transactions::Result &result) override;
+    void foreignFrameHeard(const transactions::Verdict &verdict) override { showOutcome(verdict); }
     void tell(const QString &message) override { m_messages.show(message); }
     bool telling() const override { return m_messages.isShowing(); }
 

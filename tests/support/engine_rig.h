@@ -40,10 +40,11 @@ public:
     // What the last exchange ended with, as the light's tooltip tells it.
     QString outcome() const { return m_outcome; }
 
-    int exchangesStarted = 0;                  // requests that went out
-    std::vector<transactions::Result> results; // every result, in order
-    int portPosition = -1;                     // Combo1's chosen entry
-    int ratePosition = -1;                     // Combo2's
+    int exchangesStarted = 0;                   // requests that went out
+    std::vector<transactions::Result> results;  // every result, in order
+    std::vector<transactions::Verdict> foreign; // frames heard that were not the reply awaited
+    int portPosition = -1;                      // Combo1's chosen entry
+    int ratePosition = -1;                      // Combo2's
     QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
     transactions::QueryFields queryFields() const;
@@ -57,6 +58,10 @@ public:
     void showDataLength(const QString &text) override;
     void exchangeStarted(const transactions::Exchange &) override { ++exchangesStarted; }
     void exchangeEnded(const transactions::Result &result) override;
+    void foreignFrameHeard(const transactions::Verdict &verdict) override {
+        foreign.push_back(verdict);
+        m_outcome = transactions::outcomeText(verdict);
+    }
     void tell(const QString &message) override {
         messages.show(message, {}, window::MessageIcon::None);
     }

@@ -26,6 +26,8 @@ public:
     int CommEvent() const override { return m_event; }
     std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return failure; }
+    std::chrono::microseconds characterTime() const override { return character; }
+    bool hasWireTiming() const override { return wireTiming; }
 
     // Bytes arriving from the device; raises a receive event when the threshold is reached.
     void deliver(const QByteArray &bytes);
@@ -39,6 +41,9 @@ public:
     QStringList &failing() { return m_failing; }
     // Ports that another program holds: opening them fails.
     QSet<int> heldPorts;
+    // What characterTime() reports: none unless a test gives the line a rate's timing.
+    std::chrono::microseconds character{0};
+    bool wireTiming = false; // what hasWireTiming() reports
     // What failureDetail() reports.
     QString failure;
     // Ports that exist; empty means every port exists.
