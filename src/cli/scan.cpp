@@ -128,7 +128,6 @@ public:
                 report(station, lux(answer));
             else
                 lateReply(answer.result.reply); // an earlier station's, cut into this probe
-            betweenFrames();
         }
         const Exchange addressed =
             m_client.run([](transactions::Transactions &t) { t.addressRead(); });
@@ -172,15 +171,6 @@ private:
         if (reply && reply->first >= m_options.first && reply->first <= m_probedUpTo &&
             !m_foundHere.contains(reply->first))
             report(reply->first, QString::number(reply->second));
-    }
-
-    // Every listener takes a request that follows another frame by less than 3.5 characters
-    // for part of that frame: four characters (2 ms above 19200 baud) of quiet go before the
-    // next probe. The engine does not keep this silence before a request by itself yet; once
-    // it does, on every path, this pause is redundant and can go.
-    void betweenFrames() {
-        const double ms = m_baud > 19200 ? 2.0 : 4 * 11 * 1000.0 / m_baud;
-        m_quiet.wait(std::chrono::milliseconds(static_cast<long long>(std::ceil(ms))));
     }
 
     void report(int station, const QString &lux) {
