@@ -769,7 +769,8 @@ void TestCli::timeoutWaitsForASlowSensor() {
 }
 
 // The read-back after a write waits for the line's silence after the write's echo: the other
-// sensor on the line hears the echo and the read as two frames, not one bad one.
+// sensor on the line hears the echo and the read as two frames, not one bad one. So does the
+// write after the read of the value before (for the journal): three exchanges, six frames.
 void TestCli::setReadBackKeepsTheSilence() {
     SimProcess bus({"--line", "--baud", "9600", "--sensor", "1", "--sensor", "8", "--lux", "1234"});
     QVERIFY(bus.path().startsWith(u"/dev/"));
@@ -777,9 +778,9 @@ void TestCli::setReadBackKeepsTheSilence() {
     QCOMPARE(result.status, 0);
     const QString summary = bus.summary();
     QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
-    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 2, answered 2, bad 0")),
+    QVERIFY2(summary.contains(QStringLiteral("station 1: heard 3, answered 3, bad 0")),
              qPrintable(summary));
-    QVERIFY2(summary.contains(QStringLiteral("station 8: heard 4, answered 0, bad 0")),
+    QVERIFY2(summary.contains(QStringLiteral("station 8: heard 6, answered 0, bad 0")),
              qPrintable(summary));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/port_settings.h"
+#include "app/session_records.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
@@ -28,6 +29,7 @@ public:
     seriallink::LinkState &state() { return m_state; }
     app::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
+    SessionRecords &records() { return m_records; }
 
 private:
     seriallink::SerialComponent &m_comm;
@@ -36,6 +38,8 @@ private:
     std::unique_ptr<window::MessageBoxes> m_ownMessages;
     window::OperatorMessages &m_messages;
     window::WindowDisplay m_display{m_window, m_messages};
+    SessionRecords m_records;
+    RecordingDisplay m_recordingDisplay{m_display, m_records};
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
 };

@@ -27,9 +27,9 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
     case Command::Get:
         return getCommand(client, options, out);
     case Command::Set:
-        return setCommand(client, options, line.baud, out);
+        return setCommand(client, options, line, out);
     case Command::Address:
-        return addressCommand(client, options, out);
+        return addressCommand(client, options, line, out);
     case Command::Watch:
         return watchCommand(client, options, out);
     case Command::Scan:

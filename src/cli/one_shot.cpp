@@ -1,8 +1,11 @@
 #include "cli/one_shot.h"
 
+#include "cli/change_journal.h"
+#include "cli/line_choice.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
+#include "records/result_record.h"
 #include "transactions/conversions.h"
 #include "transactions/reply_decoding.h"
 
@@ -95,14 +98,27 @@ int getCommand(SensorClient &client, const Options &options, Output &out) {
     return out.finished(kDone);
 }
 
-int setCommand(SensorClient &client, const Options &options, int baud, Output &out) {
+int setCommand(SensorClient &client, const Options &options, const Line &line, Output &out) {
     const QString refusal = outOfRange(options);
     if (!refusal.isEmpty())
         return out.usage(refusal);
+    // The value before, for the journal: one more exchange. Where it cannot be read the
+    // write still goes, as asked; a value the engine refuses is not read for.
+    QString before;
+    if (!options.broadcast && transactions::parameterRegisterValue(options.row, options.value)) {
+        const Exchange read = readParameter(client, options);
+        if (read.portGone())
+            return out.failed(read);
+        if (read.good())
+            before = parameterValue(read, options.row);
+    }
     const auto write = [&](transactions::Transactions &t) {
         t.parameterWrite(options.row, {options.value, options.station});
     };
+    const QDateTime sent = QDateTime::currentDateTime();
     const Exchange written = options.broadcast ? client.send(write) : client.run(write);
+    if (!options.broadcast)
+        journalChange(written.result, sent, before, line);
     if (!written.good())
         return out.failed(written);
     // What was written, in the window's form of the value.
@@ -110,7 +126,18 @@ int setCommand(SensorClient &client, const Options &options, int baud, Output &o
     const QString writtenText = transactions::parameterText(options.row, *registerValue);
     const QString name = kParameterNames[options.row];
     if (options.broadcast) {
-        waitForTurnaround(baud);
+        journalEntry({sent,
+                      {},
+                      {},
+                      {},
+                      0,
+                      records::parameterName(options.row),
+                      {},
+                      writtenText,
+                      QStringLiteral("sent"),
+                      {}},
+                     line);
+        waitForTurnaround(line.baud);
         out.result(
             {{name, writtenText},
              {QStringLiteral("sent"), QStringLiteral("to every sensor, no reply expected")}});
@@ -130,13 +157,16 @@ int setCommand(SensorClient &client, const Options &options, int baud, Output &o
     return out.finished(kDone);
 }
 
-int addressCommand(SensorClient &client, const Options &options, Output &out) {
+int addressCommand(SensorClient &client, const Options &options, const Line &line, Output &out) {
+    const QDateTime sent = QDateTime::currentDateTime();
     const Exchange exchange = client.run([&](transactions::Transactions &t) {
         if (options.newAddress)
             t.addressChange({options.station, *options.newAddress});
         else
             t.addressRead();
     });
+    if (options.newAddress)
+        journalChange(exchange.result, sent, {}, line);
     if (!exchange.good())
         return out.failed(exchange);
     out.result({{QStringLiteral("address"), QString::number(exchange.result.address.value_or(0))}});

@@ -8,14 +8,15 @@ namespace cli {
 
 class Output;
 class SensorClient;
+struct Line;
 
 // The data query of a command: registers from 0 with function 3, as the window's defaults.
 transactions::QueryFields query(const QString &station, int length);
 
 int readCommand(SensorClient &client, const Options &options, Output &out);
 int getCommand(SensorClient &client, const Options &options, Output &out);
-// baud: the line's rate, which a broadcast waits by.
-int setCommand(SensorClient &client, const Options &options, int baud, Output &out);
-int addressCommand(SensorClient &client, const Options &options, Output &out);
+// line: the port the change is journalled with; its rate is what a broadcast waits by.
+int setCommand(SensorClient &client, const Options &options, const Line &line, Output &out);
+int addressCommand(SensorClient &client, const Options &options, const Line &line, Output &out);
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include "cli/change_journal.h"
 #include "cli/negative_values.h"
 #include "cli/output.h"
 #include "link/port_names.h"
@@ -27,7 +28,8 @@ const QString kDescription = QStringLiteral(
     "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
     "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
     "                        find sensors: baud, station, lux of each; a probe waits\n"
-    "                        100 ms for its reply (--timeout MS: longer)");
+    "                        100 ms for its reply (--timeout MS: longer)\n"
+    "  journal               every parameter write and address change, newest first");
 
 struct OptionRow {
     const char *name;
@@ -101,6 +103,11 @@ std::optional<int> readCommand(const QCommandLineParser &parser, const QStringLi
     if (command == u"ports") {
         out.data(seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
         return out.finished(kDone);
+    }
+    if (command == u"journal") {
+        if (words.size() != 1)
+            return out.usage(QStringLiteral("journal takes no argument"));
+        return journalCommand(out);
     }
     if (!kCommands.contains(command))
         return out.usage(QStringLiteral("unknown command '%1'").arg(command));

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/sensor_client.h"
+#include "records/result_record.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,44 +27,8 @@ QString systemReason() {
 }
 
 QString outcomeWord(const Exchange &exchange) {
-    using transactions::Outcome;
-    if (exchange.refused)
-        return QStringLiteral("refused");
-    const transactions::Verdict &verdict = exchange.result.verdict;
-    switch (verdict.outcome) {
-    case Outcome::Good:
-        return QStringLiteral("ok");
-    case Outcome::BadChecksum:
-        return QStringLiteral("checksum error");
-    case Outcome::OtherStation:
-        return QStringLiteral("other station %1").arg(verdict.detail);
-    case Outcome::OtherFunction:
-        return QStringLiteral("other function");
-    case Outcome::Exception:
-        return QStringLiteral("exception %1").arg(verdict.detail);
-    case Outcome::TooShort:
-        return QStringLiteral("short reply");
-    case Outcome::WrongLength:
-        return QStringLiteral("wrong length");
-    case Outcome::WrongByteCount:
-        return QStringLiteral("wrong byte count %1").arg(verdict.detail);
-    case Outcome::EchoMismatch:
-        return QStringLiteral("wrong echo");
-    case Outcome::OtherAddress:
-        return QStringLiteral("other address %1").arg(verdict.detail);
-    case Outcome::NoReply:
-    case Outcome::Unanswered:
-        return QStringLiteral("no reply");
-    case Outcome::PortNotOpen:
-        return QStringLiteral("port not open");
-    case Outcome::PortLost:
-        return QStringLiteral("port lost");
-    case Outcome::Late:
-        return QStringLiteral("late reply");
-    case Outcome::Unasked:
-        break;
-    }
-    return QStringLiteral("unasked");
+    return exchange.refused ? QStringLiteral("refused")
+                            : records::outcomeWord(exchange.result.verdict);
 }
 
 QString csvRow(const QString &time, const QString &lux, const QString &outcome) {

@@ -1,0 +1,234 @@
+#include "app/session_records.h"
+
+#include "link/port_names.h"
+#include "link/serial_component.h"
+#include "records/journal.h"
+#include "records/result_record.h"
+#include "transactions/exchange.h"
+#include "transactions/reply_decoding.h"
+#include "window/control_names.h"
+#include "window/journal_window.h"
+#include "window/main_window.h"
+#include "window/operator_messages.h"
+#include "window/trend_window.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+namespace app {
+
+namespace {
+
+const QString kProgram = QStringLiteral("rx4418k-tool");
+const QString kStartLogText = QStringLiteral("记录数据…");
+const QString kStopLogText = QStringLiteral("停止记录");
+const QString kValueBoxTip = QStringLiteral("右键单击：趋势图、记录数据、修改记录");
+constexpr int kGap = 8;                  // between the window and its companion, in pixels
+constexpr int kNarrowestCompanion = 480; // narrower than this, the chart says too little
+
+QString askForLogFile(QWidget *parent, const QString &suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("记录数据"), suggested,
+                                        QStringLiteral("CSV (*.csv)"));
+}
+
+} // namespace
+
+SessionRecords::SessionRecords(window::MainWindow &w, window::OperatorMessages &messages,
+                               seriallink::SerialComponent &comm, const QString &settingsPath)
+    : m_window(w), m_messages(messages), m_comm(comm),
+      m_journalPath(records::journalPath(settingsPath)), m_caption(w.windowTitle()),
+      m_chooseFile([&w](const QString &suggested) { return askForLogFile(&w, suggested); }) {
+    createActions();
+    offerInContextMenus();
+    connect(&m_log, &records::DataLog::failed, this, &SessionRecords::onLogFailed);
+}
+
+SessionRecords::~SessionRecords() {
+    m_log.stop();
+}
+
+// The actions live on the main window, so their shortcuts work wherever its focus is.
+void SessionRecords::createActions() {
+    const auto action = [this](const QString &text, const QKeySequence &keys, auto handler) {
+        auto *a = new QAction(text, &m_window);
+        a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, handler);
+        m_window.addAction(a);
+        return a;
+    };
+    m_trendAction = action(QStringLiteral("趋势图"), QKeySequence(Qt::CTRL | Qt::Key_T),
+                           &SessionRecords::showTrend);
+    m_logAction =
+        action(kStartLogText, QKeySequence(Qt::CTRL | Qt::Key_L), &SessionRecords::toggleLog);
+    m_journalAction = action(QStringLiteral("修改记录"), QKeySequence(Qt::CTRL | Qt::Key_J),
+                             &SessionRecords::showJournal);
+}
+
+// A right-click on the value box or on the light; the box keeps its own editing entries below.
+void SessionRecords::offerInContextMenus() {
+    auto *valueBox = m_window.control<QLineEdit>(window::names::valueBox(0));
+    valueBox->setToolTip(kValueBoxTip);
+    for (QWidget *w : {static_cast<QWidget *>(valueBox), m_window.control(window::names::kRedLamp),
+                       m_window.control(window::names::kYellowLamp),
+                       m_window.control(window::names::kGreenLamp)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &at) { popUpMenu(w, at); });
+    }
+}
+
+void SessionRecords::popUpMenu(QWidget *under, const QPoint &at) {
+    auto *edit = qobject_cast<QLineEdit *>(under);
+    QMenu *menu = edit ? edit->createStandardContextMenu() : new QMenu(under);
+    QAction *first = menu->actions().value(0);
+    menu->insertActions(first, {m_trendAction, m_logAction, m_journalAction});
+    if (first)
+        menu->insertSeparator(first);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("recordsMenu"));
+    menu->popup(under->mapToGlobal(at));
+}
+
+void SessionRecords::exchangeStarted() {
+    m_sentAt = QDateTime::currentDateTime();
+}
+
+// Bytes after their exchange had ended, and a request that sent nothing, are no exchange.
+void SessionRecords::exchangeEnded(const transactions::Result &result) {
+    if (!records::endsAnExchange(result))
+        return;
+    const QDateTime sent = m_sentAt.isValid() ? m_sentAt : QDateTime::currentDateTime();
+    m_sentAt = {};
+    const records::ExchangeRecord record = records::exchangeRecord(result, sent);
+    if (m_trend)
+        m_trend->addExchange(record);
+    m_log.append(record);
+    rememberRead(result);
+    journal(result, sent);
+}
+
+void SessionRecords::rememberRead(const transactions::Result &result) {
+    const transactions::Request &request = result.request;
+    if (!result.good() || request.kind != transactions::RequestKind::ParameterRead ||
+        result.registers.empty())
+        return;
+    m_lastRead[{request.station, request.parameterRow}] =
+        transactions::parameterText(request.parameterRow, result.registers.front());
+}
+
+// A write's value before is what its box last read from that sensor, if it read one; after a
+// write the sensor confirmed, the value sent is what it holds.
+void SessionRecords::journal(const transactions::Result &result, const QDateTime &sent) {
+    const transactions::Request &request = result.request;
+    const std::pair<int, int> key{request.station, request.parameterRow};
+    auto entry = records::changeEntry(result, sent, m_lastRead.value(key));
+    if (!entry)
+        return;
+    const std::int16_t port = m_comm.CommPort().value_or(0);
+    entry->program = kProgram;
+    entry->port = seriallink::portName(port);
+    entry->device = seriallink::portDevice(port);
+    if (result.good() && request.kind == transactions::RequestKind::ParameterWrite)
+        m_lastRead[key] = entry->sent;
+    QString error;
+    if (!records::appendToJournal(m_journalPath, *entry, &error))
+        tellLater(QStringLiteral("修改记录未能写入 %1：%2").arg(m_journalPath, error));
+    if (m_journal && m_journal->isVisible())
+        m_journal->reload();
+}
+
+// After the exchange's own handling has run to its end, not inside it.
+void SessionRecords::tellLater(const QString &message) {
+    QTimer::singleShot(0, this, [this, message] { m_messages.show(message); });
+}
+
+void SessionRecords::showTrend() {
+    if (!m_trend) {
+        m_trend = std::make_unique<window::TrendWindow>(&m_window);
+        m_trend->setObjectName(QStringLiteral("trend"));
+        placeBesideTheWindow(*m_trend);
+    }
+    m_trend->show();
+    m_trend->raise();
+    m_trend->activateWindow();
+}
+
+// To the right of the window where the screen has room, else to the left; narrower where the
+// room on either side is less than its width, as long as the chart still says something.
+void SessionRecords::placeBesideTheWindow(QWidget &companion) {
+    const QScreen *screen =
+        m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect main = m_window.frameGeometry();
+    const int right = room.right() - main.right() - kGap;
+    const int left = main.left() - room.left() - kGap;
+    const int width = std::min(companion.width(), std::max(right, left));
+    if (width < kNarrowestCompanion)
+        return;
+    companion.resize(width, companion.height());
+    const int x = right >= left ? main.right() + kGap : main.left() - kGap - width;
+    companion.move(x, main.top());
+}
+
+void SessionRecords::toggleLog() {
+    if (m_log.isLogging()) {
+        stopLog();
+        return;
+    }
+    const QString path = m_chooseFile(records::defaultLogPath(QDateTime::currentDateTime()));
+    if (!path.isEmpty())
+        startLog(path);
+}
+
+bool SessionRecords::startLog(const QString &path) {
+    QString error;
+    if (!m_log.start(path, &error)) {
+        m_messages.show(QStringLiteral("无法记录到 %1：%2").arg(path, error));
+        return false;
+    }
+    showLogging();
+    return true;
+}
+
+void SessionRecords::stopLog() {
+    m_log.stop();
+    showLogging();
+}
+
+void SessionRecords::onLogFailed(const QString &reason) {
+    const QString path = m_log.path();
+    m_log.stop();
+    showLogging();
+    tellLater(QStringLiteral("数据记录已停止，%1 无法写入：%2").arg(path, reason));
+}
+
+// The title says a log is being written, and to which file.
+void SessionRecords::showLogging() {
+    const bool logging = m_log.isLogging();
+    m_logAction->setText(logging ? kStopLogText : kStartLogText);
+    m_window.setWindowTitle(logging ? m_caption + QStringLiteral(" — 记录中 ") +
+                                          QFileInfo(m_log.path()).fileName()
+                                    : m_caption);
+}
+
+void SessionRecords::showJournal() {
+    if (!m_journal) {
+        m_journal = std::make_unique<window::JournalWindow>(m_journalPath, &m_window);
+        m_journal->setObjectName(QStringLiteral("journalWindow"));
+    } else {
+        m_journal->reload();
+    }
+    m_journal->show();
+    m_journal->raise();
+    m_journal->activateWindow();
+}
+
+} // namespace app

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "records/data_log.h"
+#include "transactions/display.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace seriallink {
+class SerialComponent;
+}
+namespace window {
+class JournalWindow;
+class MainWindow;
+class OperatorMessages;
+class TrendWindow;
+} // namespace window
+
+namespace app {
+
+// What the window keeps of its exchanges: the trend beside it, the data log and the change
+// journal, reached from a context menu on the lux value box and on the status light and by
+// their shortcuts, without a control of the window moving. Every exchange comes here when it
+// ends, whatever started it (a click, a polling tick).
+class SessionRecords final : public QObject {
+    Q_OBJECT
+public:
+    // Asks the operator where to log, with a suggested path; empty when the operator cancels.
+    using FileChooser = std::function<QString(const QString &suggested)>;
+
+    SessionRecords(window::MainWindow &window, window::OperatorMessages &messages,
+                   seriallink::SerialComponent &comm, const QString &settingsPath);
+    ~SessionRecords() override;
+
+    void exchangeStarted();
+    void exchangeEnded(const transactions::Result &result);
+
+    // "趋势图": opens the trend beside the window; from then on it keeps every exchange.
+    void showTrend();
+    // "记录数据…" asks for a file and starts the log; "停止记录" stops it.
+    void toggleLog();
+    // Starts the log at path; a file that cannot be written is refused with the reason.
+    bool startLog(const QString &path);
+    void stopLog();
+    // "修改记录": the journal, newest first.
+    void showJournal();
+
+    QAction *trendAction() const { return m_trendAction; }
+    QAction *logAction() const { return m_logAction; }
+    QAction *journalAction() const { return m_journalAction; }
+    window::TrendWindow *trendWindow() const { return m_trend.get(); }
+    window::JournalWindow *journalWindow() const { return m_journal.get(); }
+    const records::DataLog &dataLog() const { return m_log; }
+    const QString &journalPath() const { return m_journalPath; }
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+private:
+    void createActions();
+    void offerInContextMenus();
+    void popUpMenu(QWidget *under, const QPoint &at);
+    void placeBesideTheWindow(QWidget &companion);
+    void showLogging();
+    void onLogFailed(const QString &reason);
+    void rememberRead(const transactions::Result &result);
+    void journal(const transactions::Result &result, const QDateTime &sent);
+    void tellLater(const QString &message);
+
+    window::MainWindow &m_window;
+    window::OperatorMessages &m_messages;
+    seriallink::SerialComponent &m_comm;
+    QString m_journalPath;
+    QString m_caption; // the window's title when nothing is logged
+    records::DataLog m_log;
+    std::unique_ptr<window::TrendWindow> m_trend;     // once opened
+    std::unique_ptr<window::JournalWindow> m_journal; // once opened
+    QAction *m_trendAction = nullptr;
+    QAction *m_logAction = nullptr;
+    QAction *m_journalAction = nullptr;
+    FileChooser m_chooseFile;
+    QDateTime m_sentAt; // when the exchange in flight went out
+    // The value each parameter box last read, by station and row: a write's value before.
+    QMap<std::pair<int, int>, QString> m_lastRead;
+};
+
+// The engine's reports for the window, each one passed on as it is; the end of every exchange
+// goes to the records too.
+class RecordingDisplay final : public transactions::Display {
+public:
+    RecordingDisplay(transactions::Display &shown, SessionRecords &records)
+        : m_shown(shown), m_records(records) {}
+
+    void showReceived(const QString &text) override { m_shown.showReceived(text); }
+    void showCommand(const QString &text) override { m_shown.showCommand(text); }
+    void raiseLamp(transactions::Lamp lamp) override { m_shown.raiseLamp(lamp); }
+    void showLineEventCount(std::int32_t count) override { m_shown.showLineEventCount(count); }
+    void showPollCount(long long count) override { m_shown.showPollCount(count); }
+    void showDataLength(const QString &text) override { m_shown.showDataLength(text); }
+    void exchangeStarted(const transactions::Exchange &exchange) override {
+        m_records.exchangeStarted();
+        m_shown.exchangeStarted(exchange);
+    }
+    void exchangeEnded(const transactions::Result &result) override {
+        m_shown.exchangeEnded(result);
+        m_records.exchangeEnded(result);
+    }
+    void foreignFrameHeard(const transactions::Verdict &verdict) override {
+        m_shown.foreignFrameHeard(verdict);
+    }
+    void tell(const QString &message) override { m_shown.tell(message); }
+    bool telling() const override { return m_shown.telling(); }
+
+private:
+    transactions::Display &m_shown;
+    SessionRecords &m_records;
+};
+
+} // namespace app
