@@ -1,0 +1,278 @@
+#include "app/session_records.h"
+#include "codec/frame.h"
+#include "harness.h"
+#include "pty_responder.h"
+#include "records/csv.h"
+#include "records/trend.h"
+#include "sim_process.h"
+#include "window/control_table.h"
+#include "window/journal_window.h"
+#include "window/trend_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::DeviceTool;
+using testsupport::PtyPair;
+using testsupport::PtyResponder;
+using testsupport::SimProcess;
+
+namespace {
+
+// How the pty's device answers the next request.
+enum class Answer { Good, BadChecksum, None };
+
+// A one-register reply of 1234 lux from station 1, or one whose checksum does not check.
+QByteArray answerFor(Answer answer) {
+    QByteArray reply = codec::withChecksum(QByteArray::fromHex("01030204D2"));
+    if (answer == Answer::BadChecksum)
+        reply[reply.size() - 1] = char(reply.back() ^ 0x5A);
+    return answer == Answer::None ? QByteArray() : reply;
+}
+
+std::vector<QStringList> logRows(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return records::parseCsv(QString::fromUtf8(file.readAll()));
+}
+
+// The menu a right-click on the widget pops up; null when none came.
+QMenu *rightClick(QWidget *widget) {
+    const QPoint at(3, 3);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+QStringList actionTexts(const QMenu *menu) {
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+} // namespace
+
+// The trend, the data log and the journal as the window reaches them: its context menus and
+// shortcuts, and what every exchange leaves in them, over a pseudo-terminal.
+class TestWindowRecords : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void menusOfferTheRecords_data();
+    void menusOfferTheRecords();
+    void shortcutsReachTheRecords_data();
+    void shortcutsReachTheRecords();
+    void logTakesEveryExchange();
+    void unwritableLogIsRefusedBeforeItStarts();
+    void trendTakesThePollsFromWhenItOpens();
+
+private:
+    // The effect of one of the three actions: "trend" open, the log's file "asked", or the
+    // "journal" open.
+    QString effectSeen();
+    app::SessionRecords &records() { return tool->h.session.records(); }
+
+    QTemporaryDir m_scratch;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<PtyResponder> m_device;
+    Answer m_answer = Answer::Good;
+    std::unique_ptr<DeviceTool> tool;
+    int m_asked = 0; // how often the log asked for its file
+    QString m_logFile;
+};
+
+void TestWindowRecords::init() {
+    m_pty = std::make_unique<PtyPair>();
+    m_answer = Answer::Good;
+    m_device = std::make_unique<PtyResponder>(
+        *m_pty, [this](const QByteArray &) { return answerFor(m_answer); });
+    tool = std::make_unique<DeviceTool>(m_pty->slavePath());
+    m_asked = 0;
+    m_logFile = m_scratch.filePath(QStringLiteral("lux-20261231-1402.csv"));
+    QFile::remove(m_logFile);
+    records().setFileChooser([this](const QString &suggested) {
+        ++m_asked;
+        // Named with the minute it starts, in the documents folder.
+        return QFileInfo(suggested).fileName().startsWith(u"lux-") ? m_logFile : QString();
+    });
+}
+
+void TestWindowRecords::cleanup() {
+    tool.reset();
+    m_device.reset();
+    m_pty.reset();
+}
+
+QString TestWindowRecords::effectSeen() {
+    QStringList seen;
+    if (records().trendWindow() && records().trendWindow()->isVisible())
+        seen << QStringLiteral("trend");
+    if (m_asked > 0)
+        seen << QStringLiteral("asked");
+    if (records().journalWindow() && records().journalWindow()->isVisible())
+        seen << QStringLiteral("journal");
+    return seen.join(u' ');
+}
+
+// The value box and each lamp of the light offer the three; the box keeps its own editing
+// entries (copy, select all) below them.
+void TestWindowRecords::menusOfferTheRecords_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("effect");
+    for (const char *control : {"txtValue(0)", "imgNotConnected", "ImgYellow", "imgConnected"}) {
+        QTest::addRow("%s trend", control) << control << "趋势图"
+                                           << "trend";
+        QTest::addRow("%s log", control) << control << "记录数据…"
+                                         << "asked";
+        QTest::addRow("%s journal", control) << control << "修改记录"
+                                             << "journal";
+    }
+}
+
+void TestWindowRecords::menusOfferTheRecords() {
+    QFETCH(QString, control);
+    QFETCH(QString, action);
+    QFETCH(QString, effect);
+    QWidget *widget = tool->h.window().control(control);
+    QMenu *menu = rightClick(widget);
+    QVERIFY(menu);
+    const QStringList texts = actionTexts(menu);
+    QCOMPARE(texts.mid(0, 3), (QStringList{"趋势图", "记录数据…", "修改记录"}));
+    if (control == u"txtValue(0)") {
+        QVERIFY2(texts.size() > 4, qPrintable(texts.join(u',')));
+        QVERIFY(widget->toolTip().contains(QStringLiteral("右键")));
+    }
+    menu->actions().at(int(texts.indexOf(action)))->trigger();
+    menu->close();
+    QCOMPARE(effectSeen(), effect);
+}
+
+// From whichever control has the focus.
+void TestWindowRecords::shortcutsReachTheRecords_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+T in the station field") << int(Qt::Key_T) << "txtStationID"
+                                                 << "trend";
+    QTest::newRow("Ctrl+L in the value box") << int(Qt::Key_L) << "txtValue(0)"
+                                             << "asked";
+    QTest::newRow("Ctrl+J on a button") << int(Qt::Key_J) << "comDoOnce"
+                                        << "journal";
+    QTest::newRow("Ctrl+T in the receive box") << int(Qt::Key_T) << "txtState"
+                                               << "trend";
+}
+
+void TestWindowRecords::shortcutsReachTheRecords() {
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QFETCH(QString, effect);
+    window::MainWindow &w = tool->h.window();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget *target = w.control(focus);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    const QString textBefore = testsupport::shownText(target);
+    QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(effectSeen(), effect);
+    QCOMPARE(testsupport::shownText(target), textBefore); // the key went to no control
+}
+
+// Every exchange is a row, good or not, each in the log's columns; the title names the file
+// while the log is written.
+void TestWindowRecords::logTakesEveryExchange() {
+    window::MainWindow &w = tool->h.window();
+    const QString caption = w.windowTitle();
+    records().logAction()->trigger();
+    QVERIFY(records().dataLog().isLogging());
+    QCOMPARE(w.windowTitle(), caption + QStringLiteral(" — 记录中 lux-20261231-1402.csv"));
+    QCOMPARE(records().logAction()->text(), QStringLiteral("停止记录"));
+    for (Answer answer : {Answer::Good, Answer::BadChecksum, Answer::None, Answer::Good}) {
+        m_answer = answer;
+        const int before = m_device->requests();
+        tool->h.click(QStringLiteral("comDoOnce"));
+        QTRY_COMPARE(m_device->requests(), before + 1);
+        QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
+    }
+    // A read of a parameter is an exchange too; it carries no lux.
+    m_answer = Answer::Good;
+    tool->h.click(QStringLiteral("cmdREAD(1)"));
+    QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
+    records().logAction()->trigger();
+    QVERIFY(!records().dataLog().isLogging());
+    QCOMPARE(w.windowTitle(), caption);
+
+    const std::vector<QStringList> rows = logRows(m_logFile);
+    QCOMPARE(rows.size(), std::size_t(6));
+    QCOMPARE(rows[0], (QStringList{"time", "lux", "outcome", "station", "reason"}));
+    const QStringList lux = {"1234", "", "", "1234", ""};
+    const QStringList outcomes = {"ok", "checksum error", "no reply", "ok", "ok"};
+    QDateTime previous;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows[i];
+        QCOMPARE(row.size(), 5);
+        const QDateTime time = records::parseRecordTime(row[0]);
+        QVERIFY2(time.isValid() && time >= previous, qPrintable(row[0]));
+        previous = time;
+        QCOMPARE(row[1], lux[qsizetype(i - 1)]);
+        QCOMPARE(row[2], outcomes[qsizetype(i - 1)]);
+        QCOMPARE(row[3], QStringLiteral("1"));
+        QCOMPARE(row[4].isEmpty(), row[2] == u"ok");
+    }
+    QVERIFY(rows[3][4].contains(QStringLiteral("无回复")));
+}
+
+void TestWindowRecords::unwritableLogIsRefusedBeforeItStarts() {
+    QVERIFY(QDir(m_scratch.path()).mkpath(QStringLiteral("lux-20261231-1402.csv")));
+    window::MainWindow &w = tool->h.window();
+    const QString caption = w.windowTitle();
+    records().logAction()->trigger();
+    QVERIFY(!records().dataLog().isLogging());
+    QCOMPARE(w.windowTitle(), caption);
+    QCOMPARE(tool->h.messages.texts().size(), 1);
+    QVERIFY2(tool->h.messages.texts()[0].startsWith(QStringLiteral("无法记录到 ") + m_logFile),
+             qPrintable(tool->h.messages.texts()[0]));
+    QVERIFY(tool->h.messages.texts()[0].endsWith(QStringLiteral("是文件夹")));
+    QCOMPARE(records().logAction()->text(), QStringLiteral("记录数据…"));
+    QVERIFY(QDir(m_scratch.path()).rmdir(QStringLiteral("lux-20261231-1402.csv")));
+}
+
+// Polling feeds the trend from the moment it opens: a good reply is a point, a failed one a
+// gap, and the value the box keeps in grey after a failure is no new point.
+void TestWindowRecords::trendTakesThePollsFromWhenItOpens() {
+    tool->h.click(QStringLiteral("comDoOnce"));
+    QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
+    records().trendAction()->trigger();
+    window::TrendWindow *trend = records().trendWindow();
+    QVERIFY(trend && trend->isVisible());
+    QVERIFY(trend->trend().isEmpty()); // the query before it opened is not in it
+    tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool->h.click(QStringLiteral("cmdOneM"));
+    const auto stats = [trend] { return trend->trend().statistics(0, trend->trend().lastTime()); };
+    QTRY_VERIFY(stats().values >= 3);
+    m_answer = Answer::None;
+    QTRY_VERIFY(stats().failures >= 2);
+    m_answer = Answer::Good;
+    QTRY_VERIFY(trend->trend().buckets().back().values == 1);
+    tool->h.click(QStringLiteral("cmdStopOnce"));
+    QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
+    const records::TrendStatistics seen = stats();
+    QCOMPARE(seen.low, 1234);
+    QCOMPARE(seen.high, 1234);
+    // Polls and points agree: every poll sent (the counter starts at 1) ended as one value or
+    // one failure.
+    QCOMPARE(seen.values + seen.failures, int(tool->h.session.transactions().pollCount()) - 1);
+}
+
+QTEST_MAIN(TestWindowRecords)
+#include "tst_window_records.moc"
