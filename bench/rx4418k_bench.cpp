@@ -189,10 +189,13 @@ struct PollingRun {
 
 // Memory and CPU are taken after two seconds of polling, once fonts and first layouts are
 // in: what grows after that would grow without end. The sensor logs to a file: read into this
-// process, its log would grow by two lines a poll and count as the tool's memory.
-PollingRun pollFor(int seconds) {
+// process, its log would grow by two lines a poll and count as the tool's memory. With
+// trendOpen the trend is open beside the window, drawing every poll.
+PollingRun pollFor(int seconds, bool trendOpen = false) {
     SimProcess sensor({"--log"}, true);
     Tool tool(sensor.path());
+    if (trendOpen)
+        tool.h.session.records().showTrend();
     QEventLoop loop;
     const auto runFor = [&loop](std::chrono::milliseconds duration) {
         QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
@@ -365,6 +368,7 @@ struct Figures {
     int pollSeconds = 60;
     Spread ours, reference;
     PollingRun polling;
+    PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
     double scan = -1;
     StartUp startUp;
@@ -381,6 +385,7 @@ Figures measure(int pollSeconds) {
     f.ours = spreadOf(ourRoundTrips(ourSensor.path()));
     f.reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
     f.polling = pollFor(pollSeconds);
+    f.pollingWithTrend = pollFor(std::min(pollSeconds, 30), true);
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
     f.scan = scanSeconds();
     f.startUp = startUps();
@@ -409,6 +414,12 @@ void printMeasures(const Figures &f) {
             ? QStringLiteral("%1 (mbpoll)").arg(f.reference50.cpuPerPollMs, 0, 'f', 3)
             : QStringLiteral("n/a"),
         "ms");
+    row(qPrintable(QStringLiteral("polling: CPU per poll, trend open (%1 s) / closed")
+                       .arg(std::min(f.pollSeconds, 30))),
+        QStringLiteral("%1 / %2")
+            .arg(f.pollingWithTrend.cpuPerPollMs, 0, 'f', 3)
+            .arg(f.polling.cpuPerPollMs, 0, 'f', 3),
+        "", "ms");
     row("polling: memory at 2 s / half / end",
         QStringLiteral("%1 / %2 / %3")
             .arg(f.polling.rssStart)
@@ -485,7 +496,7 @@ void printGoals(const Figures &f) {
          "<= 30 s", f.scan >= 0 && f.scan <= 30);
 }
 
-// One part alone, for a profiler: "round-trips" or "polling".
+// One part alone, for a profiler: "round-trips", "polling" or "polling-trend" (the trend open).
 int runOnly(const QByteArray &part, int pollSeconds) {
     if (part == "round-trips") {
         SimProcess sensor({"--lux", "1234"});
@@ -493,7 +504,7 @@ int runOnly(const QByteArray &part, int pollSeconds) {
         std::printf("round trip: %s us\n", qPrintable(triple(s)));
         return s.count ? 0 : 1;
     }
-    const PollingRun run = pollFor(pollSeconds);
+    const PollingRun run = pollFor(pollSeconds, part == "polling-trend");
     std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
     return run.polls ? 0 : 1;
 }
@@ -512,7 +523,7 @@ int main(int argc, char *argv[]) {
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
     }
-    if (only == "round-trips" || only == "polling")
+    if (only == "round-trips" || only == "polling" || only == "polling-trend")
         return runOnly(only, pollSeconds);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);
