@@ -159,8 +159,9 @@ void SessionRecords::showTrend() {
     m_trend->activateWindow();
 }
 
-// To the right of the window where the screen has room, else to the left; narrower where the
-// room on either side is less than its width, as long as the chart still says something.
+// To the right of the window where the screen has room, else to the left, as tall as the
+// window; narrower where the room on either side is less than its width, as long as the chart
+// still says something.
 void SessionRecords::placeBesideTheWindow(QWidget &companion) {
     const QScreen *screen =
         m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
@@ -173,7 +174,7 @@ void SessionRecords::placeBesideTheWindow(QWidget &companion) {
     const int width = std::min(companion.width(), std::max(right, left));
     if (width < kNarrowestCompanion)
         return;
-    companion.resize(width, companion.height());
+    companion.resize(width, m_window.height());
     const int x = right >= left ? main.right() + kGap : main.left() - kGap - width;
     companion.move(x, main.top());
 }
