@@ -33,6 +33,7 @@ private Q_SLOTS:
     void windowJournalShowsNewestFirst();
     void unwritableJournalLeavesTheWriteGood();
     void cliSetAndAddressChange();
+    void cliBroadcastIsSentNotConfirmed();
     void cliPrintsTheJournalNewestFirst();
     void cliUnwritableJournalKeepsTheStatus();
 
@@ -211,6 +212,20 @@ void TestChangeJournal::cliSetAndAddressChange() {
     QCOMPARE(fields(rows[0]),
              (QStringList{"rx4418k", sensor->path(), "1", "offset", "", "650", "no reply"}));
     QVERIFY(rows[0].reason.contains(QStringLiteral("无回复")));
+}
+
+// No sensor answers a write to station 0: its row says it was sent, with no value before.
+void TestChangeJournal::cliBroadcastIsSentNotConfirmed() {
+    tool.reset();
+    QCOMPARE(cli({"--port", sensor->path(), "--broadcast", "set", "scale", "1.2"}).status, 0);
+    const std::vector<JournalEntry> rows = cliJournal();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE((QStringList{QString::number(rows[0].station), rows[0].what, rows[0].before,
+                          rows[0].sent, rows[0].outcome}),
+             (QStringList{"0", "scale", "", "1.2000", "sent"}));
+    // The sensor carried it out.
+    const QString held = cli({"--port", sensor->path(), "get", "scale"}).out;
+    QCOMPARE(held, QStringLiteral("1.2000\n"));
 }
 
 void TestChangeJournal::cliPrintsTheJournalNewestFirst() {

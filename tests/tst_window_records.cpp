@@ -150,7 +150,9 @@ void TestWindowRecords::menusOfferTheRecords() {
     QCOMPARE(texts.mid(0, 3), (QStringList{"趋势图", "记录数据…", "修改记录"}));
     if (control == u"txtValue(0)") {
         QVERIFY2(texts.size() > 4, qPrintable(texts.join(u',')));
-        QVERIFY(widget->toolTip().contains(QStringLiteral("右键")));
+        QVERIFY(widget->toolTip().startsWith(QStringLiteral("右键")));
+        for (const char *keys : {"Ctrl+T", "Ctrl+L", "Ctrl+J"})
+            QVERIFY(widget->toolTip().contains(QLatin1String(keys)));
     }
     menu->actions().at(int(texts.indexOf(action)))->trigger();
     menu->close();

@@ -28,7 +28,8 @@ namespace {
 const QString kProgram = QStringLiteral("rx4418k-tool");
 const QString kStartLogText = QStringLiteral("记录数据…");
 const QString kStopLogText = QStringLiteral("停止记录");
-const QString kValueBoxTip = QStringLiteral("右键单击：趋势图、记录数据、修改记录");
+const QString kValueBoxTip =
+    QStringLiteral("右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)");
 constexpr int kGap = 8;                  // between the window and its companion, in pixels
 constexpr int kNarrowestCompanion = 480; // narrower than this, the chart says too little
 

@@ -126,17 +126,12 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
     const QString writtenText = transactions::parameterText(options.row, *registerValue);
     const QString name = kParameterNames[options.row];
     if (options.broadcast) {
-        journalEntry({sent,
-                      {},
-                      {},
-                      {},
-                      0,
-                      records::parameterName(options.row),
-                      {},
-                      writtenText,
-                      QStringLiteral("sent"),
-                      {}},
-                     line);
+        records::JournalEntry change;
+        change.time = sent;
+        change.what = records::parameterName(options.row);
+        change.sent = writtenText;
+        change.outcome = QStringLiteral("sent"); // carried out by every sensor, answered by none
+        journalEntry(change, line);
         waitForTurnaround(line.baud);
         out.result(
             {{name, writtenText},
