@@ -36,6 +36,8 @@ private Q_SLOTS:
     void cliBroadcastIsSentNotConfirmed();
     void cliPrintsTheJournalNewestFirst();
     void cliUnwritableJournalKeepsTheStatus();
+    void cliJournalThatCannotBePrinted_data();
+    void cliJournalThatCannotBePrinted();
 
 private:
     std::vector<JournalEntry> windowJournal() {
@@ -262,6 +264,41 @@ void TestChangeJournal::cliUnwritableJournalKeepsTheStatus() {
     QVERIFY2(set.err.startsWith(QStringLiteral("rx4418k: not recorded in the journal ")),
              qPrintable(set.err));
     QCOMPARE(set.err.count(u'\n'), 1);
+}
+
+// Whatever stands in the journal's place, it opens no port and says what is wrong in one line.
+void TestChangeJournal::cliJournalThatCannotBePrinted_data() {
+    QTest::addColumn<QString>("inItsPlace");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing written yet") << "" << QStringList{"journal"} << 0 << "";
+    QTest::newRow("a folder") << "folder" << QStringList{"journal"} << 2 << "rx4418k: cannot read ";
+    QTest::newRow("a folder, JSON")
+        << "folder" << QStringList{"--json", "journal"} << 2 << "rx4418k: cannot read ";
+    QTest::newRow("an argument") << "" << QStringList{"journal", "all"} << 2
+                                 << "rx4418k: journal takes no argument";
+}
+
+void TestChangeJournal::cliJournalThatCannotBePrinted() {
+    QFETCH(QString, inItsPlace);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    tool.reset();
+    const QString journal = m_cliFolder.filePath(QStringLiteral("changes.csv"));
+    if (inItsPlace == u"folder")
+        QVERIFY(QDir().mkpath(journal));
+    const Run printed = cli(arguments);
+    if (inItsPlace == u"folder")
+        QVERIFY(QDir().rmdir(journal));
+    QCOMPARE(printed.status, status);
+    QCOMPARE(printed.err.section(u'\n', 0, 0).left(error.size()), error);
+    QCOMPARE(printed.err.count(u'\n'), error.isEmpty() ? 0 : 1);
+    if (arguments.contains(u"--json"))
+        QVERIFY(printed.out.startsWith(QStringLiteral("{\"error\":")));
+    else
+        QCOMPARE(printed.out, QString());
 }
 
 QTEST_MAIN(TestChangeJournal)
