@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
 #include <QTranslator>
+#include <utility>
 
 namespace language {
 
@@ -70,14 +72,22 @@ QString refusal(const QString &value) {
         .arg(value, codes.join(QStringLiteral(", ")));
 }
 
+// The translators of the language installed last, replaced by the next install().
 void install(const QString &code) {
-    auto *application = QCoreApplication::instance();
+    static QList<QTranslator *> installed;
+    for (QTranslator *translator : std::as_const(installed)) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    installed.clear();
     for (const QString &kind : kKinds) {
-        auto *translator = new QTranslator(application);
-        if (translator->load(QStringLiteral("%1/%2_%3.qm").arg(kTranslations, kind, code)))
+        auto *translator = new QTranslator;
+        if (translator->load(QStringLiteral("%1/%2_%3.qm").arg(kTranslations, kind, code))) {
             QCoreApplication::installTranslator(translator);
-        else
+            installed << translator;
+        } else {
             delete translator;
+        }
     }
 }
 

@@ -28,8 +28,9 @@ QString optionIn(const QStringList &arguments);
 // The one-line refusal of a --language value that is not available, empty for one that is.
 QString refusal(const QString &value);
 
-// Loads the compiled translations of a language into the application; the languages the
-// texts are written in need none of one of the two kinds, and Chinese none at all.
+// Makes a language the application's: loads its compiled translations (the languages the
+// texts are written in need none of one kind; Chinese needs only the command line's) in
+// place of those of the language installed before.
 void install(const QString &code);
 
 } // namespace language
