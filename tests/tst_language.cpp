@@ -108,29 +108,29 @@ void TestLanguage::choosesByLocaleAndOption_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
     const Audience W = Audience::Window, T = Audience::Terminal;
-    QTest::newRow("window, nothing set") << W << QByteArray() << QByteArray() << QByteArray()
-                                         << QString() << "zh";
-    QTest::newRow("terminal, nothing set") << T << QByteArray() << QByteArray() << QByteArray()
-                                           << QString() << "en";
-    QTest::newRow("window, C.UTF-8") << W << QByteArray() << QByteArray() << QByteArray("C.UTF-8")
-                                     << QString() << "zh";
-    QTest::newRow("terminal, C.UTF-8") << T << QByteArray() << QByteArray()
-                                       << QByteArray("C.UTF-8") << QString() << "en";
+    QTest::newRow("window, nothing set")
+        << W << QByteArray() << QByteArray() << QByteArray() << QString() << "zh";
+    QTest::newRow("terminal, nothing set")
+        << T << QByteArray() << QByteArray() << QByteArray() << QString() << "en";
+    QTest::newRow("window, C.UTF-8")
+        << W << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << QString() << "zh";
+    QTest::newRow("terminal, C.UTF-8")
+        << T << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << QString() << "en";
     QTest::newRow("window, POSIX") << W << QByteArray("POSIX") << QByteArray()
                                    << QByteArray("en_US.UTF-8") << QString() << "zh";
-    QTest::newRow("window, en_US") << W << QByteArray() << QByteArray()
-                                   << QByteArray("en_US.UTF-8") << QString() << "en";
-    QTest::newRow("window, en_GB without codeset") << W << QByteArray() << QByteArray()
-                                                   << QByteArray("en_GB") << QString() << "en";
-    QTest::newRow("terminal, zh_CN") << T << QByteArray() << QByteArray()
-                                     << QByteArray("zh_CN.UTF-8") << QString() << "zh";
+    QTest::newRow("window, en_US")
+        << W << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << QString() << "en";
+    QTest::newRow("window, en_GB without codeset")
+        << W << QByteArray() << QByteArray() << QByteArray("en_GB") << QString() << "en";
+    QTest::newRow("terminal, zh_CN")
+        << T << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8") << QString() << "zh";
     QTest::newRow("terminal, zh_TW with modifier")
         << T << QByteArray() << QByteArray() << QByteArray("zh_TW.UTF-8@radical") << QString()
         << "zh";
-    QTest::newRow("window, zh_CN") << W << QByteArray() << QByteArray()
-                                   << QByteArray("zh_CN.UTF-8") << QString() << "zh";
-    QTest::newRow("terminal, en_US") << T << QByteArray() << QByteArray()
-                                     << QByteArray("en_US.UTF-8") << QString() << "en";
+    QTest::newRow("window, zh_CN")
+        << W << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8") << QString() << "zh";
+    QTest::newRow("terminal, en_US")
+        << T << QByteArray() << QByteArray() << QByteArray("en_US.UTF-8") << QString() << "en";
     QTest::newRow("LC_ALL before LANG") << W << QByteArray("en_US.UTF-8") << QByteArray()
                                         << QByteArray("zh_CN.UTF-8") << QString() << "en";
     QTest::newRow("LC_ALL before LC_MESSAGES")
@@ -142,12 +142,15 @@ void TestLanguage::choosesByLocaleAndOption_data() {
         << W << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << QString() << "zh";
     QTest::newRow("a language without texts: the terminal's own")
         << T << QByteArray() << QByteArray() << QByteArray("de_DE.UTF-8") << QString() << "en";
-    QTest::newRow("--language en over zh_CN") << W << QByteArray() << QByteArray()
-                                              << QByteArray("zh_CN.UTF-8") << "en" << "en";
-    QTest::newRow("--language zh over en_US") << T << QByteArray("en_US.UTF-8") << QByteArray()
-                                              << QByteArray() << "zh" << "zh";
-    QTest::newRow("--language zh in C") << T << QByteArray() << QByteArray()
-                                        << QByteArray("C.UTF-8") << "zh" << "zh";
+    QTest::newRow("--language en over zh_CN")
+        << W << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8") << "en"
+        << "en";
+    QTest::newRow("--language zh over en_US")
+        << T << QByteArray("en_US.UTF-8") << QByteArray() << QByteArray() << "zh"
+        << "zh";
+    QTest::newRow("--language zh in C")
+        << T << QByteArray() << QByteArray() << QByteArray("C.UTF-8") << "zh"
+        << "zh";
 }
 
 void TestLanguage::choosesByLocaleAndOption() {
@@ -184,8 +187,8 @@ void TestLanguage::languageOptionGoesWithTheWindow_data() {
     QTest::addColumn<bool>("terminal");
     QTest::newRow("--language en") << QStringList{"--language", "en"} << false;
     QTest::newRow("--language=zh") << QStringList{"--language=zh"} << false;
-    QTest::newRow("with the toolkit's") << QStringList{"-platform", "xcb", "--language", "en"}
-                                        << false;
+    QTest::newRow("with the toolkit's")
+        << QStringList{"-platform", "xcb", "--language", "en"} << false;
     QTest::newRow("unknown language") << QStringList{"--language", "fr"} << true;
     QTest::newRow("no value") << QStringList{"--language"} << true;
     QTest::newRow("with --help") << QStringList{"--language", "en", "--help"} << true;
@@ -249,7 +252,8 @@ void TestLanguage::everyTextHasAFinishedTranslation() {
         if (!m.type.isEmpty() || m.translation.isEmpty())
             untranslated << m.context + QStringLiteral(": ") + m.source;
         else if (placeholders(m.source) != placeholders(m.translation))
-            mismatched << m.context + QStringLiteral(": ") + m.source + QStringLiteral(" -> ") + m.translation;
+            mismatched << m.context + QStringLiteral(": ") + m.source + QStringLiteral(" -> ") +
+                              m.translation;
     }
     QVERIFY2(untranslated.isEmpty(),
              qPrintable(QStringLiteral("without a finished translation (add it, then run "
@@ -272,10 +276,10 @@ void TestLanguage::commandLineSpeaksTheChosenLanguage_data() {
     QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QStringList() << english;
     QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringList() << english;
     QTest::newRow("zh_CN") << QByteArray("zh_CN.UTF-8") << QStringList() << chinese;
-    QTest::newRow("C, --language zh") << QByteArray("C.UTF-8")
-                                      << QStringList{"--language", "zh"} << chinese;
-    QTest::newRow("zh_CN, --language=en") << QByteArray("zh_CN.UTF-8")
-                                          << QStringList{"--language=en"} << english;
+    QTest::newRow("C, --language zh")
+        << QByteArray("C.UTF-8") << QStringList{"--language", "zh"} << chinese;
+    QTest::newRow("zh_CN, --language=en")
+        << QByteArray("zh_CN.UTF-8") << QStringList{"--language=en"} << english;
 }
 
 void TestLanguage::commandLineSpeaksTheChosenLanguage() {

@@ -80,6 +80,8 @@ void install(const QString &code) {
         delete translator;
     }
     installed.clear();
+    if (code.isEmpty())
+        return;
     for (const QString &kind : kKinds) {
         auto *translator = new QTranslator;
         if (translator->load(QStringLiteral("%1/%2_%3.qm").arg(kTranslations, kind, code))) {

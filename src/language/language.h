@@ -30,7 +30,7 @@ QString refusal(const QString &value);
 
 // Makes a language the application's: loads its compiled translations (the languages the
 // texts are written in need none of one kind; Chinese needs only the command line's) in
-// place of those of the language installed before.
+// place of those of the language installed before. An empty code only removes those.
 void install(const QString &code);
 
 } // namespace language
