@@ -429,7 +429,7 @@
     </message>
     <message>
         <source>执行</source>
-        <translation>Change</translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <source>读地址</source>
