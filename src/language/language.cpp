@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QList>
+#include <QPointer>
 #include <QTranslator>
 #include <utility>
 
@@ -72,18 +73,17 @@ QString refusal(const QString &value) {
         .arg(value, codes.join(QStringLiteral(", ")));
 }
 
-// The translators of the language installed last, replaced by the next install().
+// The translators belong to the application, which deletes them at its end; those of the
+// language installed last are replaced by the next install().
 void install(const QString &code) {
-    static QList<QTranslator *> installed;
-    for (QTranslator *translator : std::as_const(installed)) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
+    static QList<QPointer<QTranslator>> installed;
+    for (const QPointer<QTranslator> &translator : std::as_const(installed))
+        delete translator.data(); // removes itself from the application
     installed.clear();
     if (code.isEmpty())
         return;
     for (const QString &kind : kKinds) {
-        auto *translator = new QTranslator;
+        auto *translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(QStringLiteral("%1/%2_%3.qm").arg(kTranslations, kind, code))) {
             QCoreApplication::installTranslator(translator);
             installed << translator;
