@@ -12,12 +12,12 @@
         <translation>列出 COM1 至 COM16 各对应什么（设备、描述、by-id 路径）后退出。</translation>
     </message>
     <message>
-        <source>The language of the window and of these messages: en or zh (default: by the locale; Chinese).</source>
-        <translation>窗口及这些信息的语言：en 或 zh（默认按区域设置；中文）。</translation>
-    </message>
-    <message>
         <source>unexpected argument &apos;%1&apos; (see --help)</source>
         <translation>多余的参数 &apos;%1&apos;（见 --help）</translation>
+    </message>
+    <message>
+        <source>The language of the window (Chinese unless the locale is English) and of these messages (English unless the locale is Chinese): en or zh.</source>
+        <translation>窗口的语言（除非区域设置为英文，否则为中文）及这些信息的语言（除非区域设置为中文，否则为英文）：en 或 zh。</translation>
     </message>
 </context>
 <context>

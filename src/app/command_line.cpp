@@ -110,9 +110,10 @@ std::optional<int> handleCommandLine(const QStringList &arguments) {
     parser.addOption(listPorts);
     const QCommandLineOption language(
         QStringLiteral("language"),
-        QCoreApplication::translate("app", "The language of the window and of these messages: "
-                                           "en or zh (default: by the locale; Chinese)."),
-        QStringLiteral("language"));
+        QCoreApplication::translate("app", "The language of the window (Chinese unless the locale "
+                                           "is English) and of these messages (English unless "
+                                           "the locale is Chinese): en or zh."),
+        QStringLiteral("LANGUAGE"));
     parser.addOption(language);
     // Without a display the toolkit never saw its own options; they are not ours to refuse.
     if (!parser.parse(withoutToolkitOptions(arguments))) {
