@@ -4,7 +4,9 @@
 #include "scoped_env.h"
 #include "window/control_names.h"
 #include "window/control_table.h"
+#include "window/journal_window.h"
 #include "window/main_window.h"
+#include "window/trend_window.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -128,9 +132,9 @@ QString misfit(QWidget *w) {
     return {};
 }
 
-// Every text the window shows or says: the caption, each control's text, tooltip and
-// accessible name, and the port list's tooltips.
-QStringList everyText(window::MainWindow &window) {
+// Every text a window shows or says: the caption, each control's text, tooltip and
+// accessible name, and the lists' entries and their tooltips.
+QStringList everyText(QWidget &window) {
     QStringList texts{window.windowTitle()};
     for (QWidget *w : window.findChildren<QWidget *>()) {
         texts << testsupport::shownText(w) << w->toolTip() << w->accessibleName();
@@ -140,6 +144,19 @@ QStringList everyText(window::MainWindow &window) {
             for (int i = 0; i < combo->count(); ++i)
                 texts << combo->itemText(i) << combo->itemData(i, Qt::ToolTipRole).toString();
     }
+    return texts;
+}
+
+// The records' windows, the journal's on a folder, which it cannot read.
+QStringList recordsWindowsTexts() {
+    window::TrendWindow trend;
+    QStringList texts = everyText(trend);
+    static const QTemporaryDir folder;
+    window::JournalWindow journal(folder.path());
+    texts << everyText(journal);
+    if (auto *table = journal.findChild<QTableWidget *>())
+        for (int column = 0; column < table->columnCount(); ++column)
+            texts << table->horizontalHeaderItem(column)->text();
     return texts;
 }
 
@@ -190,7 +207,7 @@ void TestWindowLanguage::chineseStaysAsItIs() {
     QStringList written;
     {
         window::MainWindow window;
-        written = everyText(window);
+        written = everyText(window) + recordsWindowsTexts();
     }
     QVERIFY(written.filter(QStringLiteral("单次")).size() > 0);
     const ScopedLang locale(lang);
@@ -198,10 +215,11 @@ void TestWindowLanguage::chineseStaysAsItIs() {
     QCOMPARE(chosen, QStringLiteral("zh"));
     language::install(chosen);
     window::MainWindow window;
-    QCOMPARE(everyText(window), written);
+    QCOMPARE(everyText(window) + recordsWindowsTexts(), written);
 }
 
-// The window, its start-up message, a refused request's message and the light's tooltip.
+// The window, its start-up message, a refused request's message, the light's tooltip and
+// the records' windows.
 void TestWindowLanguage::englishLocaleLeavesNoChinese() {
     const ScopedLang locale("en_US.UTF-8");
     const QString chosen = language::choose(language::Audience::Window);
@@ -217,6 +235,7 @@ void TestWindowLanguage::englishLocaleLeavesNoChinese() {
     QStringList texts = everyText(tool.h.window());
     for (const testsupport::ShownMessage &m : tool.h.messages.shown)
         texts << m.text << m.title;
+    texts << recordsWindowsTexts();
     QVERIFY(texts.contains(QStringLiteral("Once")));
     QStringList chinese;
     for (const QString &text : texts)
