@@ -2,7 +2,8 @@
 # Shared by scripts/test, scripts/demo and scripts/package: package installation, the build,
 # and quiet steps whose output goes to a log.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev cmake ninja-build g++ fonts-noto-cjk)
+TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-l10n-tools cmake ninja-build g++
+    fonts-noto-cjk)
 PACKAGE_PACKAGES=(dpkg-dev file help2man gzip)
 SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)

@@ -22,7 +22,8 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     /usr/share/man/man1/rx4418k-tool.1.gz /usr/share/man/man1/rx4418k-sim.1.gz \
     /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz \
     /usr/share/doc/rx4418k-tool/README.md /usr/share/doc/rx4418k-tool/docs/window.png \
-    /usr/share/doc/rx4418k-tool/docs/window-and-trend.png; do
+    /usr/share/doc/rx4418k-tool/docs/window-and-trend.png \
+    /usr/share/doc/rx4418k-tool/docs/window-en.png; do
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }

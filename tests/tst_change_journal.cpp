@@ -213,7 +213,8 @@ void TestChangeJournal::cliSetAndAddressChange() {
     // Station 1 is station 5 now: neither the read before nor the write is answered.
     QCOMPARE(fields(rows[0]),
              (QStringList{"rx4418k", sensor->path(), "1", "offset", "", "650", "no reply"}));
-    QVERIFY(rows[0].reason.contains(QStringLiteral("无回复")));
+    // The reason is in the language rx4418k speaks: English in the suite's C locale.
+    QVERIFY(rows[0].reason.contains(QStringLiteral("no reply")));
 }
 
 // No sensor answers a write to station 0: its row says it was sent, with no value before.

@@ -245,10 +245,10 @@ void TestCli::commands_data() {
                              << "";
     QTest::newRow("no sensor at station 9")
         << onSensor({"--station", "9", "read"}) << none << 1 << ""
-        << "1秒内无回复";
+        << "no reply within 1 s";
     QTest::newRow("set --force scale 9 is refused as the window refuses it")
         << onSensor({"set", "--force", "scale", "9"}) << none << 2 << ""
-        << "你输入的值有误!";
+        << "The value you entered is not valid!";
     QTest::newRow("unknown command") << onSensor({"frob"}) << none << 2 << ""
                                      << "unknown command 'frob'";
     QTest::newRow("unknown parameter") << onSensor({"get", "gain"}) << none << 2 << ""
@@ -277,13 +277,13 @@ void TestCli::commands_data() {
 
     // Answers that check as frames and still do not answer the request.
     QTest::newRow("read answered with byte count 0") << onLiar({"read"}) << none << 1 << ""
-                                                     << "字节数 0";
+                                                     << "byte count 0 does not match";
     QTest::newRow("set offset 700 echoed as 956")
         << onLiar({"set", "offset", "700"}) << none << 1 << ""
-        << "回显 956";
+        << "echo 956 does not match";
     QTest::newRow("address --set 5 answered naming 12")
         << onLiar({"address", "--set", "5"}) << none << 1 << ""
-        << "地址 12";
+        << "address 12 is not the new address";
 
     // Output that cannot be written.
     QTest::newRow("read > /dev/full")
@@ -339,11 +339,11 @@ void TestCli::commands_data() {
     QTest::newRow("saved file unreadable, no --port")
         << L{"read"} << "abc\r\n"
         << 2 << ""
-        << "comm.set: 第1项不是有效的整数; no port to use: choose one with --port";
+        << "comm.set: item 1 is not a valid whole number; no port to use: choose one with --port";
     QTest::newRow("saved file unreadable, --port given")
         << onSensor({"read"}) << "abc\r\n"
         << 0 << "1234\n"
-        << "comm.set: 第1项不是有效的整数; using /dev/pts/";
+        << "comm.set: item 1 is not a valid whole number; using /dev/pts/";
     QTest::newRow("saved rate 300")
         << L{"RX4418K_COM1=%pty%", "read"} << "1,300\r\n"
         << 0 << "1234\n"
@@ -351,9 +351,9 @@ void TestCli::commands_data() {
 
     // Values.
     QTest::newRow("address --set ''") << onSensor({"address", "--set", ""}) << none << 2 << ""
-                                      << "你输入的目标设备地址格式有误!";
+                                      << "The new address you entered is not valid!";
     QTest::newRow("address --set abc") << onSensor({"address", "--set", "abc"}) << none << 2 << ""
-                                       << "你输入的目标设备地址格式有误!";
+                                       << "The new address you entered is not valid!";
     QTest::newRow("set offset -5 is a value, out of range")
         << onSensor({"set", "offset", "-5"}) << none << 2 << ""
         << "offset must be 1 to 1000 (--force writes -5 anyway)";
@@ -407,17 +407,17 @@ void TestCli::commands_data() {
         << "{\"error\":\"--json and --csv - both want standard output\",\"status\":2}\n"
         << "both want standard output (see --help)";
     QTest::newRow("--json, no reply") << onSensor({"--json", "--station", "9", "read"}) << none << 1
-                                      << "{\"error\":\"通讯失败：1秒内无回复\",\"status\":1}\n"
-                                      << "1秒内无回复";
+                                      << "{\"error\":\"Failed: no reply within 1 s\",\"status\":1}\n"
+                                      << "no reply within 1 s";
     QTest::newRow("--json, bad option") << onSensor({"--json", "--bogus", "read"}) << none << 2
                                         << "{\"error\":\"Unknown option 'bogus'.\",\"status\":2}\n"
                                         << "Unknown option 'bogus'";
     QTest::newRow("--json, port does not open")
         << L{"--json", "--port", "/dev/rx4418k-no-such-device", "read"} << none << 3
-        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device：设备不存在 (No such "
+        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device: no such device (No such "
            "file or "
            "directory)\",\"status\":3}\n"
-        << "设备不存在";
+        << "no such device";
     // A number that stands for nothing says which, and how to give it a device.
     QTest::newRow("a port number with no device")
         << L{"RX4418K_COM16=", "--port", "COM16", "read"} << none << 3 << ""
@@ -474,7 +474,7 @@ void TestCli::setSaysTheValueWasWrittenWhenTheReadBackFails() {
     QCOMPARE(result.status, 1);
     QCOMPARE(result.out, QString());
     QVERIFY2(result.err.startsWith(QStringLiteral(
-                 "rx4418k: wrote offset 600, but the read-back failed: 通讯失败：1秒内无回复")),
+                 "rx4418k: wrote offset 600, but the read-back failed: Failed: no reply within 1 s")),
              qPrintable(result.err));
     QCOMPARE(echoesWritesOnly.replies(), 1);
 }
@@ -531,7 +531,7 @@ void TestCli::watchSaysThePortWasLost() {
         QVERIFY2(rows[i].contains(QStringLiteral("1234")) && rows[i].contains(QStringLiteral("ok")),
                  qPrintable(rows[i]));
     QVERIFY2(QRegularExpression(lostRow).match(rows[3]).hasMatch(), qPrintable(rows[3]));
-    QVERIFY2(result.err.contains(QStringLiteral("rx4418k: 通讯失败：串口设备已断开")),
+    QVERIFY2(result.err.contains(QStringLiteral("rx4418k: Failed: the port's device went away")),
              qPrintable(result.err));
     QVERIFY2(result.err.contains(QStringLiteral("polls 4, good 3, failed 1")),
              qPrintable(result.err));
@@ -605,7 +605,7 @@ void TestCli::jsonParses() {
 void TestCli::portThatDoesNotOpen() {
     const Run result = run({"--port", "/dev/rx4418k-no-such-device", "read"});
     QCOMPARE(result.status, 3);
-    QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device：设备不存在")),
+    QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device: no such device")),
              qPrintable(result.err));
 }
 

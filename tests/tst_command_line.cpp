@@ -105,6 +105,7 @@ void TestCommandLine::badOptionIsOneLineAndStatusTwo_data() {
     QTest::newRow("unknown single-dash option") << QStringList{"-x"} << "'x'";
     QTest::newRow("after the toolkit's options")
         << QStringList{"-platform", "xcb", "-reverse", "extra"} << "'extra'";
+    QTest::newRow("a language without texts") << QStringList{"--language", "fr"} << "'fr'";
 }
 
 void TestCommandLine::badOptionIsOneLineAndStatusTwo() {

@@ -164,7 +164,7 @@ void TestMainWindow::controls() {
     QCOMPARE(w->geometry(), QRect(window::px(row.x), window::px(row.y), window::px(row.width),
                                   window::px(row.height)));
     if (row.text && row.kind != window::Kind::Image)
-        QCOMPARE(testsupport::shownText(w), QString::fromUtf16(row.text));
+        QCOMPARE(testsupport::shownText(w), QString::fromUtf8(row.text));
     QCOMPARE(w->isVisibleTo(&h->window()), !(row.look & window::kHidden));
     const QPalette p = w->palette();
     if (row.look & window::kGreyBackground) {

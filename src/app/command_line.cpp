@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "language/language.h"
 #include "link/port_names.h"
 
 #include <QCommandLineParser>
@@ -54,16 +55,31 @@ int toolkitOptionLength(const QByteArray &argument, bool valueFollows) {
     }
     return 0;
 }
+
+// How many arguments from this one on choose the window's language (--language en,
+// --language=en), 0 when this is not that option or its language is not there to choose.
+int languageOptionLength(const QByteArray &argument, const char *next) {
+    const QByteArray prefix = "--language=";
+    if (argument.startsWith(prefix))
+        return language::refusal(QString::fromLocal8Bit(argument.mid(prefix.size()))).isEmpty();
+    if (argument != "--language" || !next)
+        return 0;
+    return language::refusal(QString::fromLocal8Bit(next)).isEmpty() ? 2 : 0;
+}
 } // namespace
 
 // Every option of ours takes two dashes; anything else that is not the toolkit's own (an
 // argument, an unknown single-dash option) is an error, reported without a display as well.
+// The language goes with the window.
 bool answersOnTheTerminal(int argc, char *argv[]) {
     for (int i = 1; i < argc; ++i) {
-        const int toolkit = toolkitOptionLength(QByteArray(argv[i]), i + 1 < argc);
-        if (toolkit == 0)
+        const QByteArray argument(argv[i]);
+        int length = toolkitOptionLength(argument, i + 1 < argc);
+        if (length == 0)
+            length = languageOptionLength(argument, i + 1 < argc ? argv[i + 1] : nullptr);
+        if (length == 0)
             return true;
-        i += toolkit - 1;
+        i += length - 1;
     }
     return false;
 }
@@ -82,23 +98,38 @@ QStringList withoutToolkitOptions(const QStringList &arguments) {
 
 std::optional<int> handleCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "app", "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption listPorts(
         QStringLiteral("list-ports"),
-        QStringLiteral(
+        QCoreApplication::translate(
+            "app",
             "Print what COM1 to COM16 stand for (device, description, by-id path) and exit."));
     parser.addOption(listPorts);
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QCoreApplication::translate("app", "The language of the window (Chinese unless the locale "
+                                           "is English) and of these messages (English unless "
+                                           "the locale is Chinese): en or zh."),
+        QStringLiteral("LANGUAGE"));
+    parser.addOption(language);
     // Without a display the toolkit never saw its own options; they are not ours to refuse.
     if (!parser.parse(withoutToolkitOptions(arguments))) {
         print(stderr, QStringLiteral("rx4418k-tool: %1\n").arg(parser.errorText()));
         return kUsageError;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        print(stderr, QStringLiteral("rx4418k-tool: unexpected argument '%1' (see --help)\n")
-                          .arg(parser.positionalArguments().first()));
+        print(stderr,
+              QStringLiteral("rx4418k-tool: %1\n")
+                  .arg(QCoreApplication::translate("app", "unexpected argument '%1' (see --help)")
+                           .arg(parser.positionalArguments().first())));
+        return kUsageError;
+    }
+    if (const QString refused = language::refusal(parser.value(language));
+        parser.isSet(language) && !refused.isEmpty()) {
+        print(stderr, QStringLiteral("rx4418k-tool: --language: %1\n").arg(refused));
         return kUsageError;
     }
     if (parser.isSet(help)) {

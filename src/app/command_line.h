@@ -7,7 +7,8 @@ namespace app {
 
 // True when the command line holds anything but the toolkit's own options (-platform,
 // -style, …): one of ours (--help, --version, --list-ports) or an error (an unknown option, an
-// argument), answered on the terminal with no window and no display.
+// argument), answered on the terminal with no window and no display. --language with a
+// language there is goes with the window.
 bool answersOnTheTerminal(int argc, char *argv[]);
 
 // The arguments (the program first) less the toolkit's own options and their values.

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/tool_session.h"
+#include "language/language.h"
 #include "link/comm_set.h"
 #include "link/qt_serial_component.h"
 #include "window/first_paint.h"
@@ -18,6 +19,8 @@ int main(int argc, char *argv[]) {
     if (app::answersOnTheTerminal(argc, argv)) {
         QCoreApplication terminal(argc, argv);
         nameTheApplication();
+        language::install(language::choose(language::Audience::Terminal,
+                                           language::optionIn(QCoreApplication::arguments())));
         return app::handleCommandLine(QCoreApplication::arguments()).value_or(0);
     }
     // Qt's own event dispatcher wakes for a reply sooner than the GLib one; a reply round
@@ -26,6 +29,8 @@ int main(int argc, char *argv[]) {
         qputenv("QT_NO_GLIB", "1");
     QApplication application(argc, argv);
     nameTheApplication();
+    language::install(language::choose(language::Audience::Window,
+                                       language::optionIn(QCoreApplication::arguments())));
     if (const auto status = app::handleCommandLine(QCoreApplication::arguments()))
         return *status;
     seriallink::QtSerialComponent comm;

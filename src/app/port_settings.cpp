@@ -5,6 +5,8 @@
 #include "link/serial_settings.h"
 #include "window/port_lists.h"
 
+#include <QCoreApplication>
+
 namespace app {
 
 using seriallink::LinkState;
@@ -16,13 +18,18 @@ using window::PortView;
 
 namespace {
 
-const QString kChoosePort = QStringLiteral("请选择端口");
-const QString kPortInUse = QStringLiteral("所选的串行端口已被其他设备所使用!");
-const QString kSystemInformation = QStringLiteral("系统信息");
-const QString kSaved = QStringLiteral("串口设置保存成功");
-const QString kSystemNotice = QStringLiteral("系统提示");
-const QString kSaveFailed = QStringLiteral("串口设置保存失败，无法写入文件：");
-const QString kStartUpTitle = QStringLiteral("VRNQ系统出错提示");
+// The operator's messages, in the "app" context of the translations.
+const char *const kChoosePort = QT_TRANSLATE_NOOP("app", "请选择端口");
+const char *const kPortInUse = QT_TRANSLATE_NOOP("app", "所选的串行端口已被其他设备所使用!");
+const char *const kSystemInformation = QT_TRANSLATE_NOOP("app", "系统信息");
+const char *const kSaved = QT_TRANSLATE_NOOP("app", "串口设置保存成功");
+const char *const kSystemNotice = QT_TRANSLATE_NOOP("app", "系统提示");
+const char *const kSaveFailed = QT_TRANSLATE_NOOP("app", "串口设置保存失败，无法写入文件：");
+const char *const kStartUpTitle = QT_TRANSLATE_NOOP("app", "VRNQ系统出错提示");
+
+QString shown(const char *text) {
+    return QCoreApplication::translate("app", text);
+}
 
 constexpr std::int16_t kDefaultRate = 9600;
 constexpr int kPortPositionsSearched = 25;
@@ -63,7 +70,8 @@ void PortSettings::startUp() {
     m_view.showStation(QStringLiteral("1"));
     if (!reading.ok) {
         fallBackToAWorkingRate();
-        reportStartUpFailure(m_settingsPath + QStringLiteral("：") + reading.problem);
+        reportStartUpFailure(
+            QCoreApplication::translate("app", "%1：%2").arg(m_settingsPath, reading.problem));
         return;
     }
     if (!configureComponent()) {
@@ -101,11 +109,11 @@ bool PortSettings::configureComponent() {
 
 // Below the report as it always was: what is wrong with the file, or why the device refused.
 void PortSettings::reportStartUpFailure(const QString &detail) {
-    QString text = QStringLiteral("请检查串口端口,串口端口") + QString::number(m_state.CommNum) +
-                   QStringLiteral("无法打开!");
+    QString text = QCoreApplication::translate("app", "请检查串口端口,串口端口%1无法打开!")
+                       .arg(m_state.CommNum);
     if (!detail.isEmpty())
         text += u'\n' + detail;
-    m_messages.show(text, kStartUpTitle);
+    m_messages.show(text, shown(kStartUpTitle));
     m_state.PortReady = false;
 }
 
@@ -142,7 +150,7 @@ void PortSettings::closeIfOpen() {
 // when no entry is chosen.
 bool PortSettings::takeChosenPort(int position) {
     if (position < 0) {
-        m_messages.show(kChoosePort);
+        m_messages.show(shown(kChoosePort));
         return false;
     }
     m_comm.setCommPort(static_cast<std::int16_t>(position + 1));
@@ -178,7 +186,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     showRateInUse();
     m_comm.setSettings(rateOf(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen())) {
-        m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);
+        m_messages.show(shown(kPortInUse), shown(kSystemInformation), MessageIcon::Warning);
         return;
     }
     const bool opened = m_comm.setPortOpen(true);
@@ -187,14 +195,15 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
     m_state.PortReady = true;
     QString error;
     if (!seriallink::writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {
-        m_messages.show(kSaveFailed + m_settingsPath + QStringLiteral(" (") + error + u')',
-                        kSystemInformation, MessageIcon::Warning);
+        m_messages.show(shown(kSaveFailed) + m_settingsPath + QStringLiteral(" (") + error + u')',
+                        shown(kSystemInformation), MessageIcon::Warning);
         return;
     }
-    QString saved = kSaved;
+    QString saved = shown(kSaved);
     if (!opened)
-        saved += QStringLiteral("\n但串口未能打开：") + m_comm.failureDetail();
-    m_messages.show(saved, kSystemNotice);
+        saved +=
+            u'\n' + QCoreApplication::translate("app", "但串口未能打开：") + m_comm.failureDetail();
+    m_messages.show(saved, shown(kSystemNotice));
 }
 
 } // namespace app

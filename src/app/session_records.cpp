@@ -26,16 +26,21 @@ namespace app {
 namespace {
 
 const QString kProgram = QStringLiteral("rx4418k-tool");
-const QString kStartLogText = QStringLiteral("记录数据…");
-const QString kStopLogText = QStringLiteral("停止记录");
-const QString kValueBoxTip =
-    QStringLiteral("右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)");
+// Translated where they are shown, once the translator is installed.
+const char *const kStartLogText = QT_TRANSLATE_NOOP("app", "记录数据…");
+const char *const kStopLogText = QT_TRANSLATE_NOOP("app", "停止记录");
+const char *const kValueBoxTip =
+    QT_TRANSLATE_NOOP("app", "右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)");
+
+QString shown(const char *text) {
+    return QCoreApplication::translate("app", text);
+}
 constexpr int kGap = 8;                  // between the window and its companion, in pixels
 constexpr int kNarrowestCompanion = 480; // narrower than this, the chart says too little
 
 QString askForLogFile(QWidget *parent, const QString &suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("记录数据"), suggested,
-                                        QStringLiteral("CSV (*.csv)"));
+    return QFileDialog::getSaveFileName(parent, QCoreApplication::translate("app", "记录数据"),
+                                        suggested, QStringLiteral("CSV (*.csv)"));
 }
 
 } // namespace
@@ -63,18 +68,18 @@ void SessionRecords::createActions() {
         m_window.addAction(a);
         return a;
     };
-    m_trendAction = action(QStringLiteral("趋势图"), QKeySequence(Qt::CTRL | Qt::Key_T),
-                           &SessionRecords::showTrend);
-    m_logAction =
-        action(kStartLogText, QKeySequence(Qt::CTRL | Qt::Key_L), &SessionRecords::toggleLog);
-    m_journalAction = action(QStringLiteral("修改记录"), QKeySequence(Qt::CTRL | Qt::Key_J),
-                             &SessionRecords::showJournal);
+    m_trendAction = action(QCoreApplication::translate("app", "趋势图"),
+                           QKeySequence(Qt::CTRL | Qt::Key_T), &SessionRecords::showTrend);
+    m_logAction = action(shown(kStartLogText), QKeySequence(Qt::CTRL | Qt::Key_L),
+                         &SessionRecords::toggleLog);
+    m_journalAction = action(QCoreApplication::translate("app", "修改记录"),
+                             QKeySequence(Qt::CTRL | Qt::Key_J), &SessionRecords::showJournal);
 }
 
 // A right-click on the value box or on the light; the box keeps its own editing entries below.
 void SessionRecords::offerInContextMenus() {
     auto *valueBox = m_window.control<QLineEdit>(window::names::valueBox(0));
-    valueBox->setToolTip(kValueBoxTip);
+    valueBox->setToolTip(shown(kValueBoxTip));
     for (QWidget *w : {static_cast<QWidget *>(valueBox), m_window.control(window::names::kRedLamp),
                        m_window.control(window::names::kYellowLamp),
                        m_window.control(window::names::kGreenLamp)}) {
@@ -139,7 +144,8 @@ void SessionRecords::journal(const transactions::Result &result, const QDateTime
         m_lastRead[key] = entry->sent;
     QString error;
     if (!records::appendToJournal(m_journalPath, *entry, &error))
-        tellLater(QStringLiteral("修改记录未能写入 %1：%2").arg(m_journalPath, error));
+        tellLater(QCoreApplication::translate("app", "修改记录未能写入 %1：%2")
+                      .arg(m_journalPath, error));
     if (m_journal && m_journal->isVisible())
         m_journal->reload();
 }
@@ -193,7 +199,7 @@ void SessionRecords::toggleLog() {
 bool SessionRecords::startLog(const QString &path) {
     QString error;
     if (!m_log.start(path, &error)) {
-        m_messages.show(QStringLiteral("无法记录到 %1：%2").arg(path, error));
+        m_messages.show(QCoreApplication::translate("app", "无法记录到 %1：%2").arg(path, error));
         return false;
     }
     showLogging();
@@ -209,14 +215,15 @@ void SessionRecords::onLogFailed(const QString &reason) {
     const QString path = m_log.path();
     m_log.stop();
     showLogging();
-    tellLater(QStringLiteral("数据记录已停止，%1 无法写入：%2").arg(path, reason));
+    tellLater(
+        QCoreApplication::translate("app", "数据记录已停止，%1 无法写入：%2").arg(path, reason));
 }
 
 // The title says a log is being written, and to which file.
 void SessionRecords::showLogging() {
     const bool logging = m_log.isLogging();
-    m_logAction->setText(logging ? kStopLogText : kStartLogText);
-    m_window.setWindowTitle(logging ? m_caption + QStringLiteral(" — 记录中 ") +
+    m_logAction->setText(shown(logging ? kStopLogText : kStartLogText));
+    m_window.setWindowTitle(logging ? m_caption + QCoreApplication::translate("app", " — 记录中 ") +
                                           QFileInfo(m_log.path()).fileName()
                                     : m_caption);
 }

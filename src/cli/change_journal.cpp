@@ -69,14 +69,17 @@ void journalEntry(records::JournalEntry entry, const Line &line) {
     QString error;
     if (!records::appendToJournal(path, entry, &error))
         print(stderr,
-              QStringLiteral("rx4418k: not recorded in the journal %1: %2\n").arg(path, error));
+              QCoreApplication::translate("cli", "rx4418k: not recorded in the journal %1: %2\n")
+                  .arg(path, error));
 }
 
 int journalCommand(Output &out) {
     const QString path = journalFile();
     const records::JournalReading reading = records::readJournal(path);
     if (!reading.error.isEmpty())
-        return out.error(kUsage, QStringLiteral("cannot read %1: %2").arg(path, reading.error));
+        return out.error(
+            kUsage,
+            QCoreApplication::translate("cli", "cannot read %1: %2").arg(path, reading.error));
     for (const records::JournalEntry &entry : reading.entries) {
         const bool written =
             out.json() ? out.result(journalFields(entry)) : out.data(journalLine(entry));
@@ -84,9 +87,10 @@ int journalCommand(Output &out) {
             break;
     }
     if (reading.damaged > 0)
-        print(stderr, QStringLiteral("rx4418k: %1: %2 damaged row(s) passed over\n")
-                          .arg(path)
-                          .arg(reading.damaged));
+        print(stderr,
+              QCoreApplication::translate("cli", "rx4418k: %1: %2 damaged row(s) passed over\n")
+                  .arg(path)
+                  .arg(reading.damaged));
     return out.finished(kDone);
 }
 

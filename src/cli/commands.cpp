@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <QCoreApplication>
+
 #include "cli/line_choice.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -40,10 +42,12 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
 
 // A port number with no device behind it says which number and how to give it one.
 QString openFailure(const Line &line, const seriallink::QtSerialComponent &comm) {
-    QString text = QStringLiteral("the port did not open: %1").arg(comm.failureDetail());
+    QString text =
+        QCoreApplication::translate("cli", "the port did not open: %1").arg(comm.failureDetail());
     if (line.device.isEmpty() && seriallink::portDevice(qint16(line.port)).isEmpty())
-        text += QStringLiteral(" (%1 stands for no device here: see rx4418k ports, or set "
-                               "RX4418K_COM%2=/dev/ttyUSB0)")
+        text += QCoreApplication::translate(
+                    "cli", " (%1 stands for no device here: see rx4418k ports, or set "
+                           "RX4418K_COM%2=/dev/ttyUSB0)")
                     .arg(line.name())
                     .arg(line.port);
     return text;

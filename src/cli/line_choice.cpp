@@ -35,14 +35,15 @@ SavedLine readSavedLine() {
         return saved;
     }
     if (reading.CommNum < 1 || reading.CommNum > kHighestPort)
-        saved.problem =
-            QStringLiteral("port %1 is not COM1 to COM%2").arg(reading.CommNum).arg(kHighestPort);
+        saved.problem = QCoreApplication::translate("cli", "port %1 is not COM1 to COM%2")
+                            .arg(reading.CommNum)
+                            .arg(kHighestPort);
     else
         saved.port = reading.CommNum;
     // A saved rate of 0 stands for the default rate, as in the window.
     const int rate = reading.CommRate ? reading.CommRate : kDefaultRate;
     if (rate < kLowestRate || rate > kHighestRate)
-        saved.problem = QStringLiteral("rate %1 is not %2 to %3 baud")
+        saved.problem = QCoreApplication::translate("cli", "rate %1 is not %2 to %3 baud")
                             .arg(reading.CommRate)
                             .arg(kLowestRate)
                             .arg(kHighestRate);
@@ -51,8 +52,10 @@ SavedLine readSavedLine() {
     return saved;
 }
 
-const QString kHowToChoose =
-    QStringLiteral("choose one with --port COMn|PATH, or save one in the window");
+QString howToChoose() {
+    return QCoreApplication::translate(
+        "cli", "choose one with --port COMn|PATH, or save one in the window");
+}
 
 } // namespace
 
@@ -66,7 +69,7 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
     if (portOption.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
         const auto port = wholeNumberIn(portOption.mid(3), 1, kHighestPort);
         if (!port)
-            return refuse(QStringLiteral("bad port '%1'").arg(portOption));
+            return refuse(QCoreApplication::translate("cli", "bad port '%1'").arg(portOption));
         line.port = *port;
     } else {
         line.device = portOption;
@@ -74,7 +77,7 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
     if (!baudOption.isEmpty()) {
         const auto baud = wholeNumberIn(baudOption, kLowestRate, kHighestRate);
         if (!baud)
-            return refuse(QStringLiteral("bad baud rate '%1': %2 to %3")
+            return refuse(QCoreApplication::translate("cli", "bad baud rate '%1': %2 to %3")
                               .arg(baudOption)
                               .arg(kLowestRate)
                               .arg(kHighestRate));
@@ -86,9 +89,11 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
     if (portOption.isEmpty()) {
         if (!saved.port) {
             *status = out.error(
-                kUsage, saved.exists ? QStringLiteral("%1: %2; no port to use: %3")
-                                           .arg(saved.path, saved.problem, kHowToChoose)
-                                     : QStringLiteral("no port saved: %1").arg(kHowToChoose));
+                kUsage,
+                saved.exists
+                    ? QCoreApplication::translate("cli", "%1: %2; no port to use: %3")
+                          .arg(saved.path, saved.problem, howToChoose())
+                    : QCoreApplication::translate("cli", "no port saved: %1").arg(howToChoose()));
             return std::nullopt;
         }
         line.port = *saved.port;
@@ -96,7 +101,7 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
     if (baudOption.isEmpty())
         line.baud = saved.baud.value_or(kDefaultRate);
     if (!saved.problem.isEmpty())
-        print(stderr, QStringLiteral("rx4418k: %1: %2; using %3 at %4 baud\n")
+        print(stderr, QCoreApplication::translate("cli", "rx4418k: %1: %2; using %3 at %4 baud\n")
                           .arg(saved.path, saved.problem, line.name())
                           .arg(line.baud));
     return line;

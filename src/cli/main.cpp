@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "language/language.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -14,5 +15,8 @@ int main(int argc, char *argv[]) {
     // The window's settings folder, so the saved port and rate are found the same way.
     QCoreApplication::setApplicationName(QStringLiteral("rx4418k-tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RX4418K_VERSION));
-    return cli::runCommandLine(QCoreApplication::arguments().mid(1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    language::install(
+        language::choose(language::Audience::Terminal, language::optionIn(arguments)));
+    return cli::runCommandLine(arguments);
 }

@@ -1,5 +1,7 @@
 #include "cli/one_shot.h"
 
+#include <QCoreApplication>
+
 #include "cli/change_journal.h"
 #include "cli/line_choice.h"
 #include "cli/output.h"
@@ -49,7 +51,7 @@ QString outOfRange(const Options &set) {
     const ValueRange &range = kParameterRanges[set.row];
     if (set.force || !number || (*number >= range.lowest && *number <= range.highest))
         return {};
-    return QStringLiteral("%1 must be %2 (--force writes %3 anyway)")
+    return QCoreApplication::translate("cli", "%1 must be %2 (--force writes %3 anyway)")
         .arg(kParameterNames[set.row], QLatin1String(range.text), set.value);
 }
 
@@ -141,13 +143,14 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
     // The read-back confirms what the sensor now holds.
     const Exchange readBack = readParameter(client, options);
     if (!readBack.good())
-        return out.error(kNoGoodAnswer, QStringLiteral("wrote %1 %2, but the read-back failed: %3")
+        return out.error(kNoGoodAnswer, QCoreApplication::translate(
+                                            "cli", "wrote %1 %2, but the read-back failed: %3")
                                             .arg(name, writtenText, readBack.reason));
     const QString held = parameterValue(readBack, options.row);
     if (held != writtenText)
-        return out.error(
-            kNoGoodAnswer,
-            QStringLiteral("wrote %1, the sensor now holds %2").arg(writtenText, held));
+        return out.error(kNoGoodAnswer,
+                         QCoreApplication::translate("cli", "wrote %1, the sensor now holds %2")
+                             .arg(writtenText, held));
     out.result({{name, writtenText}});
     return out.finished(kDone);
 }

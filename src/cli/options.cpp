@@ -3,6 +3,7 @@
 #include "cli/change_journal.h"
 #include "cli/negative_values.h"
 #include "cli/output.h"
+#include "language/language.h"
 #include "link/port_names.h"
 #include "transactions/conversions.h"
 
@@ -14,22 +15,22 @@ namespace cli {
 
 namespace {
 
-const QString kDescription = QStringLiteral(
-    "The RX4418K illuminance sensor from the command line.\n\n"
-    "Commands:\n"
-    "  ports                 what COM1 to COM16 stand for\n"
-    "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
-    "  get NAME              a parameter: scale, offset, da4, da20, range\n"
-    "  set NAME VALUE        write a parameter, then read it back; the ranges are\n"
-    "                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,\n"
-    "                        da20 3000 to 4095, range 500 to 65535 (--force: any value)\n"
-    "  address [--set NEW]   the address read; --set: change the address of --station\n"
-    "  watch [--period MS] [--count N] [--csv FILE|-]\n"
-    "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
-    "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
-    "                        find sensors: baud, station, lux of each; a probe waits\n"
-    "                        100 ms for its reply (--timeout MS: longer)\n"
-    "  journal               every parameter write and address change, newest first");
+const char *const kDescription = QT_TRANSLATE_NOOP(
+    "cli", "The RX4418K illuminance sensor from the command line.\n\n"
+           "Commands:\n"
+           "  ports                 what COM1 to COM16 stand for\n"
+           "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
+           "  get NAME              a parameter: scale, offset, da4, da20, range\n"
+           "  set NAME VALUE        write a parameter, then read it back; the ranges are\n"
+           "                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,\n"
+           "                        da20 3000 to 4095, range 500 to 65535 (--force: any value)\n"
+           "  address [--set NEW]   the address read; --set: change the address of --station\n"
+           "  watch [--period MS] [--count N] [--csv FILE|-]\n"
+           "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
+           "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
+           "                        find sensors: baud, station, lux of each; a probe waits\n"
+           "                        100 ms for its reply (--timeout MS: longer)\n"
+           "  journal               every parameter write and address change, newest first");
 
 struct OptionRow {
     const char *name;
@@ -40,24 +41,35 @@ struct OptionRow {
 
 // In the order --help lists them.
 const OptionRow kOptions[] = {
-    {"port", "COMn or a device path (default: as saved by the window).", "PORT", nullptr},
-    {"baud", "Baud rate, 1200 to 115200 (default: as saved).", "N", nullptr},
-    {"station", "Station address, 1 to 247 (default 1).", "N", "1"},
-    {"broadcast", "set: write to every sensor on the line (station 0); none answers.", nullptr,
+    {"port", QT_TRANSLATE_NOOP("cli", "COMn or a device path (default: as saved by the window)."),
+     "PORT", nullptr},
+    {"baud", QT_TRANSLATE_NOOP("cli", "Baud rate, 1200 to 115200 (default: as saved)."), "N",
      nullptr},
-    {"force", "set: write a value outside its range.", nullptr, nullptr},
+    {"station", QT_TRANSLATE_NOOP("cli", "Station address, 1 to 247 (default 1)."), "N", "1"},
+    {"broadcast",
+     QT_TRANSLATE_NOOP("cli", "set: write to every sensor on the line (station 0); none answers."),
+     nullptr, nullptr},
+    {"force", QT_TRANSLATE_NOOP("cli", "set: write a value outside its range."), nullptr, nullptr},
     {"timeout",
-     "The reply time: how long a request waits for its whole reply, 10 to 60000 ms (default "
-     "1000; scan: 100 a probe).",
+     QT_TRANSLATE_NOOP("cli", "The reply time: how long a request waits for its whole reply, 10 "
+                              "to 60000 ms (default 1000; scan: 100 a probe)."),
      "MS", nullptr},
-    {"json", "One JSON object per result or error.", nullptr, nullptr},
-    {"all", "read: all six registers.", nullptr, nullptr},
-    {"set", "address: the new address.", "NEW", nullptr},
-    {"period", "watch: the period, 50 to 60000 ms (default 1000).", "MS", nullptr},
-    {"count", "watch: stop after N polls.", "N", nullptr},
-    {"csv", "watch: also write CSV to FILE, or only CSV to - (standard output).", "FILE", nullptr},
-    {"bauds", "scan: the rates to try.", "LIST", nullptr},
-    {"stations", "scan: the stations to probe, as N or FIRST-LAST.", "RANGE", nullptr},
+    {"json", QT_TRANSLATE_NOOP("cli", "One JSON object per result or error."), nullptr, nullptr},
+    {"all", QT_TRANSLATE_NOOP("cli", "read: all six registers."), nullptr, nullptr},
+    {"set", QT_TRANSLATE_NOOP("cli", "address: the new address."), "NEW", nullptr},
+    {"period", QT_TRANSLATE_NOOP("cli", "watch: the period, 50 to 60000 ms (default 1000)."), "MS",
+     nullptr},
+    {"count", QT_TRANSLATE_NOOP("cli", "watch: stop after N polls."), "N", nullptr},
+    {"csv",
+     QT_TRANSLATE_NOOP("cli", "watch: also write CSV to FILE, or only CSV to - (standard output)."),
+     "FILE", nullptr},
+    {"bauds", QT_TRANSLATE_NOOP("cli", "scan: the rates to try."), "LIST", nullptr},
+    {"stations", QT_TRANSLATE_NOOP("cli", "scan: the stations to probe, as N or FIRST-LAST."),
+     "RANGE", nullptr},
+    {"language",
+     QT_TRANSLATE_NOOP("cli", "The language of the messages: en or zh (default: by the locale; "
+                              "English)."),
+     "LANGUAGE", nullptr},
 };
 
 const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan"};
@@ -70,12 +82,12 @@ bool takesValue(const QString &argument) {
 }
 
 void declareOptions(QCommandLineParser &parser) {
-    parser.setApplicationDescription(kDescription);
+    parser.setApplicationDescription(QCoreApplication::translate("cli", kDescription));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const OptionRow &row : kOptions) {
         QCommandLineOption option(QString::fromLatin1(row.name),
-                                  QString::fromLatin1(row.description));
+                                  QCoreApplication::translate("cli", row.description));
         if (row.valueName)
             option.setValueName(QString::fromLatin1(row.valueName));
         if (row.byDefault)
@@ -83,7 +95,7 @@ void declareOptions(QCommandLineParser &parser) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("What to do (see above)."));
+                                 QCoreApplication::translate("cli", "What to do (see above)."));
 }
 
 // Help, version, the port table and the command words: the status when answered here.
@@ -98,7 +110,7 @@ std::optional<int> readCommand(const QCommandLineParser &parser, const QStringLi
         return out.finished(kDone);
     }
     if (words.isEmpty())
-        return out.usage(QStringLiteral("no command given"));
+        return out.usage(QCoreApplication::translate("cli", "no command given"));
     const QString command = words.first();
     if (command == u"ports") {
         out.data(seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
@@ -106,19 +118,22 @@ std::optional<int> readCommand(const QCommandLineParser &parser, const QStringLi
     }
     if (command == u"journal") {
         if (words.size() != 1)
-            return out.usage(QStringLiteral("journal takes no argument"));
+            return out.usage(QCoreApplication::translate("cli", "journal takes no argument"));
         return journalCommand(out);
     }
     if (!kCommands.contains(command))
-        return out.usage(QStringLiteral("unknown command '%1'").arg(command));
+        return out.usage(QCoreApplication::translate("cli", "unknown command '%1'").arg(command));
     options.command = Command(kCommands.indexOf(command));
     const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
     if (words.size() != wanted)
-        return out.usage(QStringLiteral("%1 takes %2 argument(s)").arg(command).arg(wanted - 1));
+        return out.usage(QCoreApplication::translate("cli", "%1 takes %2 argument(s)")
+                             .arg(command)
+                             .arg(wanted - 1));
     if (wanted > 1) {
         options.row = int(kParameterNames.indexOf(words[1]));
         if (options.row < 0)
-            return out.usage(QStringLiteral("unknown parameter '%1'").arg(words[1]));
+            return out.usage(
+                QCoreApplication::translate("cli", "unknown parameter '%1'").arg(words[1]));
     }
     options.value = words.value(2);
     return std::nullopt;
@@ -130,14 +145,16 @@ std::optional<int> readStation(const QCommandLineParser &parser, Options &option
     const QString station = parser.value(QStringLiteral("station"));
     if (options.broadcast) {
         if (options.command != Command::Set)
-            return out.usage(QStringLiteral("--broadcast goes only with set"));
+            return out.usage(QCoreApplication::translate("cli", "--broadcast goes only with set"));
         if (parser.isSet(QStringLiteral("station")))
-            return out.usage(QStringLiteral("--broadcast and --station exclude each other"));
+            return out.usage(
+                QCoreApplication::translate("cli", "--broadcast and --station exclude each other"));
         options.station = QStringLiteral("0");
     } else if (const auto number = wholeNumberIn(station, 1, kHighestStation)) {
         options.station = QString::number(*number);
     } else {
-        return out.usage(QStringLiteral("bad --station '%1': 1 to %2 (every sensor: --broadcast)")
+        return out.usage(QCoreApplication::translate(
+                             "cli", "bad --station '%1': 1 to %2 (every sensor: --broadcast)")
                              .arg(station)
                              .arg(kHighestStation));
     }
@@ -150,7 +167,7 @@ std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &wat
         const double ms = parser.value(QStringLiteral("period")).toDouble(&ok);
         // The window's limits for its polling period; NaN passes no comparison.
         if (!ok || !std::isfinite(ms) || !(ms >= 50 && ms <= 60000))
-            return out.usage(QStringLiteral("--period must be 50 to 60000 ms"));
+            return out.usage(QCoreApplication::translate("cli", "--period must be 50 to 60000 ms"));
         watch.periodMs = int(transactions::roundHalfEven(ms));
     }
     if (parser.isSet(QStringLiteral("count"))) {
@@ -158,11 +175,12 @@ std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &wat
         const QString count = parser.value(QStringLiteral("count"));
         watch.count = count.toLongLong(&ok);
         if (!ok || watch.count < 1)
-            return out.usage(QStringLiteral("bad --count '%1'").arg(count));
+            return out.usage(QCoreApplication::translate("cli", "bad --count '%1'").arg(count));
     }
     watch.csv = parser.value(QStringLiteral("csv"));
     if (watch.csv == u"-" && out.json())
-        return out.usage(QStringLiteral("--json and --csv - both want standard output"));
+        return out.usage(
+            QCoreApplication::translate("cli", "--json and --csv - both want standard output"));
     return std::nullopt;
 }
 
@@ -173,9 +191,10 @@ std::optional<int> readTimeout(const QCommandLineParser &parser, Options &option
     options.timeoutMs = wholeNumberIn(parser.value(QStringLiteral("timeout")), kShortestTimeoutMs,
                                       kLongestTimeoutMs);
     if (!options.timeoutMs)
-        return out.usage(QStringLiteral("--timeout must be a whole number of ms, %1 to %2")
-                             .arg(kShortestTimeoutMs)
-                             .arg(kLongestTimeoutMs));
+        return out.usage(
+            QCoreApplication::translate("cli", "--timeout must be a whole number of ms, %1 to %2")
+                .arg(kShortestTimeoutMs)
+                .arg(kLongestTimeoutMs));
     return std::nullopt;
 }
 
@@ -238,10 +257,14 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
             return *status;
     if (const auto status = readTimeout(parser, options, out))
         return *status;
+    if (const QString refused = language::refusal(parser.value(QStringLiteral("language")));
+        parser.isSet(QStringLiteral("language")) && !refused.isEmpty())
+        return out.usage(QStringLiteral("--language: ") + refused);
     const auto scan = scanOptions(parser.value(QStringLiteral("bauds")),
                                   parser.value(QStringLiteral("stations")));
     if (!scan)
-        return out.usage(QStringLiteral("bad --bauds (1200 to 115200 each) or --stations (1-247)"));
+        return out.usage(QCoreApplication::translate(
+            "cli", "bad --bauds (1200 to 115200 each) or --stations (1-247)"));
     options.scan = *scan;
     options.scan.timeoutMs = options.timeoutMs;
     options.force = parser.isSet(QStringLiteral("force"));

@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include <QCoreApplication>
+
 #include "cli/sensor_client.h"
 #include "records/result_record.h"
 
@@ -46,7 +48,8 @@ bool openCsv(QFile &file, const QString &path, QString *why) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *why = errno == ENXIO ? QStringLiteral("a named pipe that nobody reads") : systemReason();
+        *why = errno == ENXIO ? QCoreApplication::translate("cli", "a named pipe that nobody reads")
+                              : systemReason();
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -129,8 +132,9 @@ int Output::failed(const Exchange &exchange) {
 int Output::finished(int status) {
     if (m_writeFailure.isEmpty())
         return status;
-    return error(kOutputFailed,
-                 QStringLiteral("cannot write standard output: %1").arg(m_writeFailure));
+    return error(
+        kOutputFailed,
+        QCoreApplication::translate("cli", "cannot write standard output: %1").arg(m_writeFailure));
 }
 
 } // namespace cli

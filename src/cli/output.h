@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -46,7 +47,9 @@ public:
 
     // One error: a line on standard error and, with --json, one object on standard output.
     int error(int status, const QString &text, const QString &hint = {});
-    int usage(const QString &text) { return error(kUsage, text, QStringLiteral(" (see --help)")); }
+    int usage(const QString &text) {
+        return error(kUsage, text, QCoreApplication::translate("cli", " (see --help)"));
+    }
     // A failed exchange: a refused field is a usage error, a port gone is status 3.
     int failed(const Exchange &exchange);
     // The status of a command whose results went out, or the error of the write that failed.

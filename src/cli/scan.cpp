@@ -1,5 +1,7 @@
 #include "cli/scan.h"
 
+#include <QCoreApplication>
+
 #include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
@@ -36,12 +38,13 @@ public:
             return;
         constexpr int kWidth = 30;
         const int done = kWidth * (station - first + 1) / std::max(1, last - first + 1);
-        print(stderr, QStringLiteral("\r[%1%2] %3 baud, station %4 of %5-%6 ")
-                          .arg(QString(done, u'#'), QString(kWidth - done, u' '))
-                          .arg(baud)
-                          .arg(station)
-                          .arg(first)
-                          .arg(last));
+        const QString bar =
+            QStringLiteral("\r[%1%2] ").arg(QString(done, u'#'), QString(kWidth - done, u' '));
+        print(stderr, bar + QCoreApplication::translate("cli", "%1 baud, station %2 of %3-%4 ")
+                                .arg(baud)
+                                .arg(station)
+                                .arg(first)
+                                .arg(last));
     }
     void clear() {
         if (m_shown)
@@ -59,7 +62,7 @@ QString notProbed(const ScanOptions &options, qsizetype rateIndex, int station) 
         const int from = i == rateIndex ? station : options.first;
         if (from > options.last)
             continue;
-        left << QStringLiteral("%1 baud stations %2-%3")
+        left << QCoreApplication::translate("cli", "%1 baud stations %2-%3")
                     .arg(options.bauds[i])
                     .arg(from)
                     .arg(options.last);
@@ -184,9 +187,9 @@ private:
         m_progress.clear();
         const QString left = notProbed(m_options, rateIndex, station);
         return m_out.error(kPortNotOpen,
-                           left.isEmpty()
-                               ? exchange.reason
-                               : QStringLiteral("%1; not probed: %2").arg(exchange.reason, left));
+                           left.isEmpty() ? exchange.reason
+                                          : QCoreApplication::translate("cli", "%1; not probed: %2")
+                                                .arg(exchange.reason, left));
     }
 
     SensorClient &m_client;
@@ -229,7 +232,8 @@ int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int r
     client.engine().setReplyTime(options.timeoutMs ? std::chrono::milliseconds(*options.timeoutMs)
                                                    : transactions::Transactions::kReplyTime);
     if (!scan.found())
-        return out.finished(out.error(kNoGoodAnswer, QStringLiteral("no sensor answered")));
+        return out.finished(
+            out.error(kNoGoodAnswer, QCoreApplication::translate("cli", "no sensor answered")));
     return out.finished(kDone);
 }
 

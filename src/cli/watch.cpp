@@ -27,8 +27,9 @@ public:
             return kDone;
         QString why;
         if (!openCsv(m_file, m_options.csv, &why))
-            return m_out.error(kUsage,
-                               QStringLiteral("cannot write %1: %2").arg(m_options.csv, why));
+            return m_out.error(
+                kUsage,
+                QCoreApplication::translate("cli", "cannot write %1: %2").arg(m_options.csv, why));
         m_csv.setDevice(&m_file);
         return writeCsv(kCsvHeader) ? kDone : writeFailed();
     }
@@ -48,14 +49,16 @@ public:
     // The error of the destination that refused a row, with how many rows it took whole.
     int writeFailed() {
         const bool csvFailed = m_csv.device() && m_csv.status() != QTextStream::Ok;
-        const QString where =
-            csvFailed && m_options.csv != u"-" ? m_options.csv : QStringLiteral("standard output");
+        const QString where = csvFailed && m_options.csv != u"-"
+                                  ? m_options.csv
+                                  : QCoreApplication::translate("cli", "standard output");
         const QString why = csvFailed ? m_file.errorString() : m_out.writeFailure();
         return m_out.error(kOutputFailed,
-                           QStringLiteral("cannot write %1: %2; %3 %4 written")
+                           QCoreApplication::translate("cli", "cannot write %1: %2; %3 %4 written")
                                .arg(where, why)
                                .arg(m_rows)
-                               .arg(m_rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
+                               .arg(m_rows == 1 ? QCoreApplication::translate("cli", "row")
+                                                : QCoreApplication::translate("cli", "rows")));
     }
 
 private:
@@ -83,10 +86,12 @@ struct WatchTally {
         ++good;
     }
     QString summary() const {
-        QString text =
-            QStringLiteral("polls %1, good %2, failed %3").arg(polls).arg(good).arg(polls - good);
+        QString text = QCoreApplication::translate("cli", "polls %1, good %2, failed %3")
+                           .arg(polls)
+                           .arg(good)
+                           .arg(polls - good);
         if (good)
-            text += QStringLiteral(", lux min %1 mean %2 max %3")
+            text += QCoreApplication::translate("cli", ", lux min %1 mean %2 max %3")
                         .arg(lowest)
                         .arg(sum / double(good), 0, 'f', 1)
                         .arg(highest);

@@ -1,5 +1,6 @@
 #include "link/comm_set.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,15 +96,17 @@ CommSetReading parseCommSet(const QByteArray &content) {
     ItemReader items(content);
     const auto port = items.next();
     if (!port) {
-        reading.problem =
-            items.ended() ? QStringLiteral("文件为空") : QStringLiteral("第1项不是有效的整数");
+        reading.problem = items.ended()
+                              ? QCoreApplication::translate("link", "文件为空")
+                              : QCoreApplication::translate("link", "第1项不是有效的整数");
         return reading;
     }
     reading.CommNum = *port;
     const auto rate = items.next();
     if (!rate) {
-        reading.problem = items.ended() ? QStringLiteral("文件在第2项之前结束")
-                                        : QStringLiteral("第2项不是有效的整数");
+        reading.problem = items.ended()
+                              ? QCoreApplication::translate("link", "文件在第2项之前结束")
+                              : QCoreApplication::translate("link", "第2项不是有效的整数");
         return reading;
     }
     reading.CommRate = *rate;
@@ -118,14 +121,14 @@ CommSetReading readCommSet(const QString &path) {
     // file is read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failed.problem = errno == ENOENT ? QStringLiteral("文件不存在")
+        failed.problem = errno == ENOENT ? QCoreApplication::translate("link", "文件不存在")
                                          : QString::fromLocal8Bit(std::strerror(errno));
         return failed;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        failed.problem = QStringLiteral("不是普通文件");
+        failed.problem = QCoreApplication::translate("link", "不是普通文件");
         return failed;
     }
     QFile file;
@@ -137,7 +140,8 @@ CommSetReading readCommSet(const QString &path) {
 #else
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        failed.problem = file.exists() ? file.errorString() : QStringLiteral("文件不存在");
+        failed.problem =
+            file.exists() ? file.errorString() : QCoreApplication::translate("link", "文件不存在");
         return failed;
     }
 #endif
@@ -164,9 +168,9 @@ namespace {
 QString whyNotWritable(const QString &path) {
     const QFileInfo info(path);
     if (info.isSymLink() && !info.exists())
-        return QStringLiteral("链接指向的文件不存在");
+        return QCoreApplication::translate("link", "链接指向的文件不存在");
     if (info.exists() && !info.isFile())
-        return QStringLiteral("不是普通文件");
+        return QCoreApplication::translate("link", "不是普通文件");
     return {};
 }
 } // namespace

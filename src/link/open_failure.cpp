@@ -1,5 +1,7 @@
 #include "link/open_failure.h"
 
+#include <QCoreApplication>
+
 namespace seriallink {
 
 namespace {
@@ -9,8 +11,8 @@ constexpr unsigned kGroupReadWrite = 060;
 QString permissionHint(const std::optional<DeviceAccess> &node) {
     if (node && (node->mode & kGroupReadWrite) == kGroupReadWrite && node->gid != 0 &&
         !node->groupName.isEmpty()) {
-        return QStringLiteral(
-                   "请把用户加入设备所属的组 %1：sudo usermod -aG %1 $USER，然后重新登录")
+        return QCoreApplication::translate(
+                   "link", "请把用户加入设备所属的组 %1：sudo usermod -aG %1 $USER，然后重新登录")
             .arg(node->groupName);
     }
     QString hint;
@@ -19,12 +21,14 @@ QString permissionHint(const std::optional<DeviceAccess> &node) {
             node->ownerName.isEmpty() ? QString::number(node->uid) : node->ownerName;
         const QString group =
             node->groupName.isEmpty() ? QString::number(node->gid) : node->groupName;
-        hint = QStringLiteral("设备的权限为 %1（所有者 %2，组 %3），加入组无济于事。")
+        hint = QCoreApplication::translate("link",
+                                           "设备的权限为 %1（所有者 %2，组 %3），加入组无济于事。")
                    .arg(QStringLiteral("0%1").arg(node->mode & 0777, 3, 8, QLatin1Char('0')), owner,
                         group);
     }
-    return hint + QStringLiteral("请管理员开放此设备的访问权限，例如用 udev 规则 "
-                                 "GROUP=\"dialout\", MODE=\"0660\"（见 README）");
+    return hint + QCoreApplication::translate("link",
+                                              "请管理员开放此设备的访问权限，例如用 udev 规则 "
+                                              "GROUP=\"dialout\", MODE=\"0660\"（见 README）");
 }
 
 QString openFailureText(OpenFailure failure, const QString &device, const QString &reason,
@@ -32,21 +36,22 @@ QString openFailureText(OpenFailure failure, const QString &device, const QStrin
     const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
     switch (failure) {
     case OpenFailure::NoDevice:
-        return QStringLiteral("此端口没有对应的设备");
+        return QCoreApplication::translate("link", "此端口没有对应的设备");
     case OpenFailure::NotFound:
-        return device + QStringLiteral("：设备不存在") + because;
+        return device + QCoreApplication::translate("link", "：设备不存在") + because;
     case OpenFailure::PermissionDenied:
-        return device + QStringLiteral("：没有权限打开") + because + u'\n' + permissionHint(node);
+        return device + QCoreApplication::translate("link", "：没有权限打开") + because + u'\n' +
+               permissionHint(node);
     case OpenFailure::Busy:
-        return device + QStringLiteral("：设备忙，已被其他程序占用") + because;
+        return device + QCoreApplication::translate("link", "：设备忙，已被其他程序占用") + because;
     case OpenFailure::NotSerial:
-        return device + QStringLiteral("：不是串口设备") + because;
+        return device + QCoreApplication::translate("link", "：不是串口设备") + because;
     case OpenFailure::Gone:
-        return device + QStringLiteral("：设备已断开");
+        return device + QCoreApplication::translate("link", "：设备已断开");
     case OpenFailure::Other:
         break;
     }
-    return device + QStringLiteral("：无法打开") + because;
+    return device + QCoreApplication::translate("link", "：无法打开") + because;
 }
 
 } // namespace seriallink

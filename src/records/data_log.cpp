@@ -1,5 +1,6 @@
 #include "records/data_log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -84,9 +85,9 @@ namespace {
 QString whyNotALogFile(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir())
-        return QStringLiteral("是文件夹");
+        return QCoreApplication::translate("records", "是文件夹");
     if (info.exists() && !info.isFile())
-        return QStringLiteral("不是普通文件");
+        return QCoreApplication::translate("records", "不是普通文件");
     return {};
 }
 
@@ -99,14 +100,14 @@ std::unique_ptr<QFile> openForLog(const QString &path, QString &error) {
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = errno == EISDIR ? QStringLiteral("是文件夹")
+        error = errno == EISDIR ? QCoreApplication::translate("records", "是文件夹")
                                 : QString::fromLocal8Bit(std::strerror(errno));
         return nullptr;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        error = QStringLiteral("不是普通文件");
+        error = QCoreApplication::translate("records", "不是普通文件");
         return nullptr;
     }
     if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {

@@ -2,6 +2,8 @@
 
 #include "records/csv.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace records {
@@ -43,20 +45,23 @@ QString stationText(const TrendBucket &bucket) {
 }
 
 QString mergedRows(const TrendBucket &b) {
-    const QString stretch = QStringLiteral("%1 至 %2").arg(timeText(b.first), timeText(b.last));
+    const QString stretch =
+        QCoreApplication::translate("records", "%1 至 %2").arg(timeText(b.first), timeText(b.last));
     QString rows;
     if (b.values > 0) {
         const QString count = QString::number(b.values);
-        rows +=
-            csvRow({timeText(b.first), QString::number(b.low), QStringLiteral("ok"), stationText(b),
-                    QStringLiteral("最小值：%1 次读数，%2").arg(count, stretch)});
-        rows +=
-            csvRow({timeText(b.last), QString::number(b.high), QStringLiteral("ok"), stationText(b),
-                    QStringLiteral("最大值：%1 次读数，%2").arg(count, stretch)});
+        rows += csvRow(
+            {timeText(b.first), QString::number(b.low), QStringLiteral("ok"), stationText(b),
+             QCoreApplication::translate("records", "最小值：%1 次读数，%2").arg(count, stretch)});
+        rows += csvRow(
+            {timeText(b.last), QString::number(b.high), QStringLiteral("ok"), stationText(b),
+             QCoreApplication::translate("records", "最大值：%1 次读数，%2").arg(count, stretch)});
     }
     if (b.failures > 0)
         rows += csvRow({timeText(b.first), QString(), QStringLiteral("failed"), stationText(b),
-                        QStringLiteral("%1 次通讯失败，%2").arg(b.failures).arg(stretch)});
+                        QCoreApplication::translate("records", "%1 次通讯失败，%2")
+                            .arg(b.failures)
+                            .arg(stretch)});
     return rows;
 }
 

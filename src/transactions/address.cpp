@@ -45,29 +45,29 @@ void Transactions::addressRead() {
 std::optional<std::pair<std::uint8_t, std::uint8_t>>
 Transactions::addressChangeBytes(const AddressChangeFields &fields) {
     if (!readsAsNumber(fields.present)) {
-        m_display.tell(messages::kOldAddressFormat);
+        m_display.tell(messages::shown(messages::kOldAddressFormat));
         return std::nullopt;
     }
     if (!readsAsNumber(fields.target)) {
-        m_display.tell(messages::kNewAddressFormat);
+        m_display.tell(messages::shown(messages::kNewAddressFormat));
         return std::nullopt;
     }
     m_commandText.clear();
     const double present = *fieldValue(fields.present);
     const double target = *fieldValue(fields.target);
     if (present == 0 || target == 0) {
-        m_display.tell(messages::kAddressZero);
+        m_display.tell(messages::shown(messages::kAddressZero));
         return std::nullopt;
     }
     if (target > kHighestNewAddress) {
-        m_display.tell(messages::kAddressAbove35);
+        m_display.tell(messages::shown(messages::kAddressAbove35));
         return std::nullopt;
     }
     const auto presentByte = asByte(present);
     const auto targetByte = asByte(target);
     if (!presentByte || !targetByte) {
         // A present address beyond a byte or a negative new one cannot go into the frame.
-        m_display.tell(messages::kAddressZero);
+        m_display.tell(messages::shown(messages::kAddressZero));
         return std::nullopt;
     }
     return std::pair{*presentByte, *targetByte};

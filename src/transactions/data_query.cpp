@@ -20,13 +20,13 @@ bool Transactions::validateQueryFields(const QueryFields &f) {
     };
     for (const auto &[text, message] : fields) {
         if (!readsAsNumber(*text)) {
-            m_display.tell(*message);
+            m_display.tell(messages::shown(*message));
             return false;
         }
     }
     const double length = *fieldValue(f.length);
     if (length < kShortestQuery || length > kLongestQuery) {
-        m_display.tell(messages::kLengthRange);
+        m_display.tell(messages::shown(messages::kLengthRange));
         return false;
     }
     return true;

@@ -23,12 +23,12 @@ void Transactions::parameterRead(int row, const QueryFields &fields) {
 void Transactions::parameterWrite(int row, const ParameterWriteFields &fields) {
     const auto value = parameterRegisterValue(row, fields.value);
     if (!value) {
-        m_display.tell(messages::kValueWrong);
+        m_display.tell(messages::shown(messages::kValueWrong));
         return;
     }
     const auto station = fieldByte(fields.station);
     if (!station) {
-        m_display.tell(messages::kStationFormat);
+        m_display.tell(messages::shown(messages::kStationFormat));
         return;
     }
     m_commandText.clear();

@@ -22,12 +22,12 @@ void Transactions::startPolling(const QString &periodText) {
     m_lineEvents = 1;
     m_display.showLineEventCount(m_lineEvents);
     if (!readsAsNumber(periodText)) {
-        m_display.tell(messages::kPeriodFormat);
+        m_display.tell(messages::shown(messages::kPeriodFormat));
         return;
     }
     const double period = *fieldValue(periodText);
     if (period < kShortestPeriodMs || period > kLongestPeriodMs) {
-        m_display.tell(messages::kPeriodRange);
+        m_display.tell(messages::shown(messages::kPeriodRange));
         return;
     }
     m_timer.setInterval(static_cast<int>(roundHalfEven(*readsAsNumber(periodText))));

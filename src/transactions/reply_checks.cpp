@@ -2,6 +2,8 @@
 
 #include "codec/hex_text.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace transactions {
@@ -57,25 +59,25 @@ bool startsAnEcho(const QByteArray &bytes, const Request &request, std::uint8_t 
 QString exceptionMeaning(int code) {
     switch (code) {
     case 0x01:
-        return QStringLiteral("非法功能码");
+        return QCoreApplication::translate("transactions", "非法功能码");
     case 0x02:
-        return QStringLiteral("非法数据地址");
+        return QCoreApplication::translate("transactions", "非法数据地址");
     case 0x03:
-        return QStringLiteral("非法数据值");
+        return QCoreApplication::translate("transactions", "非法数据值");
     case 0x04:
-        return QStringLiteral("从站设备故障");
+        return QCoreApplication::translate("transactions", "从站设备故障");
     case 0x05:
-        return QStringLiteral("已确认，处理中");
+        return QCoreApplication::translate("transactions", "已确认，处理中");
     case 0x06:
-        return QStringLiteral("从站设备忙");
+        return QCoreApplication::translate("transactions", "从站设备忙");
     case 0x08:
-        return QStringLiteral("存储奇偶校验错误");
+        return QCoreApplication::translate("transactions", "存储奇偶校验错误");
     case 0x0A:
-        return QStringLiteral("网关路径不可用");
+        return QCoreApplication::translate("transactions", "网关路径不可用");
     case 0x0B:
-        return QStringLiteral("网关目标设备无响应");
+        return QCoreApplication::translate("transactions", "网关目标设备无响应");
     default:
-        return QStringLiteral("未知异常");
+        return QCoreApplication::translate("transactions", "未知异常");
     }
 }
 
@@ -128,38 +130,47 @@ QString outcomeText(const Verdict &verdict) {
     const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
     switch (verdict.outcome) {
     case Outcome::Good:
-        return QStringLiteral("通讯正常：回复校验无误");
+        return QCoreApplication::translate("transactions", "通讯正常：回复校验无误");
     case Outcome::BadChecksum:
-        return QStringLiteral("通讯失败：回复校验错误(CRC)");
+        return QCoreApplication::translate("transactions", "通讯失败：回复校验错误(CRC)");
     case Outcome::OtherStation:
-        return QStringLiteral("通讯失败：回复来自其他设备地址 %1").arg(verdict.detail);
+        return QCoreApplication::translate("transactions", "通讯失败：回复来自其他设备地址 %1")
+            .arg(verdict.detail);
     case Outcome::OtherFunction:
-        return QStringLiteral("通讯失败：回复的功能码 %1 与请求不符").arg(hex(verdict.detail));
+        return QCoreApplication::translate("transactions", "通讯失败：回复的功能码 %1 与请求不符")
+            .arg(hex(verdict.detail));
     case Outcome::Exception:
-        return QStringLiteral("通讯失败：设备异常回复 %1 (%2)")
+        return QCoreApplication::translate("transactions", "通讯失败：设备异常回复 %1 (%2)")
             .arg(hex(verdict.detail), exceptionMeaning(verdict.detail));
     case Outcome::TooShort:
-        return QStringLiteral("通讯失败：回复不完整");
+        return QCoreApplication::translate("transactions", "通讯失败：回复不完整");
     case Outcome::WrongLength:
-        return QStringLiteral("通讯失败：回复长度 %1 与请求不符").arg(verdict.detail);
+        return QCoreApplication::translate("transactions", "通讯失败：回复长度 %1 与请求不符")
+            .arg(verdict.detail);
     case Outcome::WrongByteCount:
-        return QStringLiteral("通讯失败：回复的字节数 %1 与请求不符").arg(verdict.detail);
+        return QCoreApplication::translate("transactions", "通讯失败：回复的字节数 %1 与请求不符")
+            .arg(verdict.detail);
     case Outcome::EchoMismatch:
-        return QStringLiteral("通讯失败：写入的回显 %1 与所写的寄存器或值不符").arg(verdict.detail);
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：写入的回显 %1 与所写的寄存器或值不符")
+            .arg(verdict.detail);
     case Outcome::OtherAddress:
-        return QStringLiteral("通讯失败：回复的地址 %1 不是所改的新地址").arg(verdict.detail);
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：回复的地址 %1 不是所改的新地址")
+            .arg(verdict.detail);
     case Outcome::NoReply:
-        return QStringLiteral("通讯失败：1秒内无回复");
+        return QCoreApplication::translate("transactions", "通讯失败：1秒内无回复");
     case Outcome::Unanswered:
-        return QStringLiteral("通讯失败：下一个请求发出前未收到完整回复");
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：下一个请求发出前未收到完整回复");
     case Outcome::Unasked:
-        return QStringLiteral("收到数据，但尚未发出请求");
+        return QCoreApplication::translate("transactions", "收到数据，但尚未发出请求");
     case Outcome::Late:
-        return QStringLiteral("收到迟到的数据：其请求已结束，未解码");
+        return QCoreApplication::translate("transactions", "收到迟到的数据：其请求已结束，未解码");
     case Outcome::PortNotOpen:
-        return QStringLiteral("通讯失败：串口未打开，请求未发出");
+        return QCoreApplication::translate("transactions", "通讯失败：串口未打开，请求未发出");
     case Outcome::PortLost:
-        return QStringLiteral("通讯失败：串口设备已断开");
+        return QCoreApplication::translate("transactions", "通讯失败：串口设备已断开");
     }
     return {};
 }

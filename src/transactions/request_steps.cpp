@@ -43,7 +43,8 @@ bool Transactions::portCheck() {
     endClosedPortRequest();
     // The message stays as it is; below it, the device and why it is not open.
     const QString why = m_comm.failureDetail();
-    m_display.tell(why.isEmpty() ? messages::kPortNotOpen : messages::kPortNotOpen + u'\n' + why);
+    const QString message = messages::shown(messages::kPortNotOpen);
+    m_display.tell(why.isEmpty() ? message : message + u'\n' + why);
     m_display.raiseLamp(Lamp::Red);
     m_link.PortReady = false;
     return false;

@@ -29,13 +29,14 @@ enum Look : unsigned {
 
 // One control of the window: the container it sits in (empty: the window itself), its name,
 // kind, place and size in twips relative to the container's top-left corner, start text or
-// caption, and look. The rows are in creation order, which is also the stacking order.
+// caption (UTF-8, the source of its translation in the "window" context), and look. The rows
+// are in creation order, which is also the stacking order.
 struct ControlRow {
     const char *container;
     const char *name;
     Kind kind;
     int x, y, width, height;
-    const char16_t *text;
+    const char *text;
     unsigned look;
 };
 
@@ -44,8 +45,11 @@ std::span<const ControlRow> controlTable();
 // The order Tab moves through the controls that take the focus; hidden ones are passed over.
 std::span<const char *const> tabOrder();
 
+// A row's text in the language of the window.
+QString shownText(const ControlRow &row);
+
 // The tooltip of the status light, before what the last exchange ended with.
-inline const QString kLightToolTip = QStringLiteral("数据采集通讯状态指示");
+QString lightToolTip();
 
 // The window's caption and the footer line.
 QString windowCaption();

@@ -8,16 +8,31 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace window {
 
 namespace {
 
-const QStringList kColumnTitles = {QStringLiteral("时间"), QStringLiteral("程序"),
-                                   QStringLiteral("端口"), QStringLiteral("设备"),
-                                   QStringLiteral("站号"), QStringLiteral("项目"),
-                                   QStringLiteral("原值"), QStringLiteral("写入值"),
-                                   QStringLiteral("结果"), QStringLiteral("原因")};
+const char *const kColumnTitles[] = {
+    QT_TRANSLATE_NOOP("window::JournalWindow", "时间"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "程序"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "端口"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "设备"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "站号"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "项目"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "原值"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "写入值"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "结果"),
+    QT_TRANSLATE_NOOP("window::JournalWindow", "原因"),
+};
+
+QStringList columnTitles() {
+    QStringList titles;
+    for (const char *title : kColumnTitles)
+        titles << JournalWindow::tr(title);
+    return titles;
+}
 
 QStringList cellsOf(const records::JournalEntry &e) {
     return {e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
@@ -36,16 +51,17 @@ QStringList cellsOf(const records::JournalEntry &e) {
 
 JournalWindow::JournalWindow(QString journalPath, QWidget *parent)
     : QWidget(parent, Qt::Window), m_path(std::move(journalPath)),
-      m_table(new QTableWidget(0, int(kColumnTitles.size()), this)), m_summary(new QLabel(this)) {
-    setWindowTitle(QStringLiteral("修改记录"));
+      m_table(new QTableWidget(0, int(std::size(kColumnTitles)), this)),
+      m_summary(new QLabel(this)) {
+    setWindowTitle(tr("修改记录"));
     m_table->setObjectName(QStringLiteral("journal"));
-    m_table->setHorizontalHeaderLabels(kColumnTitles);
+    m_table->setHorizontalHeaderLabels(columnTitles());
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_summary->setObjectName(QStringLiteral("summary"));
-    auto *refresh = new QPushButton(QStringLiteral("刷新"), this);
+    auto *refresh = new QPushButton(tr("刷新"), this);
     connect(refresh, &QPushButton::clicked, this, &JournalWindow::reload);
 
     auto *footer = new QHBoxLayout;
@@ -67,11 +83,11 @@ void JournalWindow::reload() {
             m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     m_table->resizeColumnsToContents();
-    QString summary = QStringLiteral("%1 条记录：%2").arg(reading.entries.size()).arg(m_path);
+    QString summary = tr("%1 条记录：%2").arg(reading.entries.size()).arg(m_path);
     if (reading.damaged > 0)
-        summary += QStringLiteral("（%1 行无法识别）").arg(reading.damaged);
+        summary += tr("（%1 行无法识别）").arg(reading.damaged);
     if (!reading.error.isEmpty())
-        summary = QStringLiteral("无法读取 %1：%2").arg(m_path, reading.error);
+        summary = tr("无法读取 %1：%2").arg(m_path, reading.error);
     m_summary->setText(summary);
 }
 

@@ -67,7 +67,7 @@ QWidget *newWidget(Kind kind, const QString &text, QWidget *container) {
         auto *image = new QLabel(container);
         image->setPixmap(QPixmap(text));
         image->setScaledContents(true);
-        image->setToolTip(kLightToolTip);
+        image->setToolTip(lightToolTip());
         return image;
     }
     case Kind::Line:
@@ -126,8 +126,8 @@ MainWindow::MainWindow(QWidget *parent)
     resize(px(kClientWidthTwips), px(kClientHeightTwips));
     createControls();
     fillLists();
-    control(names::kReplyCounter)->setToolTip(QStringLiteral("误码率"));
-    control(names::kPollCounter)->setToolTip(QStringLiteral("测试统计"));
+    control(names::kReplyCounter)->setToolTip(tr("误码率"));
+    control(names::kPollCounter)->setToolTip(tr("测试统计"));
     setAccessibleNames();
     setTabOrder();
 }
@@ -142,8 +142,7 @@ void MainWindow::createControls() {
 }
 
 QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
-    const QString text = row.text ? QString::fromUtf16(row.text) : footerText();
-    QWidget *widget = newWidget(row.kind, text, container);
+    QWidget *widget = newWidget(row.kind, shownText(row), container);
     widget->setObjectName(QString::fromLatin1(row.name));
     widget->setGeometry(px(row.x), px(row.y), px(row.width), px(row.height));
     applyLook(widget, row.look);
@@ -192,8 +191,8 @@ void MainWindow::setAccessibleNames() {
     }
     // The address boxes share one label, "将地址       改为": the first box is the address
     // to change, the second the one it becomes.
-    control(names::addressBox(0))->setAccessibleName(QStringLiteral("将地址"));
-    control(names::addressBox(1))->setAccessibleName(QStringLiteral("改为"));
+    control(names::addressBox(0))->setAccessibleName(tr("将地址"));
+    control(names::addressBox(1))->setAccessibleName(tr("改为"));
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAccessibleName(button->text());
 }
@@ -217,7 +216,7 @@ void MainWindow::showPortEntries(const std::vector<seriallink::PortEntry> &entri
     for (int i = 0; i < ports->count() && i < int(entries.size()); ++i) {
         QString tip = portSummary(entries[std::size_t(i)]);
         if (i + 1 == failedPort && !failure.isEmpty())
-            tip += QStringLiteral("\n上次打开失败：") + failure;
+            tip += u'\n' + tr("上次打开失败：") + failure;
         ports->setItemData(i, tip, Qt::ToolTipRole);
     }
 }

@@ -1,12 +1,13 @@
 #include "window/port_summary.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace window {
 
 QString portSummary(const seriallink::PortEntry &entry) {
     if (entry.device.isEmpty())
-        return QStringLiteral("没有设备");
+        return QCoreApplication::translate("window", "没有设备");
     QStringList lines{entry.device};
     if (entry.info) {
         const seriallink::PortInfo &info = *entry.info;
@@ -22,7 +23,7 @@ QString portSummary(const seriallink::PortEntry &entry) {
             lines << info.byIdPath;
     }
     if (entry.fromEnvironment)
-        lines << QStringLiteral("(RX4418K_COM 环境变量指定)");
+        lines << QCoreApplication::translate("window", "(RX4418K_COM 环境变量指定)");
     return lines.join(u'\n');
 }
 

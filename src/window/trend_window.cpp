@@ -130,7 +130,7 @@ TrendWindow::TrendWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), m_chart(new QChart), m_timeAxis(new QDateTimeAxis),
       m_luxAxis(new QValueAxis), m_lonePoints(new QScatterSeries),
       m_failureMarks(new QScatterSeries) {
-    setWindowTitle(QStringLiteral("趋势图"));
+    setWindowTitle(tr("趋势图"));
     m_chart->legend()->hide();
     m_timeAxis->setTickCount(6);
     m_luxAxis->setLabelFormat(QStringLiteral("%d"));
@@ -169,8 +169,7 @@ QWidget *TrendWindow::createSidePanel() {
     auto *column = new QVBoxLayout(panel);
     m_spanChoice = new QComboBox(panel);
     m_spanChoice->setObjectName(QStringLiteral("span"));
-    m_spanChoice->addItems({QStringLiteral("1 分钟"), QStringLiteral("10 分钟"),
-                            QStringLiteral("1 小时"), QStringLiteral("全部")});
+    m_spanChoice->addItems({tr("1 分钟"), tr("10 分钟"), tr("1 小时"), tr("全部")});
     m_spanChoice->setCurrentIndex(int(m_span));
     connect(m_spanChoice, &QComboBox::activated, this, [this](int index) { setSpan(Span(index)); });
     m_statistics = new QLabel(panel);
@@ -178,19 +177,19 @@ QWidget *TrendWindow::createSidePanel() {
     m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // As wide as the widest text it will show, so the panel does not jump as values change.
     m_statistics->setMinimumWidth(
-        m_statistics->fontMetrics().horizontalAdvance(QStringLiteral("平均  65535.0 lx")));
-    m_followButton = new QPushButton(QStringLiteral("跟随最新"), panel);
+        m_statistics->fontMetrics().horizontalAdvance(tr("平均") + QStringLiteral("  65535.0 lx")));
+    m_followButton = new QPushButton(tr("跟随最新"), panel);
     m_followButton->setObjectName(QStringLiteral("follow"));
     m_followButton->setEnabled(false);
     connect(m_followButton, &QPushButton::clicked, this, &TrendWindow::follow);
-    auto *saveImage = new QPushButton(QStringLiteral("保存图片"), panel);
+    auto *saveImage = new QPushButton(tr("保存图片"), panel);
     saveImage->setObjectName(QStringLiteral("saveImage"));
     connect(saveImage, &QPushButton::clicked, this, &TrendWindow::askToSaveImage);
-    auto *saveData = new QPushButton(QStringLiteral("保存数据"), panel);
+    auto *saveData = new QPushButton(tr("保存数据"), panel);
     saveData->setObjectName(QStringLiteral("saveData"));
     connect(saveData, &QPushButton::clicked, this, &TrendWindow::askToSaveData);
 
-    column->addWidget(new QLabel(QStringLiteral("时间跨度"), panel));
+    column->addWidget(new QLabel(tr("时间跨度"), panel));
     column->addWidget(m_spanChoice);
     column->addWidget(m_statistics);
     column->addWidget(m_followButton);
@@ -322,13 +321,13 @@ void TrendWindow::showStatistics() {
         return name + QStringLiteral("  ") + value;
     };
     QStringList lines;
-    lines << line(QStringLiteral("最新"), s.values ? luxText(s.last) : none)
-          << line(QStringLiteral("最小"), s.values ? luxText(s.low) : none)
-          << line(QStringLiteral("平均"),
+    lines << line(tr("最新"), s.values ? luxText(s.last) : none)
+          << line(tr("最小"), s.values ? luxText(s.low) : none)
+          << line(tr("平均"),
                   s.values ? QString::number(s.mean, 'f', 1) + QStringLiteral(" lx") : none)
-          << line(QStringLiteral("最大"), s.values ? luxText(s.high) : none)
-          << line(QStringLiteral("读数"), QString::number(s.values))
-          << line(QStringLiteral("失败"), QString::number(s.failures));
+          << line(tr("最大"), s.values ? luxText(s.high) : none)
+          << line(tr("读数"), QString::number(s.values))
+          << line(tr("失败"), QString::number(s.failures));
     m_statistics->setText(lines.join(u'\n'));
 }
 
@@ -354,22 +353,18 @@ bool TrendWindow::saveData(const QString &path, QString *error) const {
 }
 
 void TrendWindow::askToSaveImage() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
-                                                      suggestedPath(QStringLiteral("png")),
-                                                      QStringLiteral("PNG (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("保存图片"), suggestedPath(QStringLiteral("png")), QStringLiteral("PNG (*.png)"));
     if (!path.isEmpty() && !saveImage(path))
-        QMessageBox::warning(this, QStringLiteral("保存图片"),
-                             QStringLiteral("无法保存图片：%1").arg(path));
+        QMessageBox::warning(this, tr("保存图片"), tr("无法保存图片：%1").arg(path));
 }
 
 void TrendWindow::askToSaveData() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存数据"),
-                                                      suggestedPath(QStringLiteral("csv")),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("保存数据"), suggestedPath(QStringLiteral("csv")), QStringLiteral("CSV (*.csv)"));
     QString error;
     if (!path.isEmpty() && !saveData(path, &error))
-        QMessageBox::warning(this, QStringLiteral("保存数据"),
-                             QStringLiteral("无法保存数据：%1\n%2").arg(path, error));
+        QMessageBox::warning(this, tr("保存数据"), tr("无法保存数据：%1\n%2").arg(path, error));
 }
 
 } // namespace window

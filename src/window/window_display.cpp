@@ -5,6 +5,7 @@
 #include "window/main_window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -140,7 +141,7 @@ void WindowDisplay::setColour(BoxRef box, bool current) {
 // The light keeps saying what it is, and adds how the last exchange ended.
 void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
     const QString text = transactions::outcomeText(verdict);
-    const QString tip = kLightToolTip + u'\n' + text;
+    const QString tip = lightToolTip() + u'\n' + text;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
     if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {
         setLightToolTip(tip);
@@ -156,8 +157,11 @@ void WindowDisplay::setLightToolTip(const QString &tip) {
 
 // A port that opened has had no exchange yet: the light says only what it is.
 void WindowDisplay::showOpenFailure(const QString &failure) {
-    setLightToolTip(failure.isEmpty() ? kLightToolTip
-                                      : kLightToolTip + QStringLiteral("\n串口未打开：") + failure);
+    const QString tip = lightToolTip();
+    setLightToolTip(failure.isEmpty()
+                        ? tip
+                        : tip + u'\n' + QCoreApplication::translate("window", "串口未打开：") +
+                              failure);
 }
 
 void WindowDisplay::showLineEventCount(std::int32_t count) {

@@ -21,7 +21,7 @@ EngineRig::EngineRig() {
     for (const window::ControlRow &row : window::controlTable()) {
         if (row.text && (row.kind == window::Kind::Text || row.kind == window::Kind::Label ||
                          row.kind == window::Kind::MultiText))
-            m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf16(row.text));
+            m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf8(row.text));
     }
     QObject::connect(&engine.pollingTimer(), &transactions::PeriodicTimer::timeout, &comm,
                      [this] { tick(); });

@@ -1,0 +1,695 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>app</name>
+    <message>
+        <source>请选择端口</source>
+        <translation>Please choose a port</translation>
+    </message>
+    <message>
+        <source>所选的串行端口已被其他设备所使用!</source>
+        <translation>The chosen serial port is in use by another device!</translation>
+    </message>
+    <message>
+        <source>系统信息</source>
+        <translation>System information</translation>
+    </message>
+    <message>
+        <source>串口设置保存成功</source>
+        <translation>Port settings saved</translation>
+    </message>
+    <message>
+        <source>系统提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>串口设置保存失败，无法写入文件：</source>
+        <translation>The port settings were not saved; cannot write the file: </translation>
+    </message>
+    <message>
+        <source>VRNQ系统出错提示</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>请检查串口端口,串口端口%1无法打开!</source>
+        <translation>Please check the serial port: port %1 cannot be opened!</translation>
+    </message>
+    <message>
+        <source>但串口未能打开：</source>
+        <translation>but the port did not open: </translation>
+    </message>
+    <message>
+        <source>记录数据…</source>
+        <translation>Log data…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop logging</translation>
+    </message>
+    <message>
+        <source>右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)</source>
+        <translation>Right-click: trend (Ctrl+T), log data (Ctrl+L), changes (Ctrl+J)</translation>
+    </message>
+    <message>
+        <source>记录数据</source>
+        <translation>Log data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>修改记录</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>修改记录未能写入 %1：%2</source>
+        <translation>The change was not recorded in %1: %2</translation>
+    </message>
+    <message>
+        <source>无法记录到 %1：%2</source>
+        <translation>Cannot log to %1: %2</translation>
+    </message>
+    <message>
+        <source>数据记录已停止，%1 无法写入：%2</source>
+        <translation>Logging stopped, %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source> — 记录中 </source>
+        <translation> — logging </translation>
+    </message>
+</context>
+<context>
+    <name>link</name>
+    <message>
+        <source>文件为空</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>第1项不是有效的整数</source>
+        <translation>item 1 is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>文件在第2项之前结束</source>
+        <translation>the file ends before item 2</translation>
+    </message>
+    <message>
+        <source>第2项不是有效的整数</source>
+        <translation>item 2 is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>the link points to no file</translation>
+    </message>
+    <message>
+        <source>请把用户加入设备所属的组 %1：sudo usermod -aG %1 $USER，然后重新登录</source>
+        <translation>Add the user to the device&apos;s group %1: sudo usermod -aG %1 $USER, then log in again</translation>
+    </message>
+    <message>
+        <source>设备的权限为 %1（所有者 %2，组 %3），加入组无济于事。</source>
+        <translation>The device&apos;s mode is %1 (owner %2, group %3); joining a group does not help. </translation>
+    </message>
+    <message>
+        <source>请管理员开放此设备的访问权限，例如用 udev 规则 GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot;（见 README）</source>
+        <translation>Ask the administrator to open the device, for example with the udev rule GROUP=&quot;dialout&quot;, MODE=&quot;0660&quot; (see the README)</translation>
+    </message>
+    <message>
+        <source>此端口没有对应的设备</source>
+        <translation>no device stands for this port</translation>
+    </message>
+    <message>
+        <source>：设备不存在</source>
+        <translation>: no such device</translation>
+    </message>
+    <message>
+        <source>：没有权限打开</source>
+        <translation>: permission denied</translation>
+    </message>
+    <message>
+        <source>：设备忙，已被其他程序占用</source>
+        <translation>: busy, in use by another program</translation>
+    </message>
+    <message>
+        <source>：不是串口设备</source>
+        <translation>: not a serial device</translation>
+    </message>
+    <message>
+        <source>：设备已断开</source>
+        <translation>: the device went away</translation>
+    </message>
+    <message>
+        <source>：无法打开</source>
+        <translation>: cannot be opened</translation>
+    </message>
+</context>
+<context>
+    <name>records</name>
+    <message>
+        <source>是文件夹</source>
+        <translation>is a folder</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>%1 至 %2</source>
+        <translation>%1 to %2</translation>
+    </message>
+    <message>
+        <source>最小值：%1 次读数，%2</source>
+        <translation>lowest: %1 readings, %2</translation>
+    </message>
+    <message>
+        <source>最大值：%1 次读数，%2</source>
+        <translation>highest: %1 readings, %2</translation>
+    </message>
+    <message>
+        <source>%1 次通讯失败，%2</source>
+        <translation>%1 failed exchanges, %2</translation>
+    </message>
+</context>
+<context>
+    <name>transactions</name>
+    <message>
+        <source>你输入的设备地址格式有误!</source>
+        <translation>The station address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的功能码格式有误!</source>
+        <translation>The function code you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误!</source>
+        <translation>The count you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的起始地址格式有误!</source>
+        <translation>The start address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误,正确的值应该为1-7!</source>
+        <translation>The count you entered is not valid; it must be 1 to 7!</translation>
+    </message>
+    <message>
+        <source>打开串口出错，请确定串口是否已被占用</source>
+        <translation>The serial port could not be opened; check whether it is in use</translation>
+    </message>
+    <message>
+        <source>你输入的值有误!</source>
+        <translation>The value you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的原设备地址格式有误!</source>
+        <translation>The present address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的目标设备地址格式有误!</source>
+        <translation>The new address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35</source>
+        <translation>Please give a valid station address, 1 to 35</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-35!</source>
+        <translation>Please give a valid station address, 1 to 35!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为100-60000!</source>
+        <translation>The period you entered is not valid; it must be a number, 100 to 60000!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为50-60000!</source>
+        <translation>The period you entered is not valid; it must be a number, 50 to 60000!</translation>
+    </message>
+    <message>
+        <source>非法功能码</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>slave device failure</translation>
+    </message>
+    <message>
+        <source>已确认，处理中</source>
+        <translation>acknowledged, in progress</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>slave device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶校验错误</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>网关路径不可用</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备无响应</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>通讯正常：回复校验无误</source>
+        <translation>OK: the reply checks</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复校验错误(CRC)</source>
+        <translation>Failed: checksum error in the reply (CRC)</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复来自其他设备地址 %1</source>
+        <translation>Failed: the reply comes from another station, %1</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复的功能码 %1 与请求不符</source>
+        <translation>Failed: the reply&apos;s function %1 does not match the request</translation>
+    </message>
+    <message>
+        <source>通讯失败：设备异常回复 %1 (%2)</source>
+        <translation>Failed: exception reply %1 (%2)</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复不完整</source>
+        <translation>Failed: incomplete reply</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复长度 %1 与请求不符</source>
+        <translation>Failed: reply length %1 does not match the request</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复的字节数 %1 与请求不符</source>
+        <translation>Failed: the reply&apos;s byte count %1 does not match the request</translation>
+    </message>
+    <message>
+        <source>通讯失败：写入的回显 %1 与所写的寄存器或值不符</source>
+        <translation>Failed: the write&apos;s echo %1 does not match the register or value written</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复的地址 %1 不是所改的新地址</source>
+        <translation>Failed: the reply&apos;s address %1 is not the new address</translation>
+    </message>
+    <message>
+        <source>通讯失败：1秒内无回复</source>
+        <translation>Failed: no reply within 1 s</translation>
+    </message>
+    <message>
+        <source>通讯失败：下一个请求发出前未收到完整回复</source>
+        <translation>Failed: no complete reply before the next request</translation>
+    </message>
+    <message>
+        <source>收到数据，但尚未发出请求</source>
+        <translation>Bytes received, but no request was sent</translation>
+    </message>
+    <message>
+        <source>收到迟到的数据：其请求已结束，未解码</source>
+        <translation>Late bytes received: their request has ended; not decoded</translation>
+    </message>
+    <message>
+        <source>通讯失败：串口未打开，请求未发出</source>
+        <translation>Failed: the port is not open; the request was not sent</translation>
+    </message>
+    <message>
+        <source>通讯失败：串口设备已断开</source>
+        <translation>Failed: the port&apos;s device went away</translation>
+    </message>
+</context>
+<context>
+    <name>window</name>
+    <message>
+        <source>MODBUS设置</source>
+        <translation>MODBUS settings</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>功 能 码</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>超始地址</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>观察窗</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>光 照 度</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>温     度</source>
+        <translation>Temp.</translation>
+    </message>
+    <message>
+        <source>湿     度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>气     压</source>
+        <translation>Pressure</translation>
+    </message>
+    <message>
+        <source>串口设置</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>保存设置</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>运行状态指示</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>量程缩放系数</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>读出</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>值范围为：0.2000-6.0000</source>
+        <translation>Range: 0.2000-6.0000</translation>
+    </message>
+    <message>
+        <source>偏移量</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>值范围为：1-1000，默认为500</source>
+        <translation>Range: 1-1000, default 500</translation>
+    </message>
+    <message>
+        <source>4mA时DA值</source>
+        <translation>DA at 4mA</translation>
+    </message>
+    <message>
+        <source>值范围：650-800</source>
+        <translation>Range: 650-800</translation>
+    </message>
+    <message>
+        <source>20mA时DA值</source>
+        <translation>DA at 20mA</translation>
+    </message>
+    <message>
+        <source>值范围：3000-4095</source>
+        <translation>Range: 3000-4095</translation>
+    </message>
+    <message>
+        <source>光照度量程</source>
+        <translation>Lux range</translation>
+    </message>
+    <message>
+        <source>值范围：500-65535</source>
+        <translation>Range: 500-65535</translation>
+    </message>
+    <message>
+        <source>设备地址修改操作</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>将地址       改为</source>
+        <translation>Change       to</translation>
+    </message>
+    <message>
+        <source>地址值范围为：1-250</source>
+        <translation>Range: 1-250</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read addr</translation>
+    </message>
+    <message>
+        <source>数据查询操作</source>
+        <translation>Data query</translation>
+    </message>
+    <message>
+        <source>定时时长(ms)</source>
+        <translation>Period (ms)</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>循环</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>二次开发命令观察窗口</source>
+        <translation>Command monitor, for integrators</translation>
+    </message>
+    <message>
+        <source>发送命令:</source>
+        <translation>Sent:</translation>
+    </message>
+    <message>
+        <source>接收命令:</source>
+        <translation>Received:</translation>
+    </message>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Communication status</translation>
+    </message>
+    <message>
+        <source>RX4418K系列光照度传感器工具软件-</source>
+        <translation>RX4418K illuminance sensor tool-</translation>
+    </message>
+    <message>
+        <source>本软件由 %1 开发    电话：%2    网址：%3</source>
+        <extracomment>The footer line: the maker&apos;s name, telephone number and web address.</extracomment>
+        <translation>Developed by %1    Tel: %2    Web: %3</translation>
+    </message>
+    <message>
+        <source>没有设备</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>(RX4418K_COM 环境变量指定)</source>
+        <translation>(set by an RX4418K_COM variable)</translation>
+    </message>
+    <message>
+        <source>串口未打开：</source>
+        <translation>Port not open: </translation>
+    </message>
+</context>
+<context>
+    <name>window::JournalWindow</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>程序</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>原值</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>写入值</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>修改记录</source>
+        <translation>Changes</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>%1 条记录：%2</source>
+        <translation>%1 entries: %2</translation>
+    </message>
+    <message>
+        <source>（%1 行无法识别）</source>
+        <translation> (%1 lines not understood)</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>window::MainWindow</name>
+    <message>
+        <source>误码率</source>
+        <translation>Replies (error rate)</translation>
+    </message>
+    <message>
+        <source>测试统计</source>
+        <translation>Polls</translation>
+    </message>
+    <message>
+        <source>将地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>改为</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>上次打开失败：</source>
+        <translation>Last open failed: </translation>
+    </message>
+</context>
+<context>
+    <name>window::TrendWindow</name>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>1 分钟</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>10 分钟</source>
+        <translation>10 minutes</translation>
+    </message>
+    <message>
+        <source>1 小时</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>跟随最新</source>
+        <translation>Follow latest</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>保存数据</source>
+        <translation>Save data</translation>
+    </message>
+    <message>
+        <source>时间跨度</source>
+        <translation>Time span</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Lowest</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Highest</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Readings</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>无法保存图片：%1</source>
+        <translation>Cannot save the image: %1</translation>
+    </message>
+    <message>
+        <source>无法保存数据：%1
+%2</source>
+        <translation>Cannot save the data: %1
+%2</translation>
+    </message>
+</context>
+</TS>
