@@ -491,8 +491,9 @@ void TestCli::watchPollsEverySecondWithoutAPeriod() {
     QVERIFY2(apart > 900 && apart < 1100, qPrintable(QString::number(apart)));
 }
 
-// The sensor's line goes away after three answers: the next poll says so, in every format,
-// and watch ends with status 3 instead of polling a closed port for ever.
+// The sensor's line goes away after three answers for good: every poll from then on says so,
+// in every format, while the port is tried again; watch ends at its count with status 3, the
+// port still gone, and the summary counts the gap.
 void TestCli::watchSaysThePortWasLost_data() {
     QTest::addColumn<QStringList>("format");
     QTest::addColumn<QString>("lostRow");
@@ -518,7 +519,8 @@ void TestCli::watchSaysThePortWasLost() {
         return QByteArray();
     });
     const Run result =
-        run(QStringList{"--port", line->slavePath(), "watch", "--period", "50"} + format);
+        run(QStringList{"--port", line->slavePath(), "watch", "--period", "50", "--count", "6"} +
+            format);
     QCOMPARE(result.status, 3);
     QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
     if (format.contains(u"--csv"))
@@ -526,14 +528,16 @@ void TestCli::watchSaysThePortWasLost() {
     if (format.contains(u"--json")) // the error, as one object too
         QVERIFY2(!rows.isEmpty() && rows.takeLast().endsWith(QStringLiteral(R"(,"status":3})")),
                  qPrintable(result.out));
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 6);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(rows[i].contains(QStringLiteral("1234")) && rows[i].contains(QStringLiteral("ok")),
                  qPrintable(rows[i]));
-    QVERIFY2(QRegularExpression(lostRow).match(rows[3]).hasMatch(), qPrintable(rows[3]));
+    for (int i = 3; i < 6; ++i)
+        QVERIFY2(QRegularExpression(lostRow).match(rows[i]).hasMatch(), qPrintable(rows[i]));
     QVERIFY2(result.err.contains(QStringLiteral("rx4418k: 通讯失败：串口设备已断开")),
              qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("polls 4, good 3, failed 1")),
+    QVERIFY2(result.err.contains(QStringLiteral("polls 6, good 3, failed 3, lux min 1234 mean "
+                                                "1234.0 max 1234, port lost 3")),
              qPrintable(result.err));
 }
 

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 #include "app/tool_session.h"
 #include "link/comm_set.h"
-#include "link/qt_serial_component.h"
+#include "link/port_component.h"
 #include "window/first_paint.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@ int main(int argc, char *argv[]) {
     nameTheApplication();
     if (const auto status = app::handleCommandLine(QCoreApplication::arguments()))
         return *status;
-    seriallink::QtSerialComponent comm;
+    seriallink::PortComponent comm;
     app::ToolSession session(comm, nullptr,
                              seriallink::settingsFilePath(QCoreApplication::applicationDirPath(),
                                                           QStandardPaths::writableLocation(

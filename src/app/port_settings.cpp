@@ -50,7 +50,14 @@ seriallink::SerialSettings rateOf(std::int16_t rate) {
 PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                            OperatorMessages &messages, QString settingsPath)
     : m_state(state), m_view(view), m_comm(comm), m_messages(messages),
-      m_settingsPath(std::move(settingsPath)) {}
+      m_settingsPath(std::move(settingsPath)) {
+    // A connection to a gateway is made after the port choice has returned; one that could not
+    // be made is shown as a port that did not open.
+    QObject::connect(&m_comm, &SerialComponent::openSettled, &m_comm, [this] {
+        if (!readsTrue(m_comm.PortOpen()))
+            m_view.showOpenFailure(m_comm.failureDetail());
+    });
+}
 
 void PortSettings::OpenOnComm() {
     m_comm.setRThreshold(1);

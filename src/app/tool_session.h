@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/port_settings.h"
+#include "link/reopening.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
@@ -38,6 +39,9 @@ private:
     window::WindowDisplay m_display{m_window, m_messages};
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
+    // While polling, a device that went away is opened again and polling goes on by itself.
+    seriallink::Reopening m_reopening{m_comm,
+                                      [this] { return m_transactions.pollingTimer().isActive(); }};
 };
 
 } // namespace app

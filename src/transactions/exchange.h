@@ -54,8 +54,12 @@ enum class Outcome {
     Unasked,        // bytes with no request sent to read them against
     Late,           // bytes after their exchange had ended: shown, never decoded
     PortNotOpen,    // the request found the port closed and sent nothing
-    PortLost,       // the device went away: the port closed under the request
+    PortLost,       // the device went away: the port closed under the request; detail
+                    // kReopening while polling waits for it to come back
 };
+
+// The detail of a PortLost verdict of a poll while the device is being opened again.
+inline constexpr int kReopening = 1;
 
 struct Verdict {
     Outcome outcome = Outcome::Good;

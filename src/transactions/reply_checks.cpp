@@ -159,7 +159,9 @@ QString outcomeText(const Verdict &verdict) {
     case Outcome::PortNotOpen:
         return QStringLiteral("通讯失败：串口未打开，请求未发出");
     case Outcome::PortLost:
-        return QStringLiteral("通讯失败：串口设备已断开");
+        return verdict.detail == kReopening
+                   ? QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次")
+                   : QStringLiteral("通讯失败：串口设备已断开");
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "window/port_summary.h"
 
+#include "link/tcp_address.h"
+
 #include <QStringList>
 
 namespace window {
@@ -21,6 +23,8 @@ QString portSummary(const seriallink::PortEntry &entry) {
         if (!info.byIdPath.isEmpty())
             lines << info.byIdPath;
     }
+    if (seriallink::isTcpAddress(entry.device))
+        lines << QStringLiteral("串口网关（RTU over TCP），速率由网关设定");
     if (entry.fromEnvironment)
         lines << QStringLiteral("(RX4418K_COM 环境变量指定)");
     return lines.join(u'\n');
