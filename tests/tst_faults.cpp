@@ -124,7 +124,8 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
     // device went away and is being opened again.
     auto *redLamp = tool.h.window().control(QStringLiteral("imgNotConnected"));
     QTRY_VERIFY2(
-        redLamp->toolTip().endsWith(QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次")),
+        redLamp->toolTip().contains(QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次\n") +
+                                    first->slavePath() + QStringLiteral("：")),
         qPrintable(redLamp->toolTip()));
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     QVERIFY(tool.h.messages.shown.isEmpty());

@@ -36,20 +36,9 @@ using testsupport::PtyPair;
 using testsupport::Ser2Net;
 using testsupport::SimProcess;
 
+using testsupport::GatewayTool;
+
 namespace {
-
-// The whole tool with port 1 standing for a gateway; start-up has run.
-struct GatewayTool {
-    explicit GatewayTool(const QString &address) : port1("RX4418K_COM1", address.toLocal8Bit()) {
-        seriallink::writeCommSet(h.settingsPath(), 1, 9600);
-        h.session.start();
-    }
-    QString lightTip() { return h.window().control(window::names::kRedLamp)->toolTip(); }
-
-    testsupport::ScopedEnv port1;
-    seriallink::PortComponent comm;
-    testsupport::Harness h{comm};
-};
 
 // A gateway that takes connections and never answers; it keeps what it was sent.
 class SilentGateway : public QObject {
@@ -119,6 +108,7 @@ private Q_SLOTS:
     void windowQueryWaitsForTheConnection();
     void windowTellsWhyTheGatewayDidNotOpen();
     void windowPollingComesBackByItself();
+    void windowDroppedConnectionIsALostDevice();
     void reopeningRetriesOnceASecondWhileWanted();
     void serialReopenTakesTheDeviceThatWasOpen();
 
@@ -391,7 +381,8 @@ void TestGateway::windowPollingComesBackByItself() {
     QTRY_COMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
     first.reset();
     QTRY_VERIFY2(
-        tool.lightTip().endsWith(QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次")),
+        tool.lightTip().contains(QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次\n") +
+                                 address + QStringLiteral("：")),
         qPrintable(tool.lightTip()));
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     SimProcess second({"--tcp", address.mid(6), "--lux", "999"});
@@ -401,6 +392,27 @@ void TestGateway::windowPollingComesBackByItself() {
     QTRY_COMPARE(tool.h.frontLamp(), QStringLiteral("green"));
     QVERIFY(tool.h.timer2()->isActive());
     QVERIFY2(tool.h.messages.shown.isEmpty(), qPrintable(tool.h.messages.texts().join(u'\n')));
+}
+
+// A connection that drops is a device that went away; a query then says so, with the reason.
+void TestGateway::windowDroppedConnectionIsALostDevice() {
+    auto sensor =
+        std::make_unique<SimProcess>(QStringList{"--tcp", "127.0.0.1:0", "--lux", "1234"});
+    const QString address = sensor->path();
+    GatewayTool tool(address);
+    tool.h.click(window::names::kQueryButton);
+    QTRY_COMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    sensor.reset();
+    QTRY_VERIFY(!tool.comm.PortOpen().value_or(true));
+    QCOMPARE(tool.comm.CommEvent(), int(seriallink::comEventDeviceLost));
+    tool.h.click(window::names::kQueryButton);
+    QCOMPARE(tool.h.messages.texts(),
+             QStringList{transactions::messages::kPortNotOpen + u'\n' + address +
+                         QStringLiteral("：网关连接已断开 (closed by the gateway)")});
+    QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
+    QVERIFY2(tool.lightTip().endsWith(QStringLiteral("通讯失败：串口设备已断开\n") + address +
+                                      QStringLiteral("：网关连接已断开 (closed by the gateway)")),
+             qPrintable(tool.lightTip()));
 }
 
 // Retries only while wanted, once a second, until the device opens; then the receive set-up.

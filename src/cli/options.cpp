@@ -38,7 +38,10 @@ struct OptionRow {
 
 // In the order --help lists them.
 const OptionRow kOptions[] = {
-    {"port", "COMn or a device path (default: as saved by the window).", "PORT", nullptr},
+    {"port",
+     "COMn, a device path, or tcp://HOST:PORT for a gateway (default: as saved by the "
+     "window).",
+     "PORT", nullptr},
     {"baud", "Baud rate, 1200 to 115200 (default: as saved).", "N", nullptr},
     {"station", "Station address, 1 to 247 (default 1).", "N", "1"},
     {"broadcast", "set: write to every sensor on the line (station 0); none answers.", nullptr,

@@ -77,6 +77,8 @@ struct Result {
     // The exchange was waiting for this when it came. Bytes judged after their exchange ended,
     // and a request that found the port closed, end no waiting exchange.
     bool wasWaiting = false;
+    // For a port found closed or lost: the device and why, as the line tells it.
+    QString lineFailure;
 
     bool good() const { return verdict.outcome == Outcome::Good; }
 };

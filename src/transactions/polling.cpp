@@ -44,6 +44,7 @@ void Transactions::pollLostPort() {
     m_display.showReceived({});
     Result result;
     result.verdict = {Outcome::PortLost, kReopening};
+    result.lineFailure = m_comm.failureDetail();
     m_display.raiseLamp(Lamp::Red);
     m_display.exchangeEnded(result);
 }
