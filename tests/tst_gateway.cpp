@@ -385,6 +385,11 @@ void TestGateway::windowPollingComesBackByItself() {
                                  address + QStringLiteral("：")),
         qPrintable(tool.lightTip()));
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
+    // A retry that fails leaves the light saying so, not that the port did not open.
+    QTRY_VERIFY2(tool.lightTip().contains(QStringLiteral("(connection refused)")),
+                 qPrintable(tool.lightTip()));
+    QVERIFY2(tool.lightTip().contains(QStringLiteral("每秒重新打开一次\n") + address),
+             qPrintable(tool.lightTip()));
     SimProcess second({"--tcp", address.mid(6), "--lux", "999"});
     QCOMPARE(second.path(), address);
     QTRY_COMPARE_WITH_TIMEOUT(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("999"),

@@ -5,6 +5,8 @@
 #include "link/serial_settings.h"
 #include "window/port_lists.h"
 
+#include <utility>
+
 namespace app {
 
 using seriallink::LinkState;
@@ -54,7 +56,7 @@ PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &co
     // A connection to a gateway is made after the port choice has returned; one that could not
     // be made is shown as a port that did not open.
     QObject::connect(&m_comm, &SerialComponent::openSettled, &m_comm, [this] {
-        if (!readsTrue(m_comm.PortOpen()))
+        if (std::exchange(m_openUnderWay, false) && !readsTrue(m_comm.PortOpen()))
             m_view.showOpenFailure(m_comm.failureDetail());
     });
 }
@@ -166,10 +168,17 @@ void PortSettings::portChoice(int portPosition) {
     m_comm.setSettings(rateOf(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen()))
         return;
-    const bool opened = m_comm.setPortOpen(true);
-    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    openChosenPort();
     OpenOnComm();
     m_state.PortReady = true;
+}
+
+// Shows why the port did not open, now or, for a connection still being made, when it fails.
+bool PortSettings::openChosenPort() {
+    const bool opened = m_comm.setPortOpen(true);
+    m_openUnderWay = opened && m_comm.opening();
+    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    return opened;
 }
 
 // A file that cannot be written is reported instead of the success message; a port that will
@@ -188,8 +197,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
         m_messages.show(kPortInUse, kSystemInformation, MessageIcon::Warning);
         return;
     }
-    const bool opened = m_comm.setPortOpen(true);
-    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    const bool opened = openChosenPort();
     OpenOnComm();
     m_state.PortReady = true;
     QString error;

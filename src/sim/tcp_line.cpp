@@ -82,7 +82,10 @@ std::optional<std::pair<QHostAddress, quint16>> listenAddress(const QString &lis
     bool ok = false;
     const uint port = listen.mid(colon + 1).toUInt(&ok);
     const QHostAddress address(host);
-    if (!ok || port > 65535 || address.isNull())
+    // QHostAddress reads "1.2.3" as 1.2.0.3; an IPv4 address is taken only with its four parts.
+    const bool shortened =
+        address.protocol() == QAbstractSocket::IPv4Protocol && host.count(u'.') != 3;
+    if (!ok || port > 65535 || address.isNull() || shortened)
         return std::nullopt;
     return std::pair{address, static_cast<quint16>(port)};
 }
