@@ -20,7 +20,7 @@ void Reopening::onLineEvent() {
 }
 
 void Reopening::retry() {
-    if (m_opening || !m_wanted())
+    if (m_comm.opening() || !m_wanted())
         return;
     if (readsTrue(m_comm.PortOpen())) {
         // Opened by someone else (another port chosen): nothing is lost any more.
@@ -28,18 +28,13 @@ void Reopening::retry() {
         m_retry.stop();
         return;
     }
-    if (!m_comm.reopen())
-        return;
-    if (m_comm.opening())
-        m_opening = true;
-    else
+    // A connection still being made ends in openSettled().
+    if (m_comm.reopen() && !m_comm.opening())
         back();
 }
 
 void Reopening::onOpenSettled() {
-    if (!std::exchange(m_opening, false))
-        return;
-    if (readsTrue(m_comm.PortOpen()))
+    if (m_lost && readsTrue(m_comm.PortOpen()))
         back();
 }
 

@@ -38,7 +38,6 @@ private:
     std::function<bool()> m_wanted;
     QTimer m_retry;
     bool m_lost = false;
-    bool m_opening = false; // an attempt is under way (a connection being made)
 };
 
 } // namespace seriallink
