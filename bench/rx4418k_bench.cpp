@@ -1,6 +1,7 @@
 // Measures the tool on the wire: the round trip of a data query through the real window and
 // QSerialPort against the virtual sensor, the same reads by libmodbus, a long polling run,
 // and the line's own limit. Prints one table.
+#include "gateway.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "operator_install.h"
@@ -108,19 +109,18 @@ using Tool = testsupport::DeviceTool;
 
 // Click of comDoOnce to the value decoded into txtValue(0), one query after the other, each
 // from an idle window.
-std::vector<double> ourRoundTrips(const QString &device) {
-    Tool tool(device);
-    QPushButton *once = tool.h.window().button(QStringLiteral("comDoOnce"));
+std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm) {
+    QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
     QEventLoop loop;
-    QObject::connect(&tool.comm, &seriallink::SerialComponent::OnComm, &loop, &QEventLoop::quit);
+    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &loop, &QEventLoop::quit);
     std::vector<double> samples;
     for (int i = 0; i < kQueries + 50; ++i) {
-        tool.h.edit(QStringLiteral("txtValue(0)"))->clear();
+        h.edit(QStringLiteral("txtValue(0)"))->clear();
         const auto start = Clock::now();
         once->click();
         loop.exec();
         const auto end = Clock::now();
-        if (tool.h.text(QStringLiteral("txtValue(0)")) != u"1234") {
+        if (h.text(QStringLiteral("txtValue(0)")) != u"1234") {
             std::fprintf(stderr, "query %d was not decoded\n", i);
             return {};
         }
@@ -131,6 +131,30 @@ std::vector<double> ourRoundTrips(const QString &device) {
         QCoreApplication::processEvents();
     }
     return samples;
+}
+
+std::vector<double> ourRoundTrips(const QString &device) {
+    Tool tool(device);
+    return roundTripsOn(tool.h, tool.comm);
+}
+
+// The same clicks through a gateway: the window's port 1 is its tcp:// address.
+std::vector<double> gatewayRoundTrips(const QString &address) {
+    testsupport::GatewayTool tool(address);
+    return roundTripsOn(tool.h, tool.comm);
+}
+
+// Through ser2net in front of the virtual sensor's pty; empty where ser2net is missing.
+std::vector<double> ser2netRoundTrips() {
+    if (testsupport::Ser2Net::program().isEmpty())
+        return {};
+    SimProcess sensor({"--lux", "1234"});
+    testsupport::Ser2Net gateway(sensor.path(), 9600);
+    if (gateway.address().isEmpty()) {
+        std::fprintf(stderr, "ser2net: %s\n", qPrintable(gateway.why()));
+        return {};
+    }
+    return gatewayRoundTrips(gateway.address());
 }
 
 std::vector<double> libmodbusRoundTrips(const QString &device) {
@@ -367,6 +391,7 @@ namespace {
 struct Figures {
     int pollSeconds = 60;
     Spread ours, reference;
+    Spread ser2net, simTcp; // through a gateway: ser2net before the pty, rx4418k-sim --tcp
     PollingRun polling;
     PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
@@ -384,6 +409,9 @@ Figures measure(int pollSeconds) {
     SimProcess referenceSensor({"--lux", "1234"});
     f.ours = spreadOf(ourRoundTrips(ourSensor.path()));
     f.reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
+    f.ser2net = spreadOf(ser2netRoundTrips());
+    SimProcess tcpSensor({"--tcp", "127.0.0.1:0", "--lux", "1234"});
+    f.simTcp = spreadOf(gatewayRoundTrips(tcpSensor.path()));
     f.polling = pollFor(pollSeconds);
     f.pollingWithTrend = pollFor(std::min(pollSeconds, 30), true);
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
@@ -405,6 +433,12 @@ void printMeasures(const Figures &f) {
     row("round trip ratio at the median",
         f.reference.count ? QString::number(f.ours.median / f.reference.median, 'f', 2) : "n/a",
         "1.00", "x");
+    // libmodbus has no RTU over TCP: it has no figure to stand beside these.
+    row("round trip, ser2net to the pty", triple(f.ser2net), "n/a (no RTU over TCP)", "us");
+    row("round trip, rx4418k-sim --tcp", triple(f.simTcp), "n/a (no RTU over TCP)", "us");
+    row("ser2net / pty at the median",
+        f.ser2net.count ? QString::number(f.ser2net.median / f.ours.median, 'f', 2) : "n/a", "",
+        "x");
     row(qPrintable(QStringLiteral("polling 50 ms, 2 + %1 s: polls / decoded").arg(f.pollSeconds)),
         QStringLiteral("%1 / %2").arg(f.polling.polls).arg(f.polling.decoded), "", "");
     row(qPrintable(QStringLiteral("polling: CPU seconds in %1 s").arg(f.pollSeconds)),
@@ -502,6 +536,8 @@ int runOnly(const QByteArray &part, int pollSeconds) {
         SimProcess sensor({"--lux", "1234"});
         const Spread s = spreadOf(ourRoundTrips(sensor.path()));
         std::printf("round trip: %s us\n", qPrintable(triple(s)));
+        std::printf("round trip through ser2net: %s us\n",
+                    qPrintable(triple(spreadOf(ser2netRoundTrips()))));
         return s.count ? 0 : 1;
     }
     const PollingRun run = pollFor(pollSeconds, part == "polling-trend");

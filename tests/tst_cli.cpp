@@ -406,15 +406,17 @@ void TestCli::commands_data() {
         << onSensor({"--json", "watch", "--csv", "-"}) << none << 2
         << "{\"error\":\"--json and --csv - both want standard output\",\"status\":2}\n"
         << "both want standard output (see --help)";
-    QTest::newRow("--json, no reply") << onSensor({"--json", "--station", "9", "read"}) << none << 1
-                                      << "{\"error\":\"Failed: no reply within 1 s\",\"status\":1}\n"
-                                      << "no reply within 1 s";
+    QTest::newRow("--json, no reply")
+        << onSensor({"--json", "--station", "9", "read"}) << none << 1
+        << "{\"error\":\"Failed: no reply within 1 s\",\"status\":1}\n"
+        << "no reply within 1 s";
     QTest::newRow("--json, bad option") << onSensor({"--json", "--bogus", "read"}) << none << 2
                                         << "{\"error\":\"Unknown option 'bogus'.\",\"status\":2}\n"
                                         << "Unknown option 'bogus'";
     QTest::newRow("--json, port does not open")
         << L{"--json", "--port", "/dev/rx4418k-no-such-device", "read"} << none << 3
-        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device: no such device (No such "
+        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device: no such device (No "
+           "such "
            "file or "
            "directory)\",\"status\":3}\n"
         << "no such device";
@@ -473,9 +475,10 @@ void TestCli::setSaysTheValueWasWrittenWhenTheReadBackFails() {
     const Run result = run({"--port", line.slavePath(), "set", "offset", "600"});
     QCOMPARE(result.status, 1);
     QCOMPARE(result.out, QString());
-    QVERIFY2(result.err.startsWith(QStringLiteral(
-                 "rx4418k: wrote offset 600, but the read-back failed: Failed: no reply within 1 s")),
-             qPrintable(result.err));
+    QVERIFY2(
+        result.err.startsWith(QStringLiteral(
+            "rx4418k: wrote offset 600, but the read-back failed: Failed: no reply within 1 s")),
+        qPrintable(result.err));
     QCOMPARE(echoesWritesOnly.replies(), 1);
 }
 
@@ -491,8 +494,9 @@ void TestCli::watchPollsEverySecondWithoutAPeriod() {
     QVERIFY2(apart > 900 && apart < 1100, qPrintable(QString::number(apart)));
 }
 
-// The sensor's line goes away after three answers: the next poll says so, in every format,
-// and watch ends with status 3 instead of polling a closed port for ever.
+// The sensor's line goes away after three answers for good: every poll from then on says so,
+// in every format, while the port is tried again; watch ends at its count with status 3, the
+// port still gone, and the summary counts the gap.
 void TestCli::watchSaysThePortWasLost_data() {
     QTest::addColumn<QStringList>("format");
     QTest::addColumn<QString>("lostRow");
@@ -518,7 +522,8 @@ void TestCli::watchSaysThePortWasLost() {
         return QByteArray();
     });
     const Run result =
-        run(QStringList{"--port", line->slavePath(), "watch", "--period", "50"} + format);
+        run(QStringList{"--port", line->slavePath(), "watch", "--period", "50", "--count", "6"} +
+            format);
     QCOMPARE(result.status, 3);
     QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
     if (format.contains(u"--csv"))
@@ -526,14 +531,16 @@ void TestCli::watchSaysThePortWasLost() {
     if (format.contains(u"--json")) // the error, as one object too
         QVERIFY2(!rows.isEmpty() && rows.takeLast().endsWith(QStringLiteral(R"(,"status":3})")),
                  qPrintable(result.out));
-    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.size(), 6);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(rows[i].contains(QStringLiteral("1234")) && rows[i].contains(QStringLiteral("ok")),
                  qPrintable(rows[i]));
-    QVERIFY2(QRegularExpression(lostRow).match(rows[3]).hasMatch(), qPrintable(rows[3]));
+    for (int i = 3; i < 6; ++i)
+        QVERIFY2(QRegularExpression(lostRow).match(rows[i]).hasMatch(), qPrintable(rows[i]));
     QVERIFY2(result.err.contains(QStringLiteral("rx4418k: Failed: the port's device went away")),
              qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("polls 4, good 3, failed 1")),
+    QVERIFY2(result.err.contains(QStringLiteral("polls 6, good 3, failed 3, lux min 1234 mean "
+                                                "1234.0 max 1234, port lost 3")),
              qPrintable(result.err));
 }
 

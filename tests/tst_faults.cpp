@@ -120,12 +120,15 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
 
     device.reset();
     first->closeMaster(); // unplugged in the middle of polling
-    QTRY_COMPARE(tool.h.messages.shown.size(), 1);
-    // The message as it always was, then the device and that it went away.
-    QCOMPARE(tool.h.messages.texts()[0], transactions::messages::kPortNotOpen + u'\n' +
-                                             first->slavePath() + QStringLiteral("：设备已断开"));
+    // Polling goes on without a message that would wait for a click: the light says the
+    // device went away and is being opened again.
+    auto *redLamp = tool.h.window().control(QStringLiteral("imgNotConnected"));
+    QTRY_VERIFY2(
+        redLamp->toolTip().contains(QStringLiteral("通讯失败：串口设备已断开，每秒重新打开一次\n") +
+                                    first->slavePath() + QStringLiteral("：")),
+        qPrintable(redLamp->toolTip()));
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
-    QVERIFY(!tool.h.state().PortReady);
+    QVERIFY(tool.h.messages.shown.isEmpty());
     QVERIFY(tool.h.timer2()->isActive());
 
     PtyPair second; // plugged in again, as another device node
@@ -140,7 +143,7 @@ void TestFaults::ptyClosedWhilePollingThenChosenAgain() {
     QVERIFY(tool.h.state().PortReady);
     QTRY_VERIFY(again.replies() >= 3); // polling resumed by itself
     QCOMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("321"));
-    QCOMPARE(tool.h.messages.shown.size(), 1);
+    QVERIFY(tool.h.messages.shown.isEmpty());
 }
 
 // Dropped, corrupted and late answers: no hang, and every event is counted.

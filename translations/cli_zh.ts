@@ -77,10 +77,6 @@
         <translation>已写入 %1，传感器现为 %2</translation>
     </message>
     <message>
-        <source>COMn or a device path (default: as saved by the window).</source>
-        <translation>COMn 或设备路径（默认：窗口保存的端口）。</translation>
-    </message>
-    <message>
         <source>Baud rate, 1200 to 115200 (default: as saved).</source>
         <translation>波特率，1200 至 115200（默认：已保存的）。</translation>
     </message>
@@ -297,6 +293,10 @@ Commands:
     <message>
         <source>journal takes no argument</source>
         <translation>journal 不带参数</translation>
+    </message>
+    <message>
+        <source>COMn, a device path, or tcp://HOST:PORT for a gateway (default: as saved by the window).</source>
+        <translation>COMn、设备路径，或网关的 tcp://主机:端口（默认：窗口保存的端口）。</translation>
     </message>
 </context>
 <context>

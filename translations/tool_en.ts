@@ -154,6 +154,30 @@
         <source>：无法打开</source>
         <translation>: cannot be opened</translation>
     </message>
+    <message>
+        <source>：不是网关地址，应为 tcp://主机:端口</source>
+        <translation>: not a gateway address; give tcp://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>：找不到网关主机</source>
+        <translation>: gateway host not found</translation>
+    </message>
+    <message>
+        <source>：网关拒绝连接</source>
+        <translation>: the gateway refused the connection</translation>
+    </message>
+    <message>
+        <source>：网关不可达</source>
+        <translation>: the gateway cannot be reached</translation>
+    </message>
+    <message>
+        <source>：连接网关超时</source>
+        <translation>: connecting to the gateway timed out</translation>
+    </message>
+    <message>
+        <source>：网关连接已断开</source>
+        <translation>: the gateway closed the connection</translation>
+    </message>
 </context>
 <context>
     <name>records</name>
@@ -339,6 +363,10 @@
     <message>
         <source>通讯失败：串口设备已断开</source>
         <translation>Failed: the port&apos;s device went away</translation>
+    </message>
+    <message>
+        <source>通讯失败：串口设备已断开，每秒重新打开一次</source>
+        <translation>Failed: the port's device went away; opening it again every second</translation>
     </message>
 </context>
 <context>
@@ -531,6 +559,10 @@
     <message>
         <source>串口未打开：</source>
         <translation>Port not open: </translation>
+    </message>
+    <message>
+        <source>串口网关（RTU over TCP），速率由网关设定</source>
+        <translation>Serial gateway (RTU over TCP); the gateway sets the line rate</translation>
     </message>
 </context>
 <context>

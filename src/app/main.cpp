@@ -2,7 +2,7 @@
 #include "app/tool_session.h"
 #include "language/language.h"
 #include "link/comm_set.h"
-#include "link/qt_serial_component.h"
+#include "link/port_component.h"
 #include "window/first_paint.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ int main(int argc, char *argv[]) {
                                        language::optionIn(QCoreApplication::arguments())));
     if (const auto status = app::handleCommandLine(QCoreApplication::arguments()))
         return *status;
-    seriallink::QtSerialComponent comm;
+    seriallink::PortComponent comm;
     app::ToolSession session(comm, nullptr,
                              seriallink::settingsFilePath(QCoreApplication::applicationDirPath(),
                                                           QStandardPaths::writableLocation(

@@ -6,6 +6,7 @@
 #include "window/port_lists.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 namespace app {
 
@@ -57,7 +58,14 @@ seriallink::SerialSettings rateOf(std::int16_t rate) {
 PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                            OperatorMessages &messages, QString settingsPath)
     : m_state(state), m_view(view), m_comm(comm), m_messages(messages),
-      m_settingsPath(std::move(settingsPath)) {}
+      m_settingsPath(std::move(settingsPath)) {
+    // A connection to a gateway is made after the port choice has returned; one that could not
+    // be made is shown as a port that did not open.
+    QObject::connect(&m_comm, &SerialComponent::openSettled, &m_comm, [this] {
+        if (std::exchange(m_openUnderWay, false) && !readsTrue(m_comm.PortOpen()))
+            m_view.showOpenFailure(m_comm.failureDetail());
+    });
+}
 
 void PortSettings::OpenOnComm() {
     m_comm.setRThreshold(1);
@@ -167,10 +175,17 @@ void PortSettings::portChoice(int portPosition) {
     m_comm.setSettings(rateOf(m_state.CommRate));
     if (readsTrue(m_comm.PortOpen()))
         return;
-    const bool opened = m_comm.setPortOpen(true);
-    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    openChosenPort();
     OpenOnComm();
     m_state.PortReady = true;
+}
+
+// Shows why the port did not open, now or, for a connection still being made, when it fails.
+bool PortSettings::openChosenPort() {
+    const bool opened = m_comm.setPortOpen(true);
+    m_openUnderWay = opened && m_comm.opening();
+    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    return opened;
 }
 
 // A file that cannot be written is reported instead of the success message; a port that will
@@ -189,8 +204,7 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
         m_messages.show(shown(kPortInUse), shown(kSystemInformation), MessageIcon::Warning);
         return;
     }
-    const bool opened = m_comm.setPortOpen(true);
-    m_view.showOpenFailure(opened ? QString() : m_comm.failureDetail());
+    const bool opened = openChosenPort();
     OpenOnComm();
     m_state.PortReady = true;
     QString error;

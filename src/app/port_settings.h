@@ -41,12 +41,14 @@ private:
     void reportStartUpFailure(const QString &detail);
     void closeIfOpen();
     bool takeChosenPort(int position);
+    bool openChosenPort();
 
     seriallink::LinkState &m_state;
     window::PortView &m_view;
     seriallink::SerialComponent &m_comm;
     window::OperatorMessages &m_messages;
     QString m_settingsPath;
+    bool m_openUnderWay = false; // a connection this opened is still being made
 };
 
 } // namespace app

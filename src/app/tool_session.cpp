@@ -19,6 +19,8 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, window::OperatorMess
       m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
       m_transactions(m_state, m_recordingDisplay, comm) {
     app::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
+    QObject::connect(&m_reopening, &seriallink::Reopening::reopened, &m_window,
+                     [this] { m_state.PortReady = true; });
 }
 
 void ToolSession::start() {

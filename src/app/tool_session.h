@@ -2,6 +2,7 @@
 
 #include "app/port_settings.h"
 #include "app/session_records.h"
+#include "link/reopening.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
@@ -42,6 +43,9 @@ private:
     RecordingDisplay m_recordingDisplay{m_display, m_records};
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
+    // While polling, a device that went away is opened again and polling goes on by itself.
+    seriallink::Reopening m_reopening{m_comm,
+                                      [this] { return m_transactions.pollingTimer().isActive(); }};
 };
 
 } // namespace app

@@ -9,14 +9,14 @@
 #include "cli/scan.h"
 #include "cli/sensor_client.h"
 #include "cli/watch.h"
+#include "link/port_component.h"
 #include "link/port_names.h"
-#include "link/qt_serial_component.h"
 
 namespace cli {
 
 namespace {
 
-int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialComponent &comm,
+int runOnTheLine(const Options &options, const Line &line, seriallink::PortComponent &comm,
                  Output &out) {
     seriallink::LinkState state;
     state.PortReady = true;
@@ -41,7 +41,7 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
 }
 
 // A port number with no device behind it says which number and how to give it one.
-QString openFailure(const Line &line, const seriallink::QtSerialComponent &comm) {
+QString openFailure(const Line &line, const seriallink::PortComponent &comm) {
     QString text =
         QCoreApplication::translate("cli", "the port did not open: %1").arg(comm.failureDetail());
     if (line.device.isEmpty() && seriallink::portDevice(qint16(line.port)).isEmpty())
@@ -65,7 +65,7 @@ int runCommandLine(const QStringList &arguments) {
     const auto line = chooseLine(options.port, options.baud, out, &status);
     if (!line)
         return status;
-    seriallink::QtSerialComponent comm;
+    seriallink::PortComponent comm;
     if (!openLine(comm, *line))
         return out.error(kPortNotOpen, openFailure(*line, comm));
     return runOnTheLine(options, *line, comm, out);

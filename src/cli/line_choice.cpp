@@ -5,6 +5,7 @@
 #include "link/comm_set.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -107,15 +108,21 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
     return line;
 }
 
-bool openLine(seriallink::QtSerialComponent &comm, const Line &line) {
+bool openLine(seriallink::PortComponent &comm, const Line &line) {
     if (line.port)
         comm.setCommPort(static_cast<std::int16_t>(line.port));
     comm.setDevice(line.device);
     comm.setSettings(seriallink::SerialSettings{line.baud});
     if (!comm.setPortOpen(true))
         return false;
+    if (comm.opening()) {
+        QEventLoop connecting;
+        QObject::connect(&comm, &seriallink::SerialComponent::openSettled, &connecting,
+                         &QEventLoop::quit);
+        connecting.exec();
+    }
     comm.setRThreshold(1);
-    return true;
+    return seriallink::readsTrue(comm.PortOpen());
 }
 
 } // namespace cli

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "link/port_component.h"
 #include "link/port_names.h"
-#include "link/qt_serial_component.h"
 
 #include <QString>
 #include <optional>
@@ -25,7 +25,8 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
                                int *status);
 
 // Opens the port as the window's port choice does: settings first, then every byte raises a
-// receive event until a request sets its own threshold.
-bool openLine(seriallink::QtSerialComponent &comm, const Line &line);
+// receive event until a request sets its own threshold. A gateway's connection is waited for
+// here, in the event loop, so that one that cannot be made is a port that did not open.
+bool openLine(seriallink::PortComponent &comm, const Line &line);
 
 } // namespace cli

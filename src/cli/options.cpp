@@ -41,7 +41,9 @@ struct OptionRow {
 
 // In the order --help lists them.
 const OptionRow kOptions[] = {
-    {"port", QT_TRANSLATE_NOOP("cli", "COMn or a device path (default: as saved by the window)."),
+    {"port",
+     QT_TRANSLATE_NOOP("cli", "COMn, a device path, or tcp://HOST:PORT for a gateway (default: "
+                              "as saved by the window)."),
      "PORT", nullptr},
     {"baud", QT_TRANSLATE_NOOP("cli", "Baud rate, 1200 to 115200 (default: as saved)."), "N",
      nullptr},

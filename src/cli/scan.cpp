@@ -6,7 +6,7 @@
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
-#include "link/qt_serial_component.h"
+#include "link/serial_component.h"
 
 #include <QEventLoop>
 #include <QSet>
@@ -218,7 +218,7 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs) {
     return std::max(wire, timeoutMs ? std::chrono::milliseconds(*timeoutMs) : kProbeReplyTime);
 }
 
-int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int restoreBaud,
+int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
     Scan scan(client, options, out);
     for (qsizetype r = 0; r < options.bauds.size(); ++r) {

@@ -6,7 +6,7 @@
 #include <optional>
 
 namespace seriallink {
-class QtSerialComponent;
+class SerialComponent;
 }
 
 namespace cli {
@@ -24,7 +24,7 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs);
 // is read at its address when it was not found already), and the line left quiet long enough
 // for standard slaves that misread it. The port's rate and the reply time are put back after
 // (restoreBaud). A port that goes away stops the scan, which says what it did not probe.
-int scanCommand(seriallink::QtSerialComponent &comm, SensorClient &client, int restoreBaud,
+int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out);
 
 } // namespace cli

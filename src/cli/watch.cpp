@@ -3,6 +3,7 @@
 #include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
+#include "link/reopening.h"
 #include "link/signal_notifier.h"
 #include "transactions/periodic_timer.h"
 
@@ -76,7 +77,7 @@ private:
 };
 
 struct WatchTally {
-    long long polls = 0, good = 0;
+    long long polls = 0, good = 0, lost = 0;
     double sum = 0, lowest = 0, highest = 0;
 
     void addGood(double value) {
@@ -95,6 +96,8 @@ struct WatchTally {
                         .arg(lowest)
                         .arg(sum / double(good), 0, 'f', 1)
                         .arg(highest);
+        if (lost)
+            text += QStringLiteral(", port lost %1").arg(lost);
         return text;
     }
 };
@@ -111,6 +114,8 @@ public:
         transactions::PeriodicTimer timer;
         QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, [this] { poll(); });
         seriallink::QuitOnSignal quitOnSignal;
+        // A lost line is opened again while the watch goes on; its polls say "port lost".
+        seriallink::Reopening reopening(m_client.line(), [] { return true; });
         timer.setInterval(m_options.watch.periodMs);
         timer.start();
         // The first at once, the rest on the period; from inside the event loop, so that a
@@ -121,6 +126,8 @@ public:
         print(stderr, m_tally.summary() + u'\n');
         if (m_status != kDone)
             return m_status;
+        if (reopening.lost())
+            return m_out.error(kPortNotOpen, m_lostReason);
         return m_tally.good == m_tally.polls ? kDone : kNoGoodAnswer;
     }
 
@@ -146,10 +153,12 @@ private:
             lux = QString::number(exchange.firstRegister());
             m_tally.addGood(exchange.firstRegister());
         }
+        if (exchange.portGone()) {
+            ++m_tally.lost;
+            m_lostReason = exchange.reason;
+        }
         if (!m_rows.add(time, lux, outcomeWord(exchange)))
             stop(m_rows.writeFailed());
-        else if (exchange.portGone())
-            stop(m_out.error(kPortNotOpen, exchange.reason));
         else if (countReached())
             QCoreApplication::quit();
     }
@@ -164,6 +173,7 @@ private:
     Output &m_out;
     WatchRows m_rows;
     WatchTally m_tally;
+    QString m_lostReason; // why the last poll found the port gone
     int m_status = kDone;
 };
 

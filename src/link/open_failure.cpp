@@ -50,6 +50,18 @@ QString openFailureText(OpenFailure failure, const QString &device, const QStrin
         return device + QCoreApplication::translate("link", "：设备已断开");
     case OpenFailure::Other:
         break;
+    case OpenFailure::NotAnAddress:
+        return device + QCoreApplication::translate("link", "：不是网关地址，应为 tcp://主机:端口");
+    case OpenFailure::HostNotFound:
+        return device + QCoreApplication::translate("link", "：找不到网关主机") + because;
+    case OpenFailure::ConnectionRefused:
+        return device + QCoreApplication::translate("link", "：网关拒绝连接") + because;
+    case OpenFailure::NoRoute:
+        return device + QCoreApplication::translate("link", "：网关不可达") + because;
+    case OpenFailure::TimedOut:
+        return device + QCoreApplication::translate("link", "：连接网关超时") + because;
+    case OpenFailure::Dropped:
+        return device + QCoreApplication::translate("link", "：网关连接已断开") + because;
     }
     return device + QCoreApplication::translate("link", "：无法打开") + because;
 }

@@ -14,6 +14,13 @@ enum class OpenFailure {
     NotSerial,        // the path is not a serial device
     Gone,             // the device went away while open
     Other,
+    // A gateway's address (tcp://HOST:PORT) and its connection.
+    NotAnAddress,      // the name is not tcp://HOST:PORT
+    HostNotFound,      // the host name does not resolve
+    ConnectionRefused, // nothing listens at that port
+    NoRoute,           // the network cannot reach the host
+    TimedOut,          // no answer to the connection within the connect time
+    Dropped,           // the gateway closed the connection, or it broke
 };
 
 // Who may open a device node: its owner, its group and their names, and its mode bits.

@@ -1,5 +1,7 @@
 #include "link/port_names.h"
 
+#include "link/tcp_address.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -127,6 +129,10 @@ QString portDevice(std::int16_t port) {
     return portEntry(port).device;
 }
 
+QString byIdPath(const QString &device) {
+    return byIdNames().value(QFileInfo(device).canonicalFilePath());
+}
+
 QString portTable(const std::vector<PortEntry> &entries) {
     QList<QStringList> rows{{QStringLiteral("port"), QStringLiteral("device"),
                              QStringLiteral("description"), QStringLiteral("by-id")}};
@@ -135,10 +141,11 @@ QString portTable(const std::vector<PortEntry> &entries) {
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const PortEntry &entry = entries[i];
-        const QString description = entry.info ? entry.info->description
-                                    : entry.fromEnvironment
-                                        ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
-                                        : QString();
+        QString description = entry.info              ? entry.info->description
+                              : entry.fromEnvironment ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
+                                                      : QString();
+        if (isTcpAddress(entry.device))
+            description = QStringLiteral("gateway, RTU over TCP ") + description;
         rows << QStringList{portName(static_cast<std::int16_t>(i + 1)),
                             orDash(printable(entry.device)), orDash(printable(description)),
                             orDash(printable(entry.info ? entry.info->byIdPath : QString()))};

@@ -45,6 +45,10 @@ PortEntry portEntry(std::int16_t port);
 // The device behind port n; empty when there is none.
 QString portDevice(std::int16_t port);
 
+// The /dev/serial/by-id name of a device (the device itself when it is one); empty where it
+// has none.
+QString byIdPath(const QString &device);
+
 // The ports as a table, one line each after a heading: COMn, device, description, by-id path;
 // "-" where there is nothing.
 QString portTable(const std::vector<PortEntry> &entries);

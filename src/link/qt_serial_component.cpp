@@ -130,6 +130,21 @@ bool QtSerialComponent::setPortOpen(bool open) {
         m_failure = openFailureText(OpenFailure::NoDevice, {}, {});
         return false;
     }
+    m_lastDevice.clear();
+    if (!openDevice(device))
+        return false;
+    const QString byId = byIdPath(device);
+    m_lastDevice = byId.isEmpty() ? device : byId;
+    return true;
+}
+
+bool QtSerialComponent::reopen() {
+    if (m_lastDevice.isEmpty())
+        return setPortOpen(true);
+    return !m_port.isOpen() && openDevice(m_lastDevice);
+}
+
+bool QtSerialComponent::openDevice(const QString &device) {
     m_port.setPortName(device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         noteOpenFailure(device);

@@ -36,6 +36,9 @@ public:
     int CommEvent() const override;
     std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return m_failure; }
+    // The adapter open last by its by-id name where it has one, so that a replug that gives
+    // it another /dev/ttyUSB node still finds it; else the same device path.
+    bool reopen() override;
 
     // The device the port is (or would be) opened on.
     QString deviceName() const;
@@ -53,6 +56,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
     void noteOpenFailure(const QString &device);
+    bool openDevice(const QString &device);
 
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
@@ -62,6 +66,7 @@ private:
     QString m_failure;
     QString m_openDevice;
     QString m_deviceOverride;
+    QString m_lastDevice; // what reopen() opens
 };
 
 } // namespace seriallink

@@ -63,9 +63,18 @@ public:
     // the request has gone out and the line's silence after it: a serial port, not a
     // pseudo-terminal.
     virtual bool hasWireTiming() const { return false; }
+    // True while an open is under way that ends later (a connection to a gateway being made):
+    // the port reads open, bytes handed over wait for it, and openSettled() follows once it
+    // has opened or failed (failureDetail() says why).
+    virtual bool opening() const { return false; }
+    // Opens once more the device that was open last, whatever the port number stands for now:
+    // the same adapter by its by-id name, the same gateway address. False: not there (yet).
+    virtual bool reopen() { return setPortOpen(true); }
 
 Q_SIGNALS:
     void OnComm();
+    // An open that was under way (opening()) has ended, opened or not.
+    void openSettled();
     // Bytes came in, whatever the receive threshold. Not an event of the component: it is
     // raised before the threshold is looked at, so a short answer (an exception reply) can be
     // taken before the threshold would ever be reached.

@@ -5,6 +5,7 @@
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
+#include "sim/tcp_line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -83,7 +84,8 @@ int main(int argc, char *argv[]) {
     }
 
     auto line =
-        options->device.isEmpty()
+        !options->tcp.isEmpty() ? sim::openTcpLine(options->tcp, &error)
+        : options->device.isEmpty()
             ? sim::openPtyLine(&error, options->timedLine ? std::optional<int>(options->baud)
                                                           : std::nullopt)
             : sim::openDeviceLine(options->device, options->baud, &error);

@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include "sim/tcp_line.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <algorithm>
@@ -61,6 +63,10 @@ bool apply(Options &o, const QString &name, const QString &value) {
         o.device = value;
         return !value.isEmpty();
     }
+    if (name == u"--tcp") {
+        o.tcp = value;
+        return listenAddress(value).has_value();
+    }
     if (name == u"--baud") {
         const auto v = whole(value, 50, 4'000'000);
         o.baud = int(v.value_or(0));
@@ -108,6 +114,10 @@ struct ValuedOption {
 };
 constexpr ValuedOption kValued[] = {
     {"device", "PATH", "Serve on an existing serial port instead of a pseudo-terminal."},
+    {"tcp", "HOST:PORT",
+     "Serve over TCP on this address instead of a pseudo-terminal, as a serial gateway would "
+     "(the bytes of the line, one client at a time; port 0 takes a free one). The first line of "
+     "output is then tcp://HOST:PORT."},
     {"baud", "N",
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
      "go by."},
@@ -126,8 +136,8 @@ constexpr ValuedOption kValued[] = {
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(QStringLiteral(
         "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
-        "Without --device it opens a pseudo-terminal pair and prints the path a client\n"
-        "opens on its first line of output. A summary of what the line carried goes to\n"
+        "Without --device or --tcp it opens a pseudo-terminal pair and prints the path a\n"
+        "client opens on its first line of output. A summary of what the line carried goes to\n"
         "standard error at exit and on SIGUSR1."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -137,7 +147,9 @@ void describe(QCommandLineParser &parser) {
                                             QString::fromLatin1(option.value)));
     parser.addOption(QCommandLineOption(
         QStringLiteral("line"),
-        QStringLiteral("Time the pseudo-terminal like a real half-duplex RS-485 line at --baud: "
+        QStringLiteral("Time the pseudo-terminal (or what --tcp carries) like a real half-duplex "
+                       "RS-485 line at "
+                       "--baud: "
                        "each byte takes its character time, answers come after the "
                        "3.5-character silence and the sensor's turnaround; every sensor hears "
                        "every frame, talking over another party is a collision, a gap of more "
@@ -195,6 +207,10 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
     if (!options.sensors.empty() && parser.isSet(QStringLiteral("address"))) {
         *error =
             QStringLiteral("--address and --sensor both place the sensor; give --sensor alone");
+        return std::nullopt;
+    }
+    if (!options.tcp.isEmpty() && !options.device.isEmpty()) {
+        *error = QStringLiteral("--tcp and --device both say where to serve; give one");
         return std::nullopt;
     }
     if (options.timedLine && !options.device.isEmpty()) {

@@ -21,6 +21,7 @@ struct SensorSpec {
 
 struct Options {
     QString device; // empty: open a pseudo-terminal pair
+    QString tcp;    // HOST:PORT: serve over TCP instead, as a gateway would
     int baud = 9600;
     bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
     int address = 1;

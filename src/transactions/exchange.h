@@ -54,8 +54,12 @@ enum class Outcome {
     Unasked,        // bytes with no request sent to read them against
     Late,           // bytes after their exchange had ended: shown, never decoded
     PortNotOpen,    // the request found the port closed and sent nothing
-    PortLost,       // the device went away: the port closed under the request
+    PortLost,       // the device went away: the port closed under the request; detail
+                    // kReopening while polling waits for it to come back
 };
+
+// The detail of a PortLost verdict of a poll while the device is being opened again.
+inline constexpr int kReopening = 1;
 
 struct Verdict {
     Outcome outcome = Outcome::Good;
@@ -73,6 +77,8 @@ struct Result {
     // The exchange was waiting for this when it came. Bytes judged after their exchange ended,
     // and a request that found the port closed, end no waiting exchange.
     bool wasWaiting = false;
+    // For a port found closed or lost: the device and why, as the line tells it.
+    QString lineFailure;
 
     bool good() const { return verdict.outcome == Outcome::Good; }
 };

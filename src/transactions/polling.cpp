@@ -38,6 +38,17 @@ void Transactions::stopPolling() {
     m_timer.stop();
 }
 
+// The device went away and is being opened again: the poll says so on the light, without the
+// message of a closed port, which would hold polling up until it was acknowledged.
+void Transactions::pollLostPort() {
+    m_display.showReceived({});
+    Result result;
+    result.verdict = {Outcome::PortLost, kReopening};
+    result.lineFailure = m_comm.failureDetail();
+    m_display.raiseLamp(Lamp::Red);
+    m_display.exchangeEnded(result);
+}
+
 void Transactions::pollingTick(QueryFields fields) {
     // A box opened by an earlier tick (or anything else) is still on screen: its nested event
     // loop delivers our ticks, and a second box must not stack on the first.
@@ -60,6 +71,10 @@ void Transactions::pollingTick(QueryFields fields) {
         return;
     ++m_pollCount;
     showPollCount();
+    if (m_portLost && !seriallink::readsTrue(m_comm.PortOpen())) {
+        pollLostPort();
+        return;
+    }
     // A refused field would bring its message back at every tick, faster than the operator
     // can reach the field or "停止": it is shown once and polling stops, as "停止" would.
     if (!sendDataQuery(fields))

@@ -170,7 +170,10 @@ QString outcomeText(const Verdict &verdict) {
     case Outcome::PortNotOpen:
         return QCoreApplication::translate("transactions", "通讯失败：串口未打开，请求未发出");
     case Outcome::PortLost:
-        return QCoreApplication::translate("transactions", "通讯失败：串口设备已断开");
+        return verdict.detail == kReopening
+                   ? QCoreApplication::translate("transactions",
+                                                 "通讯失败：串口设备已断开，每秒重新打开一次")
+                   : QCoreApplication::translate("transactions", "通讯失败：串口设备已断开");
     }
     return {};
 }

@@ -47,14 +47,19 @@ void Transactions::portWentAway() {
     if (seriallink::readsTrue(m_comm.PortOpen()))
         return;
     m_portLost = true;
-    if (awaitingReply())
-        endExchange({Outcome::PortLost}, {}, true);
+    if (!awaitingReply())
+        return;
+    Result result = resultOf({Outcome::PortLost}, {});
+    result.lineFailure = m_comm.failureDetail();
+    m_display.raiseLamp(Lamp::Red);
+    m_display.exchangeEnded(result);
 }
 
 // A request that found the port closed sent nothing; its exchange ends here, with the reason.
 void Transactions::endClosedPortRequest() {
     Result result;
     result.verdict = {m_portLost ? Outcome::PortLost : Outcome::PortNotOpen};
+    result.lineFailure = m_comm.failureDetail();
     m_display.exchangeEnded(result);
 }
 

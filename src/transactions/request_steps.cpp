@@ -20,6 +20,8 @@ Transactions::Transactions(seriallink::LinkState &link, Display &display,
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_holdTimer, &QTimer::timeout, &m_holdTimer, [this] { sendWhenQuiet(); });
+    QObject::connect(&m_comm, &seriallink::SerialComponent::openSettled, &m_holdTimer,
+                     [this] { onOpenSettled(); });
 }
 
 Transactions::~Transactions() = default;
@@ -41,13 +43,17 @@ bool Transactions::portCheck() {
     }
     m_display.showReceived({});
     endClosedPortRequest();
-    // The message stays as it is; below it, the device and why it is not open.
+    tellPortNotOpen();
+    return false;
+}
+
+// The message stays as it is; below it, the device and why it is not open.
+void Transactions::tellPortNotOpen() {
     const QString why = m_comm.failureDetail();
     const QString message = messages::shown(messages::kPortNotOpen);
     m_display.tell(why.isEmpty() ? message : message + u'\n' + why);
     m_display.raiseLamp(Lamp::Red);
     m_link.PortReady = false;
-    return false;
 }
 
 void Transactions::echo(const codec::Frame &frame) {
@@ -74,6 +80,10 @@ void Transactions::output(const Request &request) {
     m_foreign.reset();
     QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
                      [this] { replyTimedOut(); });
+    // A connection still being made: the request waits for it, and its reply time starts
+    // when it goes out.
+    if (m_comm.opening())
+        return;
     const auto due = m_lineBusyUntil + quietTime();
     if (std::chrono::steady_clock::now() < due) {
         m_holdTimer.start(
@@ -96,6 +106,26 @@ void Transactions::sendWhenQuiet() {
     }
     m_comm.setInBufferCount(0);
     send();
+}
+
+// The open a held request waited for has ended: the request goes out, or ends as a request
+// that found the port closed, with the reason.
+void Transactions::onOpenSettled() {
+    if (!m_exchange || m_exchange->state() != Exchange::State::Idle)
+        return;
+    if (seriallink::readsTrue(m_comm.PortOpen())) {
+        sendWhenQuiet();
+        return;
+    }
+    const RequestKind kind = m_exchange->request().kind;
+    m_exchange->end();
+    m_holdTimer.stop();
+    endClosedPortRequest();
+    // As each request meets a closed port: the reads say so, the others turn the light red.
+    if (kind == RequestKind::DataQuery || kind == RequestKind::ParameterRead)
+        tellPortNotOpen();
+    else
+        m_display.raiseLamp(Lamp::Red);
 }
 
 void Transactions::send() {

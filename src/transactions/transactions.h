@@ -67,10 +67,12 @@ private:
     bool validateQueryFields(const QueryFields &fields);
     bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
+    void tellPortNotOpen();
     void receiveReset();
     void echo(const codec::Frame &frame);
     void output(const Request &request);
     void sendWhenQuiet();
+    void onOpenSettled();
     void send();
     void transmit(const Request &request);
     std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
@@ -78,6 +80,7 @@ private:
     std::optional<std::pair<std::uint8_t, std::uint8_t>>
     addressChangeBytes(const AddressChangeFields &fields);
     void showPollCount();
+    void pollLostPort();
     void onInputArrived();
     void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);

@@ -1,6 +1,8 @@
 #include "window/port_summary.h"
 
+#include "link/tcp_address.h"
 #include <QCoreApplication>
+
 #include <QStringList>
 
 namespace window {
@@ -22,6 +24,8 @@ QString portSummary(const seriallink::PortEntry &entry) {
         if (!info.byIdPath.isEmpty())
             lines << info.byIdPath;
     }
+    if (seriallink::isTcpAddress(entry.device))
+        lines << QCoreApplication::translate("window", "串口网关（RTU over TCP），速率由网关设定");
     if (entry.fromEnvironment)
         lines << QCoreApplication::translate("window", "(RX4418K_COM 环境变量指定)");
     return lines.join(u'\n');

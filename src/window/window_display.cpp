@@ -100,7 +100,7 @@ void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
 // A data-query reply lands by the start field as it stands when the reply comes.
 void WindowDisplay::exchangeEnded(const transactions::Result &result) {
     paint(boxPaint(result, m_startField->text()));
-    showOutcome(result.verdict);
+    showOutcome(result.verdict, result.lineFailure);
 }
 
 void WindowDisplay::paint(const BoxPaint &paint) {
@@ -138,9 +138,12 @@ void WindowDisplay::setColour(BoxRef box, bool current) {
     edit->setPalette(palette);
 }
 
-// The light keeps saying what it is, and adds how the last exchange ended.
-void WindowDisplay::showOutcome(const transactions::Verdict &verdict) {
-    const QString text = transactions::outcomeText(verdict);
+// The light keeps saying what it is, and adds how the last exchange ended; for a port closed
+// or lost, the device and why below that.
+void WindowDisplay::showOutcome(const transactions::Verdict &verdict, const QString &lineFailure) {
+    const QString text = lineFailure.isEmpty()
+                             ? transactions::outcomeText(verdict)
+                             : transactions::outcomeText(verdict) + u'\n' + lineFailure;
     const QString tip = lightToolTip() + u'\n' + text;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
     if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {

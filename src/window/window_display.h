@@ -49,7 +49,7 @@ private:
     void putReceived();
     void paint(const BoxPaint &paint);
     void setColour(BoxRef box, bool current);
-    void showOutcome(const transactions::Verdict &verdict);
+    void showOutcome(const transactions::Verdict &verdict, const QString &lineFailure = {});
     void setLightToolTip(const QString &tip);
 
     window::OperatorMessages &m_messages;

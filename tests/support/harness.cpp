@@ -2,6 +2,7 @@
 
 #include "app/bindings.h"
 #include "link/comm_set.h"
+#include "window/control_names.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -72,6 +73,15 @@ DeviceTool::DeviceTool(const QString &device, std::int16_t rate)
     : port1("RX4418K_COM1", device.toLocal8Bit()) {
     seriallink::writeCommSet(h.settingsPath(), 1, rate);
     h.session.start();
+}
+
+GatewayTool::GatewayTool(const QString &address) : port1("RX4418K_COM1", address.toLocal8Bit()) {
+    seriallink::writeCommSet(h.settingsPath(), 1, 9600);
+    h.session.start();
+}
+
+QString GatewayTool::lightTip() {
+    return h.window().control(window::names::kRedLamp)->toolTip();
 }
 
 } // namespace testsupport

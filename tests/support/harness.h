@@ -2,6 +2,7 @@
 
 #include "app/tool_session.h"
 #include "fake_serial_component.h"
+#include "link/port_component.h"
 #include "link/qt_serial_component.h"
 #include "recording_messages.h"
 #include "scoped_env.h"
@@ -59,6 +60,17 @@ struct DeviceTool {
 
     ScopedEnv port1;
     seriallink::QtSerialComponent comm;
+    Harness h{comm};
+};
+
+// The whole tool with port 1 standing for a gateway (tcp://HOST:PORT); start-up has run, so
+// the connection is being made.
+struct GatewayTool {
+    explicit GatewayTool(const QString &address);
+    QString lightTip();
+
+    ScopedEnv port1;
+    seriallink::PortComponent comm;
     Harness h{comm};
 };
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "link/qt_serial_component.h"
+#include "link/tcp_component.h"
+
+namespace seriallink {
+
+// The line behind a port number or a path given on a command line: a serial port, or a
+// connection to a gateway where the device is a tcp://HOST:PORT address. Each open looks at
+// the device anew and goes through the carrier it names; everything set while closed holds
+// for either.
+class PortComponent final : public SerialComponent {
+    Q_OBJECT
+public:
+    explicit PortComponent(QObject *parent = nullptr);
+
+    // Opens this device whatever the port number says; empty goes back to the port number.
+    void setDevice(const QString &device) { m_serial.setDevice(device); }
+    // The device the port is (or would be) opened on.
+    QString deviceName() const { return m_serial.deviceName(); }
+    // The carriers, for what only one of them has.
+    QtSerialComponent &serial() { return m_serial; }
+    TcpComponent &tcp() { return m_tcp; }
+
+    bool setCommPort(std::int16_t port) override;
+    std::optional<std::int16_t> CommPort() const override { return m_serial.CommPort(); }
+    bool setSettings(const SerialSettings &settings) override;
+    bool setPortOpen(bool open) override;
+    std::optional<bool> PortOpen() const override { return m_active->PortOpen(); }
+    bool setInBufferCount(int count) override;
+    bool setOutBufferCount(int count) override;
+    bool setRThreshold(int threshold) override;
+    bool setOutput(const QByteArray &bytes) override { return m_active->setOutput(bytes); }
+    std::optional<QByteArray> Input() override { return m_active->Input(); }
+    int CommEvent() const override { return m_active->CommEvent(); }
+    std::optional<QByteArray> PeekInput() override { return m_active->PeekInput(); }
+    QString failureDetail() const override { return m_active->failureDetail(); }
+    std::chrono::microseconds characterTime() const override { return m_active->characterTime(); }
+    bool hasWireTiming() const override { return m_active->hasWireTiming(); }
+    bool opening() const override { return m_active->opening(); }
+    bool reopen() override { return m_active->reopen(); }
+
+private:
+    void relay(SerialComponent &carrier);
+
+    QtSerialComponent m_serial;
+    TcpComponent m_tcp;
+    SerialComponent *m_active = &m_serial;
+};
+
+} // namespace seriallink

@@ -1,0 +1,49 @@
+#include "link/reopening.h"
+
+#include <utility>
+
+namespace seriallink {
+
+Reopening::Reopening(SerialComponent &comm, std::function<bool()> wanted, QObject *parent)
+    : QObject(parent), m_comm(comm), m_wanted(std::move(wanted)) {
+    m_retry.setInterval(kRetryTime);
+    connect(&m_retry, &QTimer::timeout, this, &Reopening::retry);
+    connect(&m_comm, &SerialComponent::OnComm, this, &Reopening::onLineEvent);
+    connect(&m_comm, &SerialComponent::openSettled, this, &Reopening::onOpenSettled);
+}
+
+void Reopening::onLineEvent() {
+    if (m_comm.CommEvent() != comEventDeviceLost || readsTrue(m_comm.PortOpen()))
+        return;
+    m_lost = true;
+    m_retry.start();
+}
+
+void Reopening::retry() {
+    if (m_comm.opening() || !m_wanted())
+        return;
+    if (readsTrue(m_comm.PortOpen())) {
+        // Opened by someone else (another port chosen): nothing is lost any more.
+        m_lost = false;
+        m_retry.stop();
+        return;
+    }
+    // A connection still being made ends in openSettled().
+    if (m_comm.reopen() && !m_comm.opening())
+        back();
+}
+
+void Reopening::onOpenSettled() {
+    if (m_lost && readsTrue(m_comm.PortOpen()))
+        back();
+}
+
+// Every byte raises a receive event until a request sets its own threshold, as after an open.
+void Reopening::back() {
+    m_lost = false;
+    m_retry.stop();
+    m_comm.setRThreshold(1);
+    Q_EMIT reopened();
+}
+
+} // namespace seriallink
