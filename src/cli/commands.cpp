@@ -4,6 +4,7 @@
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/read_stations.h"
 #include "cli/scan.h"
 #include "cli/sensor_client.h"
 #include "cli/watch.h"
@@ -23,6 +24,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
         client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
     switch (options.command) {
     case Command::Read:
+        if (!options.stations.isEmpty() || options.format == Format::Influx)
+            return readStationsCommand(client, options, line.name(), out);
         return readCommand(client, options, out);
     case Command::Get:
         return getCommand(client, options, out);
@@ -31,7 +34,7 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::QtSerialC
     case Command::Address:
         return addressCommand(client, options, out);
     case Command::Watch:
-        return watchCommand(client, options, out);
+        return watchCommand(client, options, line.name(), out);
     case Command::Scan:
         return scanCommand(comm, client, line.baud, options.scan, out);
     }

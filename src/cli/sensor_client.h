@@ -55,6 +55,7 @@ public:
         m_heardAfter = std::move(heard);
     }
     transactions::Transactions &engine() { return m_engine; }
+    seriallink::SerialComponent &comm() { return m_comm; }
 
     // transactions::Display: only the end of each exchange matters here.
     void showReceived(const QString &) override {}
