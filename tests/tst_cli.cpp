@@ -502,8 +502,9 @@ void TestCli::watchSaysThePortWasLost_data() {
     QTest::newRow("lines") << QStringList{} << R"(^\S+ - port lost$)";
     QTest::newRow("json") << QStringList{"--json"}
                           << R"(^\{"lux":"","outcome":"port lost","time":"[^"]+"\}$)";
-    QTest::newRow("csv") << QStringList{"--csv", "-"}
-                         << R"(^[^,]+,,port lost,1,通讯失败：串口设备已断开 \(/dev/pts/\d+：设备已断开\)$)";
+    QTest::newRow("csv")
+        << QStringList{"--csv", "-"}
+        << R"(^[^,]+,,port lost,1,通讯失败：串口设备已断开 \(/dev/pts/\d+：设备已断开\)$)";
 }
 
 void TestCli::watchSaysThePortWasLost() {

@@ -12,7 +12,7 @@ struct Reading;
 // the request's, in nanoseconds since 1970; tag values are escaped as the protocol wants.
 QString influxLine(const Reading &reading, const QString &port);
 
-// A tag key or value with its commas, equals signs and spaces escaped.
+// A tag key or value with its commas, equals signs, spaces and backslashes escaped.
 QString influxTag(const QString &text);
 // A string field value in double quotes, its quotes and backslashes escaped.
 QString influxString(const QString &text);

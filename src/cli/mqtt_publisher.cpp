@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <mosquitto.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ constexpr int kKeepAliveSeconds = 30;
 // libmosquitto's own limit of messages sent and not yet acknowledged; the rest wait here,
 // where the queue's bound and its drops are counted.
 constexpr std::size_t kInFlight = 20;
+constexpr std::chrono::seconds kFirstConnectRetry{1};
 
 // mosquitto_lib_init once for the process, before the first client.
 void initLibrary() {
@@ -80,7 +83,12 @@ bool MqttPublisher::start(QString *why) {
         mosquitto_username_pw_set(m_client, user.constData(),
                                   m_target.password ? password.constData() : nullptr);
     }
-    // A broker that is not there yet is tried again by the network thread.
+    return tryConnect(why);
+}
+
+// The network thread reconnects by itself once it has had a connection; until the first
+// one, a broker that is not there is tried again from here every second.
+bool MqttPublisher::tryConnect(QString *why) {
     const QByteArray host = m_target.host.toUtf8();
     const int connected =
         mosquitto_connect_async(m_client, host.constData(), m_target.port, kKeepAliveSeconds);
@@ -89,11 +97,19 @@ bool MqttPublisher::start(QString *why) {
                    .arg(m_target.host, QString::fromUtf8(mosquitto_strerror(connected)));
         return false;
     }
-    if (connected != MOSQ_ERR_SUCCESS)
-        Q_EMIT note(QStringLiteral("mqtt: %1:%2 not reached yet (%3); trying again")
-                        .arg(m_target.host)
-                        .arg(m_target.port)
-                        .arg(QString::fromUtf8(mosquitto_strerror(connected))));
+    if (connected != MOSQ_ERR_SUCCESS) {
+        const QString text = QStringLiteral("mqtt: %1:%2 not reached yet (%3); trying again")
+                                 .arg(m_target.host)
+                                 .arg(m_target.port)
+                                 .arg(QString::fromLocal8Bit(strerror(errno)));
+        if (text != m_lastNote)
+            Q_EMIT note(m_lastNote = text);
+        QTimer::singleShot(kFirstConnectRetry, this, [this] {
+            QString ignored;
+            tryConnect(&ignored);
+        });
+        return true;
+    }
     const int thread = mosquitto_loop_start(m_client);
     if (thread != MOSQ_ERR_SUCCESS) {
         *why = QStringLiteral("mqtt: %1").arg(QString::fromUtf8(mosquitto_strerror(thread)));
@@ -106,20 +122,20 @@ bool MqttPublisher::start(QString *why) {
 // The callbacks run on the library's thread: each is handed to this object's thread as it is.
 void MqttPublisher::onConnect(mosquitto *, void *self, int rc) {
     auto *publisher = static_cast<MqttPublisher *>(self);
-    QMetaObject::invokeMethod(publisher, [publisher, rc] { publisher->connectedNow(rc); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        publisher, [publisher, rc] { publisher->connectedNow(rc); }, Qt::QueuedConnection);
 }
 
 void MqttPublisher::onDisconnect(mosquitto *, void *self, int rc) {
     auto *publisher = static_cast<MqttPublisher *>(self);
-    QMetaObject::invokeMethod(publisher, [publisher, rc] { publisher->disconnectedNow(rc); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        publisher, [publisher, rc] { publisher->disconnectedNow(rc); }, Qt::QueuedConnection);
 }
 
 void MqttPublisher::onPublish(mosquitto *, void *self, int mid) {
     auto *publisher = static_cast<MqttPublisher *>(self);
-    QMetaObject::invokeMethod(publisher, [publisher, mid] { publisher->acknowledged(mid); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        publisher, [publisher, mid] { publisher->acknowledged(mid); }, Qt::QueuedConnection);
 }
 
 void MqttPublisher::connectedNow(int rc) {
@@ -180,9 +196,9 @@ void MqttPublisher::sendQueued() {
         Message message = std::move(m_queue.front());
         m_queue.pop_front();
         int mid = 0;
-        const int rc = mosquitto_publish(m_client, &mid, message.topic.constData(),
-                                         int(message.payload.size()), message.payload.constData(),
-                                         1, false);
+        const int rc =
+            mosquitto_publish(m_client, &mid, message.topic.constData(),
+                              int(message.payload.size()), message.payload.constData(), 1, false);
         if (rc != MOSQ_ERR_SUCCESS) {
             // The connection went before the callback said so: keep it for the next one.
             m_queue.push_front(std::move(message));

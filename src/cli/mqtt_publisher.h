@@ -66,6 +66,7 @@ private:
     static void onConnect(mosquitto *, void *self, int rc);
     static void onDisconnect(mosquitto *, void *self, int rc);
     static void onPublish(mosquitto *, void *self, int mid);
+    bool tryConnect(QString *why);
     void connectedNow(int rc);
     void disconnectedNow(int rc);
     void acknowledged(int mid);
@@ -76,7 +77,7 @@ private:
     bool m_connected = false;
     bool m_everConnected = false;
     bool m_threadRunning = false;
-    std::deque<Message> m_queue;        // not yet handed to the library
+    std::deque<Message> m_queue;       // not yet handed to the library
     std::map<int, Message> m_inFlight; // handed over, awaiting the broker's PUBACK
     long long m_delivered = 0, m_dropped = 0;
     QString m_lastNote;

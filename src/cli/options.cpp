@@ -67,8 +67,8 @@ const OptionRow kOptions[] = {
      "LIST", nullptr},
     {"format", "watch, read: influx writes InfluxDB line protocol to standard output.", "FORMAT",
      nullptr},
-    {"mqtt", "watch: also publish each reading to mqtt://HOST[:PORT]/TOPIC-PREFIX (QoS 1).",
-     "URL", nullptr},
+    {"mqtt", "watch: also publish each reading to mqtt://HOST[:PORT]/TOPIC-PREFIX (QoS 1).", "URL",
+     nullptr},
     {"mqtt-user", "watch: the user name for the broker.", "NAME", nullptr},
     {"mqtt-password-file",
      "watch: a file whose first line is the broker's password (else RX4418K_MQTT_PASSWORD).",
@@ -343,10 +343,9 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
         return *status;
     if (const auto status = readTimeout(parser, options, out))
         return *status;
-    const auto scan = scanOptions(parser.value(QStringLiteral("bauds")),
-                                  options.command == Command::Scan
-                                      ? parser.value(QStringLiteral("stations"))
-                                      : QString());
+    const auto scan = scanOptions(
+        parser.value(QStringLiteral("bauds")),
+        options.command == Command::Scan ? parser.value(QStringLiteral("stations")) : QString());
     if (!scan)
         return out.usage(QStringLiteral("bad --bauds (1200 to 115200 each) or --stations (1-247)"));
     options.scan = *scan;

@@ -53,8 +53,8 @@ enum class Command { Read, Get, Set, Address, Watch, Scan };
 struct Options {
     bool json = false;
     Command command = Command::Read;
-    QString station;                   // "0" for --broadcast
-    QList<int> stations;               // watch, read --stations: empty for --station alone
+    QString station;     // "0" for --broadcast
+    QList<int> stations; // watch, read --stations: empty for --station alone
     Format format = Format::Lines;
     int row = -1;                      // get and set: the parameter row
     QString value;                     // set: the value as written

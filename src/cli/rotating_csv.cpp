@@ -10,11 +10,13 @@ namespace cli {
 QString rotatedPath(const QString &path, Rotation rotation, const QDateTime &time) {
     if (rotation == Rotation::None)
         return path;
-    const QString stamp = time.toString(rotation == Rotation::Hourly ? QStringLiteral("yyyy-MM-ddTHH")
-                                                                     : QStringLiteral("yyyy-MM-dd"));
+    const QString stamp =
+        time.toString(rotation == Rotation::Hourly ? QStringLiteral("yyyy-MM-ddTHH")
+                                                   : QStringLiteral("yyyy-MM-dd"));
     const QFileInfo info(path);
     const QString suffix = info.suffix();
-    const QString folder = info.path() == u"." && !path.startsWith(u"./") ? QString() : info.path() + u'/';
+    const QString folder =
+        info.path() == u"." && !path.startsWith(u"./") ? QString() : info.path() + u'/';
     if (suffix.isEmpty())
         return path + u'-' + stamp;
     return folder + info.completeBaseName() + u'-' + stamp + u'.' + suffix;

@@ -15,9 +15,8 @@ std::optional<QList<int>> stationList(const QString &text) {
     QList<int> stations;
     for (const QString &part : text.split(u',')) {
         const auto first = wholeNumberIn(part.section(u'-', 0, 0), 1, kHighestStation);
-        const auto last = part.contains(u'-')
-                              ? wholeNumberIn(part.section(u'-', 1), 1, kHighestStation)
-                              : first;
+        const auto last =
+            part.contains(u'-') ? wholeNumberIn(part.section(u'-', 1), 1, kHighestStation) : first;
         if (!first || !last || *first > *last)
             return std::nullopt;
         for (int station = *first; station <= *last; ++station) {
@@ -193,16 +192,17 @@ QString StationTally::line() const {
 }
 
 QJsonObject StationTally::json() const {
-    QJsonObject object{{QStringLiteral("station"), station},
-                       {QStringLiteral("polls"), polls},
-                       {QStringLiteral("good"), good},
-                       {QStringLiteral("no_reply"), noReply},
-                       {QStringLiteral("checksum_errors"), checksumErrors},
-                       {QStringLiteral("exceptions"), exceptions},
-                       {QStringLiteral("other_failures"), other},
-                       {QStringLiteral("response_median_ms"), jsonMilliseconds(response.quantileMs(0.5))},
-                       {QStringLiteral("response_p99_ms"), jsonMilliseconds(response.quantileMs(0.99))},
-                       {QStringLiteral("longest_failure_run"), longestFailureRun}};
+    QJsonObject object{
+        {QStringLiteral("station"), station},
+        {QStringLiteral("polls"), polls},
+        {QStringLiteral("good"), good},
+        {QStringLiteral("no_reply"), noReply},
+        {QStringLiteral("checksum_errors"), checksumErrors},
+        {QStringLiteral("exceptions"), exceptions},
+        {QStringLiteral("other_failures"), other},
+        {QStringLiteral("response_median_ms"), jsonMilliseconds(response.quantileMs(0.5))},
+        {QStringLiteral("response_p99_ms"), jsonMilliseconds(response.quantileMs(0.99))},
+        {QStringLiteral("longest_failure_run"), longestFailureRun}};
     if (good) {
         object.insert(QStringLiteral("lux_min"), luxLowest);
         object.insert(QStringLiteral("lux_mean"), std::round(luxSum / double(good) * 10) / 10);
@@ -241,8 +241,10 @@ void WatchSummary::roundEnded(std::chrono::milliseconds took, bool overran) {
 }
 
 QString WatchSummary::text() const {
-    QString text =
-        QStringLiteral("polls %1, good %2, failed %3").arg(m_polls).arg(m_good).arg(m_polls - m_good);
+    QString text = QStringLiteral("polls %1, good %2, failed %3")
+                       .arg(m_polls)
+                       .arg(m_good)
+                       .arg(m_polls - m_good);
     if (m_good)
         text += QStringLiteral(", lux min %1 mean %2 max %3")
                     .arg(m_lowest)

@@ -1,8 +1,8 @@
 #include "cli/watch.h"
 
+#include "cli/mqtt_publisher.h"
 #include "cli/one_shot.h"
 #include "cli/output.h"
-#include "cli/mqtt_publisher.h"
 #include "cli/sensor_client.h"
 #include "cli/stations.h"
 #include "cli/watch_rows.h"
@@ -51,9 +51,7 @@ private:
     }
 
     // --count counts periods: each polls every station once.
-    bool countReached() const {
-        return m_options.watch.count && m_rounds >= m_options.watch.count;
-    }
+    bool countReached() const { return m_options.watch.count && m_rounds >= m_options.watch.count; }
 
     // A tick that finds the last round still going sends nothing: that round's period is
     // stretched, and the next round starts as soon as it ends.
@@ -117,10 +115,10 @@ private:
                         .arg(mqtt->outstanding());
         print(stderr, text);
         if (m_out.json())
-            m_out.data(QString::fromUtf8(
-                           QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary}})
-                               .toJson(QJsonDocument::Compact)) +
-                       u'\n');
+            m_out.data(
+                QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary}})
+                                      .toJson(QJsonDocument::Compact)) +
+                u'\n');
     }
 
     // How long the end waits for the broker to take what is queued.

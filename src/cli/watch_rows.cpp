@@ -70,7 +70,8 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
                               .arg(reading.timeText())
                               .arg(reading.station)
                               .arg(shownLux, reading.outcome));
-    return m_out.data(QStringLiteral("%1 %2 %3\n").arg(reading.timeText(), shownLux, reading.outcome));
+    return m_out.data(
+        QStringLiteral("%1 %2 %3\n").arg(reading.timeText(), shownLux, reading.outcome));
 }
 
 bool WatchRows::add(const Reading &reading) {
