@@ -27,19 +27,13 @@ std::optional<QList<int>> stationList(const QString &text) {
     return stations;
 }
 
-QDateTime Reading::time() const {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
-    return QDateTime::fromMSecsSinceEpoch(ms.count());
-}
-
 QString Reading::timeText() const {
-    const QDateTime local = time();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    return time.toString(Qt::ISODateWithMs);
 }
 
 records::ExchangeRecord Reading::record() const {
     records::ExchangeRecord record;
-    record.time = time();
+    record.time = time;
     record.station = station;
     record.lux = lux;
     record.good = good();
@@ -52,6 +46,9 @@ Reading readingOf(std::chrono::system_clock::time_point at, int station, const E
                   std::optional<std::chrono::microseconds> response) {
     Reading reading;
     reading.at = at;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count());
+    reading.time = local.toOffsetFromUtc(local.offsetFromUtc());
     reading.station = station;
     if (exchange.good())
         reading.lux = exchange.firstRegister();

@@ -25,6 +25,9 @@ std::optional<QList<int>> stationList(const QString &text);
 // One poll of one station as every destination of watch takes it.
 struct Reading {
     std::chrono::system_clock::time_point at; // when its request was started
+    // The same time as the records and lines show it: local, with its offset from UTC, taken
+    // once (each look at the local time zone costs a system call or two).
+    QDateTime time;
     int station = 0;
     std::optional<int> lux; // from a good reply only
     QString outcome;        // in a word or two: "ok", "no reply", ...
@@ -36,8 +39,6 @@ struct Reading {
     std::optional<std::chrono::microseconds> response;
 
     bool good() const { return lux.has_value(); }
-    // Local time with its offset from UTC.
-    QDateTime time() const;
     // ISO 8601 with milliseconds and the offset, as watch's lines show it.
     QString timeText() const;
     records::ExchangeRecord record() const;
