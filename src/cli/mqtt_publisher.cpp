@@ -19,12 +19,6 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr std::size_t kInFlight = 20;
 constexpr std::chrono::seconds kFirstConnectRetry{1};
 
-// mosquitto_lib_init once for the process, before the first client.
-void initLibrary() {
-    static const int once = mosquitto_lib_init();
-    Q_UNUSED(once);
-}
-
 } // namespace
 
 std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
@@ -55,18 +49,21 @@ std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
 
 MqttPublisher::MqttPublisher(MqttTarget target) : m_target(std::move(target)) {}
 
+// One publisher a process: the library lives as long as it does, and leaves nothing behind.
 MqttPublisher::~MqttPublisher() {
-    if (!m_client)
-        return;
-    if (m_threadRunning) {
-        mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, false);
+    if (m_client) {
+        if (m_threadRunning) {
+            mosquitto_disconnect(m_client);
+            mosquitto_loop_stop(m_client, false);
+        }
+        mosquitto_destroy(m_client);
     }
-    mosquitto_destroy(m_client);
+    if (m_libraryStarted)
+        mosquitto_lib_cleanup();
 }
 
 bool MqttPublisher::start(QString *why) {
-    initLibrary();
+    m_libraryStarted = mosquitto_lib_init() == MOSQ_ERR_SUCCESS;
     const QByteArray id = "rx4418k-" + QByteArray::number(qint64(::getpid()));
     m_client = mosquitto_new(id.constData(), true, this);
     if (!m_client) {

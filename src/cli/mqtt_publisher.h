@@ -33,6 +33,7 @@ std::optional<MqttTarget> mqttTarget(const QString &url, QString *why);
 // and never holds up the event loop the polls run in. Its callbacks are handed to this
 // object's thread, where all the bookkeeping happens. Messages wait in a queue of their own
 // while the broker is away; when the queue is full the oldest is dropped and counted.
+// One a process (it starts and ends the library).
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +78,7 @@ private:
     bool m_connected = false;
     bool m_everConnected = false;
     bool m_threadRunning = false;
+    bool m_libraryStarted = false;
     std::deque<Message> m_queue;       // not yet handed to the library
     std::map<int, Message> m_inFlight; // handed over, awaiting the broker's PUBACK
     long long m_delivered = 0, m_dropped = 0;
