@@ -58,7 +58,7 @@ const OptionRow kOptions[] = {
     {"all", "read: all six registers.", nullptr, nullptr},
     {"set", "address: the new address.", "NEW", nullptr},
     {"period", "watch: the period, 50 to 60000 ms (default 1000).", "MS", nullptr},
-    {"count", "watch: stop after N polls.", "N", nullptr},
+    {"count", "watch: stop after N periods (each polls every station once).", "N", nullptr},
     {"csv", "watch: also write CSV to FILE, or only CSV to - (standard output).", "FILE", nullptr},
     {"bauds", "scan: the rates to try.", "LIST", nullptr},
     {"stations",
