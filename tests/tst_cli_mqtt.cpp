@@ -187,6 +187,7 @@ private Q_SLOTS:
     void initTestCase();
     void readingsArriveAsJson_data();
     void readingsArriveAsJson();
+    void publishingResumesAfterTheBrokerRestarts_data();
     void publishingResumesAfterTheBrokerRestarts();
 
 private:
@@ -286,14 +287,23 @@ void TestCliMqtt::readingsArriveAsJson() {
     QCOMPARE(summary.value(u"stations").toArray().size(), 2);
 }
 
-// The broker goes away for a while in the middle of a watch: readings beyond the small queue
-// are dropped and counted, the rest arrive once it is back, and every reading watch wrote
-// either reached the subscriber or is in the dropped count.
+void TestCliMqtt::publishingResumesAfterTheBrokerRestarts_data() {
+    QTest::addColumn<bool>("awayAtTheStart");
+    QTest::newRow("restarted in the middle") << false;
+    QTest::newRow("not there yet at the start") << true;
+}
+
+// The broker goes away for a while in the middle of a watch, or is not there yet when it
+// starts: readings beyond the small queue are dropped and counted, the rest arrive once it is
+// back, and every reading watch wrote either reached the subscriber or is in the dropped count.
 void TestCliMqtt::publishingResumesAfterTheBrokerRestarts() {
+    QFETCH(bool, awayAtTheStart);
     Broker broker(false);
     QVERIFY(broker.start());
     Subscriber subscriber(broker, QStringLiteral("plant/line1"));
-    QVERIFY(subscriber.ready());
+    QVERIFY(subscriber.ready()); // its session outlives the broker's restarts
+    if (awayAtTheStart)
+        broker.stop();
     SimProcess bus({"--line", "--baud", "19200", "--sensor", "1:lux=100", "--sensor",
                     "5:turnaround=20,lux=500", "--sensor", "7:lux=700"});
     QProcess cli;
@@ -301,8 +311,10 @@ void TestCliMqtt::publishingResumesAfterTheBrokerRestarts() {
               {"--port", bus.path(), "--baud", "19200", "watch", "--stations", "1,5,7", "--period",
                "100", "--mqtt-queue", "10", "--mqtt",
                QStringLiteral("mqtt://127.0.0.1:%1/plant/line1").arg(broker.port())});
-    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages(u"*").size() >= 15; }, 10000));
-    broker.stop();
+    if (!awayAtTheStart) {
+        QVERIFY(QTest::qWaitFor([&] { return subscriber.messages(u"*").size() >= 15; }, 10000));
+        broker.stop();
+    }
     // Away long enough for far more readings than the queue holds (30 a second).
     const auto rowsNow = [&] { return cli.peek(1 << 20).count('\n'); };
     const qsizetype rowsAtStop = rowsNow();
@@ -316,8 +328,12 @@ void TestCliMqtt::publishingResumesAfterTheBrokerRestarts() {
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     const QStringList rows =
         QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    QVERIFY2(err.contains(QStringLiteral("mqtt: lost 127.0.0.1:")), qPrintable(err));
-    QVERIFY2(err.contains(QStringLiteral("mqtt: connected again")), qPrintable(err));
+    if (awayAtTheStart) {
+        QVERIFY2(err.contains(QStringLiteral("not reached yet; trying again")), qPrintable(err));
+    } else {
+        QVERIFY2(err.contains(QStringLiteral("mqtt: lost 127.0.0.1:")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("mqtt: connected again")), qPrintable(err));
+    }
     const MqttCounts counts = mqttCounts(err);
     QVERIFY2(counts.dropped >= 30, qPrintable(err));
     QCOMPARE(counts.undelivered, 0);

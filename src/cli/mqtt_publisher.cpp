@@ -17,7 +17,6 @@ constexpr int kKeepAliveSeconds = 30;
 // libmosquitto's own limit of messages sent and not yet acknowledged; the rest wait here,
 // where the queue's bound and its drops are counted.
 constexpr std::size_t kInFlight = 20;
-constexpr std::chrono::seconds kFirstConnectRetry{1};
 
 } // namespace
 
@@ -80,39 +79,29 @@ bool MqttPublisher::start(QString *why) {
         mosquitto_username_pw_set(m_client, user.constData(),
                                   m_target.password ? password.constData() : nullptr);
     }
-    return tryConnect(why);
-}
-
-// The network thread reconnects by itself once it has had a connection; until the first
-// one, a broker that is not there is tried again from here every second.
-bool MqttPublisher::tryConnect(QString *why) {
-    const QByteArray host = m_target.host.toUtf8();
-    const int connected =
-        mosquitto_connect_async(m_client, host.constData(), m_target.port, kKeepAliveSeconds);
-    if (connected == MOSQ_ERR_INVAL || connected == MOSQ_ERR_EAI) {
-        *why = QStringLiteral("mqtt: %1: %2")
-                   .arg(m_target.host, QString::fromUtf8(mosquitto_strerror(connected)));
-        return false;
-    }
-    if (connected != MOSQ_ERR_SUCCESS) {
-        const QString text = QStringLiteral("mqtt: %1:%2 not reached yet (%3); trying again")
-                                 .arg(m_target.host)
-                                 .arg(m_target.port)
-                                 .arg(QString::fromLocal8Bit(strerror(errno)));
-        if (text != m_lastNote)
-            Q_EMIT note(m_lastNote = text);
-        QTimer::singleShot(kFirstConnectRetry, this, [this] {
-            QString ignored;
-            tryConnect(&ignored);
-        });
-        return true;
-    }
+    // The thread first: once it runs, it makes every connection after this first attempt, a
+    // failed one too. Only the first name lookup happens here, before the first poll.
     const int thread = mosquitto_loop_start(m_client);
     if (thread != MOSQ_ERR_SUCCESS) {
         *why = QStringLiteral("mqtt: %1").arg(QString::fromUtf8(mosquitto_strerror(thread)));
         return false;
     }
     m_threadRunning = true;
+    const QByteArray host = m_target.host.toUtf8();
+    const int connected =
+        mosquitto_connect_async(m_client, host.constData(), m_target.port, kKeepAliveSeconds);
+    if (connected == MOSQ_ERR_INVAL) {
+        *why = QStringLiteral("mqtt: %1:%2: %3")
+                   .arg(m_target.host)
+                   .arg(m_target.port)
+                   .arg(QString::fromUtf8(mosquitto_strerror(connected)));
+        return false;
+    }
+    if (connected != MOSQ_ERR_SUCCESS)
+        Q_EMIT note(m_lastNote = QStringLiteral("mqtt: %1:%2 not reached yet (%3); trying again")
+                                     .arg(m_target.host)
+                                     .arg(m_target.port)
+                                     .arg(QString::fromUtf8(mosquitto_strerror(connected))));
     return true;
 }
 
@@ -146,17 +135,26 @@ void MqttPublisher::connectedNow(int rc) {
         return;
     }
     m_connected = true;
-    if (m_everConnected)
-        Q_EMIT note(m_lastNote = QStringLiteral("mqtt: connected again to %1:%2")
-                                     .arg(m_target.host)
+    // Said when something was said before: that it was lost, or not reached yet.
+    if (!m_lastNote.isEmpty())
+        Q_EMIT note(m_lastNote = QStringLiteral("mqtt: connected %1to %2:%3")
+                                     .arg(m_everConnected ? QStringLiteral("again ") : QString(),
+                                          m_target.host)
                                      .arg(m_target.port));
     m_everConnected = true;
     sendQueued();
 }
 
 void MqttPublisher::disconnectedNow(int rc) {
-    if (!m_connected)
+    if (!m_connected) {
+        // A first connection that failed; the network thread tries again.
+        const QString text = QStringLiteral("mqtt: %1:%2 not reached yet; trying again")
+                                 .arg(m_target.host)
+                                 .arg(m_target.port);
+        if (!m_everConnected && text != m_lastNote)
+            Q_EMIT note(m_lastNote = text);
         return;
+    }
     m_connected = false;
     // Sent and unacknowledged messages stay with the library, which sends them again on the
     // next connection; new ones wait in the queue.

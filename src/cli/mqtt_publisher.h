@@ -67,7 +67,6 @@ private:
     static void onConnect(mosquitto *, void *self, int rc);
     static void onDisconnect(mosquitto *, void *self, int rc);
     static void onPublish(mosquitto *, void *self, int mid);
-    bool tryConnect(QString *why);
     void connectedNow(int rc);
     void disconnectedNow(int rc);
     void acknowledged(int mid);

@@ -1,7 +1,6 @@
 #include "cli/watch.h"
 
 #include "cli/mqtt_publisher.h"
-#include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "cli/stations.h"
