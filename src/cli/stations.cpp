@@ -27,6 +27,26 @@ std::optional<QList<int>> stationList(const QString &text) {
     return stations;
 }
 
+namespace {
+
+// The local time with its offset from UTC. Looking the offset up costs the time zone file's
+// stat (a fifth of a poll's CPU); it changes only at a quarter hour, so it is looked up once
+// in each.
+QDateTime localTime(std::chrono::system_clock::time_point at) {
+    static qint64 quarter = -1;
+    static int offset = 0;
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+    if (ms / kQuarterMs != quarter) {
+        quarter = ms / kQuarterMs;
+        offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
 QString Reading::timeText() const {
     return time.toString(Qt::ISODateWithMs);
 }
@@ -46,9 +66,7 @@ Reading readingOf(std::chrono::system_clock::time_point at, int station, const E
                   std::optional<std::chrono::microseconds> response) {
     Reading reading;
     reading.at = at;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count());
-    reading.time = local.toOffsetFromUtc(local.offsetFromUtc());
+    reading.time = localTime(at);
     reading.station = station;
     if (exchange.good())
         reading.lux = exchange.firstRegister();
