@@ -2,6 +2,7 @@
 #include "cli/rotating_csv.h"
 #include "cli/stations.h"
 #include "records/csv.h"
+#include "scoped_env.h"
 #include "sim_process.h"
 
 #include <QDateTime>
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void influxEscaping_data();
     void influxEscaping();
     void csvStartsANewFileEachHourOrDay();
+    void readingsTakeTheOffsetOfTheirOwnTime();
 
 private:
     struct Run {
@@ -403,6 +405,19 @@ void TestCliStations::csvStartsANewFileEachHourOrDay() {
     // The command line takes it with a file only.
     QCOMPARE(run({"--port", "/dev/null", "watch", "--csv", "-", "--rotate", "hourly"}).status, 2);
     QCOMPARE(run({"--port", "/dev/null", "watch", "--csv", path, "--rotate", "weekly"}).status, 2);
+}
+
+// Summer time begins between two readings a millisecond apart: each has its own offset.
+void TestCliStations::readingsTakeTheOffsetOfTheirOwnTime() {
+    const testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
+    const qint64 change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const auto readingAt = [](qint64 ms) {
+        return cli::readingOf(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
+                              1, cli::Exchange{}, std::nullopt);
+    };
+    QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
+    QCOMPARE(readingAt(change).timeText(), QStringLiteral("2026-03-29T03:00:00.000+02:00"));
+    QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
 }
 
 QTEST_GUILESS_MAIN(TestCliStations)
