@@ -285,6 +285,31 @@ ReferencePolling mbpollPolling(int seconds) {
     return run;
 }
 
+struct StationsPolling {
+    long long polls = 0; // one row per station per period
+    double cpuPerPollMs = -1;
+};
+
+// rx4418k watch --stations 1,2,3 every 50 ms against three virtual sensors on one line: the
+// CLI's CPU time per station polled.
+StationsPolling stationsPolling(int seconds) {
+    SimProcess sensors({"--sensor", "1", "--sensor", "2", "--sensor", "3", "--lux", "1234"});
+    QProcess watch;
+    watch.start(QStringLiteral(RX4418K_CLI_PATH),
+                {"--port", sensors.path(), "watch", "--stations", "1,2,3", "--period", "50"});
+    QEventLoop loop; // takes in its rows while it polls
+    QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double cpu = processCpuSeconds(watch.processId());
+    StationsPolling run;
+    run.polls = watch.readAllStandardOutput().count('\n');
+    watch.terminate();
+    watch.waitForFinished();
+    if (cpu >= 0 && run.polls > 0)
+        run.cpuPerPollMs = cpu * 1000 / double(run.polls);
+    return run;
+}
+
 // rx4418k scan of stations 1 to 247 at 9600 baud on the timed line, the sensor at the last
 // station probed: seconds, or -1 when it was not found.
 double scanSeconds() {
@@ -396,6 +421,7 @@ struct Figures {
     PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
     double scan = -1;
+    StationsPolling stations;
     StartUp startUp;
     // The spread compared over runs of one length: a longer run meets more of the machine's
     // hiccups. Ours from after the first two seconds, as many intervals as mbpoll's.
@@ -416,6 +442,7 @@ Figures measure(int pollSeconds) {
     f.pollingWithTrend = pollFor(std::min(pollSeconds, 30), true);
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
     f.scan = scanSeconds();
+    f.stations = stationsPolling(std::min(pollSeconds, 30));
     f.startUp = startUps();
     const std::vector<double> &samples = f.polling.intervalSamples;
     const std::size_t from = std::min<std::size_t>(40, samples.size());
@@ -477,6 +504,13 @@ void printMeasures(const Figures &f) {
             .arg(f.oursLikeMbpoll.mean, 0, 'f', 3)
             .arg(f.oursLikeMbpoll.stddev, 0, 'f', 3),
         "", "ms");
+    row("watch --stations 1,2,3 at 50 ms: polls", QString::number(f.stations.polls), "", "");
+    row("watch --stations: CPU per station polled",
+        QString::number(f.stations.cpuPerPollMs, 'f', 3),
+        f.reference50.cpuPerPollMs >= 0
+            ? QStringLiteral("%1 (mbpoll, 1)").arg(f.reference50.cpuPerPollMs, 0, 'f', 3)
+            : QStringLiteral("n/a"),
+        "ms");
     row("start-up to the first paint (median)", QString::number(f.startUp.tool, 'f', 1),
         QStringLiteral("%1 (one label)").arg(f.startUp.floor, 0, 'f', 1), "ms");
     // A generic master waits its fixed second at every station that does not answer.
@@ -524,14 +558,27 @@ void printGoals(const Figures &f) {
     goal("4. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
          QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
          ratio(f.startUp.tool, f.startUp.floor), "measured", f.startUp.tool > 0);
+    goal("2. CPU per poll, three stations", number(f.stations.cpuPerPollMs, 3, "ms"),
+         QStringLiteral("%1 (mbpoll, one)").arg(number(f.reference50.cpuPerPollMs, 3, "ms")),
+         ratio(f.stations.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= 0.25 ms",
+         f.stations.cpuPerPollMs >= 0 && f.stations.cpuPerPollMs <= 0.25);
     // Probes wait 100 ms each, for slow sensors, and the scan still ends within half a minute.
     goal("5. scan 1-247 at 9600 baud", number(f.scan, 1, "s"),
          QStringLiteral("%1 (wire limit)").arg(number(247 * (8 + 7) * 10.0 / 9600, 1, "s")), "",
          "<= 30 s", f.scan >= 0 && f.scan <= 30);
 }
 
-// One part alone, for a profiler: "round-trips", "polling" or "polling-trend" (the trend open).
+// One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open)
+// or "stations".
 int runOnly(const QByteArray &part, int pollSeconds) {
+    if (part == "stations") {
+        const StationsPolling run = stationsPolling(pollSeconds);
+        const ReferencePolling reference = mbpollPolling(pollSeconds);
+        std::printf("watch --stations 1,2,3: %lld polls, %.3f ms CPU per station polled; mbpoll, "
+                    "one station: %.3f ms\n",
+                    run.polls, run.cpuPerPollMs, reference.cpuPerPollMs);
+        return run.polls ? 0 : 1;
+    }
     if (part == "round-trips") {
         SimProcess sensor({"--lux", "1234"});
         const Spread s = spreadOf(ourRoundTrips(sensor.path()));
@@ -559,7 +606,8 @@ int main(int argc, char *argv[]) {
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
     }
-    if (only == "round-trips" || only == "polling" || only == "polling-trend")
+    if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
+        only == "stations")
         return runOnly(only, pollSeconds);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);

@@ -2,12 +2,12 @@
 # Shared by scripts/test, scripts/demo and scripts/package: package installation, the build,
 # and quiet steps whose output goes to a log.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-l10n-tools cmake ninja-build g++
-    fonts-noto-cjk)
+TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-l10n-tools cmake ninja-build g++ fonts-noto-cjk
+    pkg-config libmosquitto-dev)
 PACKAGE_PACKAGES=(dpkg-dev file help2man gzip)
 SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)
-TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config locales ser2net "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
+TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config locales ser2net mosquitto mosquitto-clients "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
     "${SCREENSHOT_PACKAGES[@]}")
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -27,6 +27,8 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }
+# rx4418k's --mqtt links libmosquitto; the shared-library scan must have found it.
+dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' || { echo "no dependency on libmosquitto1"; exit 1; }
 
 # Errors fail the check; warnings are shown.
 lintian --fail-on error "$deb"

@@ -439,9 +439,12 @@ void TestCli::commands() {
     QCOMPARE(result.out, out);
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     if (status != 0) {
-        // One line says what went wrong; watch adds its summary.
+        // One line says what went wrong; watch adds its summary, the totals and each station.
         QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
-        lines.removeIf([](const QString &line) { return line.startsWith(u"polls "); });
+        static const QRegularExpression stationLine(QStringLiteral("^station \\d+: polls "));
+        lines.removeIf([](const QString &line) {
+            return line.startsWith(u"polls ") || stationLine.match(line).hasMatch();
+        });
         QCOMPARE(lines.size(), 1);
     }
 }
@@ -503,7 +506,9 @@ void TestCli::watchSaysThePortWasLost_data() {
     QTest::newRow("lines") << QStringList{} << R"(^\S+ - port lost$)";
     QTest::newRow("json") << QStringList{"--json"}
                           << R"(^\{"lux":"","outcome":"port lost","time":"[^"]+"\}$)";
-    QTest::newRow("csv") << QStringList{"--csv", "-"} << R"(^[^,]+,,port lost$)";
+    QTest::newRow("csv")
+        << QStringList{"--csv", "-"}
+        << R"(^[^,]+,,port lost,1,"?Failed: the port's device went away.*/dev/pts/\d+: the device went away.*$)";
 }
 
 void TestCli::watchSaysThePortWasLost() {
@@ -527,10 +532,18 @@ void TestCli::watchSaysThePortWasLost() {
     QCOMPARE(result.status, 3);
     QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
     if (format.contains(u"--csv"))
-        QCOMPARE(rows.takeFirst(), QStringLiteral("time,lux,outcome"));
-    if (format.contains(u"--json")) // the error, as one object too
+        QCOMPARE(rows.takeFirst(), QStringLiteral("time,lux,outcome,station,reason"));
+    if (format.contains(u"--json")) { // the summary last, and the error before it as one object
+        const QJsonObject summary = QJsonDocument::fromJson(rows.takeLast().toUtf8())
+                                        .object()
+                                        .value(QStringLiteral("summary"))
+                                        .toObject();
+        QCOMPARE(summary.value(QStringLiteral("polls")).toInt(), 6);
+        QCOMPARE(summary.value(QStringLiteral("good")).toInt(), 3);
+        QCOMPARE(summary.value(QStringLiteral("port_lost")).toInt(), 3);
         QVERIFY2(!rows.isEmpty() && rows.takeLast().endsWith(QStringLiteral(R"(,"status":3})")),
                  qPrintable(result.out));
+    }
     QCOMPARE(rows.size(), 6);
     for (int i = 0; i < 3; ++i)
         QVERIFY2(rows[i].contains(QStringLiteral("1234")) && rows[i].contains(QStringLiteral("ok")),
@@ -639,16 +652,24 @@ void TestCli::watchWritesCsv() {
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[0], QStringLiteral("time,lux,outcome"));
+    // The first three columns are those the files always had.
+    QCOMPARE(rows[0], QStringLiteral("time,lux,outcome,station,reason"));
     for (int i = 1; i < 4; ++i) {
         const QStringList columns = rows[i].split(u',');
-        QCOMPARE(columns.size(), 3);
+        QCOMPARE(columns.size(), 5);
         QVERIFY(QDateTime::fromString(columns[0], Qt::ISODateWithMs).isValid());
         QCOMPARE(columns[1], QStringLiteral("1234"));
         QCOMPARE(columns[2], QStringLiteral("ok"));
+        QCOMPARE(columns[3], QStringLiteral("1"));
+        QCOMPARE(columns[4], QString());
     }
     const Run json = run({"--json", "watch", "--period", "50", "--count", "2"});
-    for (const QString &l : json.out.split(u'\n', Qt::SkipEmptyParts))
+    QStringList objects = json.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(objects.size(), 3); // two polls, then the summary
+    QVERIFY(QJsonDocument::fromJson(objects.takeLast().toUtf8())
+                .object()
+                .contains(QStringLiteral("summary")));
+    for (const QString &l : objects)
         QCOMPARE(QJsonDocument::fromJson(l.toUtf8())
                      .object()
                      .value(QStringLiteral("outcome"))

@@ -113,20 +113,12 @@
         <translation>watch：周期，50 至 60000 ms（默认 1000）。</translation>
     </message>
     <message>
-        <source>watch: stop after N polls.</source>
-        <translation>watch：查询 N 次后停止。</translation>
-    </message>
-    <message>
         <source>watch: also write CSV to FILE, or only CSV to - (standard output).</source>
         <translation>watch：同时把 CSV 写入 FILE，或用 - 只向标准输出写 CSV。</translation>
     </message>
     <message>
         <source>scan: the rates to try.</source>
         <translation>scan：要尝试的波特率。</translation>
-    </message>
-    <message>
-        <source>scan: the stations to probe, as N or FIRST-LAST.</source>
-        <translation>scan：要探测的站号，N 或 起始-结束。</translation>
     </message>
     <message>
         <source>The language of the messages: en or zh (default: by the locale; English).</source>
@@ -257,18 +249,74 @@
 </translation>
     </message>
     <message>
+        <source>journal takes no argument</source>
+        <translation>journal 不带参数</translation>
+    </message>
+    <message>
+        <source>COMn, a device path, or tcp://HOST:PORT for a gateway (default: as saved by the window).</source>
+        <translation>COMn、设备路径，或网关的 tcp://主机:端口（默认：窗口保存的端口）。</translation>
+    </message>
+    <message>
+        <source>--mqtt takes mqtt://HOST[:PORT]/TOPIC-PREFIX</source>
+        <translation>--mqtt 的格式为 mqtt://主机[:端口]/主题前缀</translation>
+    </message>
+    <message>
+        <source>no password in --mqtt (every user of the machine sees the command line): use --mqtt-password-file or RX4418K_MQTT_PASSWORD</source>
+        <translation>--mqtt 中不可含密码（本机每个用户都能看到命令行）：请用 --mqtt-password-file 或 RX4418K_MQTT_PASSWORD</translation>
+    </message>
+    <message>
+        <source>mqtt: no client: %1</source>
+        <translation>mqtt：无法创建客户端：%1</translation>
+    </message>
+    <message>
+        <source>mqtt: %1</source>
+        <translation>mqtt：%1</translation>
+    </message>
+    <message>
+        <source>mqtt: %1:%2: %3</source>
+        <translation>mqtt：%1:%2：%3</translation>
+    </message>
+    <message>
+        <source>mqtt: %1:%2 not reached yet (%3); trying again</source>
+        <translation>mqtt：尚未连上 %1:%2（%3），正在重试</translation>
+    </message>
+    <message>
+        <source>mqtt: %1:%2 refused the connection: %3</source>
+        <translation>mqtt：%1:%2 拒绝连接：%3</translation>
+    </message>
+    <message>
+        <source>mqtt: connected again to %1:%2</source>
+        <translation>mqtt：已重新连上 %1:%2</translation>
+    </message>
+    <message>
+        <source>mqtt: connected to %1:%2</source>
+        <translation>mqtt：已连上 %1:%2</translation>
+    </message>
+    <message>
+        <source>mqtt: %1:%2 not reached yet; trying again</source>
+        <translation>mqtt：尚未连上 %1:%2，正在重试</translation>
+    </message>
+    <message>
+        <source>mqtt: lost %1:%2; readings are queued (at most %3) until it is back</source>
+        <translation>mqtt：与 %1:%2 的连接断开；读数暂存（最多 %3 条），直到恢复</translation>
+    </message>
+    <message>
         <source>The RX4418K illuminance sensor from the command line.
 
 Commands:
   ports                 what COM1 to COM16 stand for
-  read [--all]          the illuminance in lux; --all: the six registers by name
+  read [--all]          the illuminance in lux; --all: the six registers by name;
+                        --stations 1,5,7: of each station, one line each
   get NAME              a parameter: scale, offset, da4, da20, range
   set NAME VALUE        write a parameter, then read it back; the ranges are
                         scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
                         da20 3000 to 4095, range 500 to 65535 (--force: any value)
   address [--set NEW]   the address read; --set: change the address of --station
-  watch [--period MS] [--count N] [--csv FILE|-]
-                        poll, one line each: time, lux, outcome; Ctrl-C ends
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        poll, one line each: time, lux, outcome (with --stations:
+                        time, station, lux, outcome); Ctrl-C ends; the summary of
+                        each station on standard error; --format influx,
+                        --mqtt URL, --csv FILE --rotate hourly|daily
   scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
                         find sensors: baud, station, lux of each; a probe waits
                         100 ms for its reply (--timeout MS: longer)
@@ -277,26 +325,128 @@ Commands:
 
 命令：
   ports                 COM1 至 COM16 各对应什么
-  read [--all]          光照度（lux）；--all：按名称列出六个寄存器
+  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
+                        --stations 1,5,7：每个站号一行
   get NAME              一个参数：scale、offset、da4、da20、range
   set NAME VALUE        写入一个参数后读回；范围为
                         scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
                         da20 3000 至 4095，range 500 至 65535（--force：任意值）
   address [--set NEW]   读地址；--set：修改 --station 的地址
-  watch [--period MS] [--count N] [--csv FILE|-]
-                        循环查询，每次一行：时间、lux、结果；Ctrl-C 结束
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
+                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
+                        写到标准错误；--format influx、
+                        --mqtt URL、--csv FILE --rotate hourly|daily
   scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
                         查找传感器：各自的波特率、站号、lux；每次探测
                         等待回复 100 ms（--timeout MS：更长）
   journal               每次参数写入与地址修改，最新的在前</translation>
     </message>
     <message>
-        <source>journal takes no argument</source>
-        <translation>journal 不带参数</translation>
+        <source>watch: stop after N periods (each polls every station once).</source>
+        <translation>watch：N 个周期后停止（每个周期查询每个站号一次）。</translation>
     </message>
     <message>
-        <source>COMn, a device path, or tcp://HOST:PORT for a gateway (default: as saved by the window).</source>
-        <translation>COMn、设备路径，或网关的 tcp://主机:端口（默认：窗口保存的端口）。</translation>
+        <source>watch, read: the stations to poll in turn, as a list such as 1,5,7-9; scan: the stations to probe, as N or FIRST-LAST.</source>
+        <translation>watch、read：依次查询的站号列表，如 1,5,7-9；scan：要探测的站号，N 或 起-止。</translation>
+    </message>
+    <message>
+        <source>watch, read: influx writes InfluxDB line protocol to standard output.</source>
+        <translation>watch、read：influx 向标准输出写 InfluxDB 行协议。</translation>
+    </message>
+    <message>
+        <source>watch: also publish each reading to mqtt://HOST[:PORT]/TOPIC-PREFIX (QoS 1).</source>
+        <translation>watch：同时将每个读数发布到 mqtt://主机[:端口]/主题前缀（QoS 1）。</translation>
+    </message>
+    <message>
+        <source>watch: the user name for the broker.</source>
+        <translation>watch：消息代理的用户名。</translation>
+    </message>
+    <message>
+        <source>watch: a file whose first line is the broker&apos;s password (else RX4418K_MQTT_PASSWORD).</source>
+        <translation>watch：首行为消息代理密码的文件（否则用 RX4418K_MQTT_PASSWORD）。</translation>
+    </message>
+    <message>
+        <source>watch: readings kept while the broker is away, 1 to 1000000 (default 10000); beyond, the oldest are dropped and counted.</source>
+        <translation>watch：消息代理不在时暂存的读数，1 至 1000000（默认 10000）；超出时丢弃最旧的并计数。</translation>
+    </message>
+    <message>
+        <source>watch: with --csv FILE, a new file each hour or day: hourly or daily.</source>
+        <translation>watch：与 --csv FILE 同用，每小时或每天一个新文件：hourly 或 daily。</translation>
+    </message>
+    <message>
+        <source>cannot read --mqtt-password-file %1: %2</source>
+        <translation>无法读取 --mqtt-password-file %1：%2</translation>
+    </message>
+    <message>
+        <source>--%1 goes with --mqtt</source>
+        <translation>--%1 须与 --mqtt 同用</translation>
+    </message>
+    <message>
+        <source>a password for the broker needs --mqtt-user</source>
+        <translation>消息代理的密码需要 --mqtt-user</translation>
+    </message>
+    <message>
+        <source>--mqtt-queue must be 1 to 1000000</source>
+        <translation>--mqtt-queue 须为 1 至 1000000</translation>
+    </message>
+    <message>
+        <source>--rotate is hourly or daily</source>
+        <translation>--rotate 为 hourly 或 daily</translation>
+    </message>
+    <message>
+        <source>--rotate goes with --csv FILE</source>
+        <translation>--rotate 须与 --csv FILE 同用</translation>
+    </message>
+    <message>
+        <source>--format goes with watch and read</source>
+        <translation>--format 只用于 watch 和 read</translation>
+    </message>
+    <message>
+        <source>--format is lines or influx</source>
+        <translation>--format 为 lines 或 influx</translation>
+    </message>
+    <message>
+        <source>--format influx goes with neither --json, --csv - nor --all</source>
+        <translation>--format influx 不能与 --json、--csv - 或 --all 同用</translation>
+    </message>
+    <message>
+        <source>--station and --stations exclude each other</source>
+        <translation>--station 与 --stations 不能同用</translation>
+    </message>
+    <message>
+        <source>--all reads one station</source>
+        <translation>--all 只读一个站号</translation>
+    </message>
+    <message>
+        <source>bad --stations &apos;%1&apos;: a list such as 1,5,7-9 of 1 to %2</source>
+        <translation>--stations “%1” 无效：应为 1 至 %2 的列表，如 1,5,7-9</translation>
+    </message>
+    <message>
+        <source>rx4418k: station %1: %2
+</source>
+        <translation>rx4418k：站号 %1：%2
+</translation>
+    </message>
+    <message>
+        <source>station %1: polls %2, good %3, no reply %4, checksum errors %5, exceptions %6, other failures %7, response median %8 p99 %9, longest failure run %10</source>
+        <translation>站号 %1：查询 %2，成功 %3，无回复 %4，校验错误 %5，异常 %6，其他失败 %7，响应中位数 %8 p99 %9，最长连续失败 %10</translation>
+    </message>
+    <message>
+        <source>, port lost %1</source>
+        <translation>，串口断开 %1</translation>
+    </message>
+    <message>
+        <source>period %1 ms stretched %2 times: a round of %3 stations took up to %4 ms
+</source>
+        <translation>周期 %1 ms 被拉长 %2 次：一轮 %3 个站号最长用时 %4 ms
+</translation>
+    </message>
+    <message>
+        <source>mqtt: delivered %1, dropped %2 while the broker was away, %3 undelivered at the end
+</source>
+        <translation>mqtt：已送达 %1，消息代理不在时丢弃 %2，结束时未送达 %3
+</translation>
     </message>
 </context>
 <context>

@@ -366,7 +366,7 @@
     </message>
     <message>
         <source>通讯失败：串口设备已断开，每秒重新打开一次</source>
-        <translation>Failed: the port's device went away; opening it again every second</translation>
+        <translation>Failed: the port&apos;s device went away; opening it again every second</translation>
     </message>
 </context>
 <context>

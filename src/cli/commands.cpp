@@ -6,6 +6,7 @@
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
+#include "cli/read_stations.h"
 #include "cli/scan.h"
 #include "cli/sensor_client.h"
 #include "cli/watch.h"
@@ -25,6 +26,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::PortCompo
         client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
     switch (options.command) {
     case Command::Read:
+        if (!options.stations.isEmpty() || options.format == Format::Influx)
+            return readStationsCommand(client, options, line.name(), out);
         return readCommand(client, options, out);
     case Command::Get:
         return getCommand(client, options, out);
@@ -33,7 +36,7 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::PortCompo
     case Command::Address:
         return addressCommand(client, options, line, out);
     case Command::Watch:
-        return watchCommand(client, options, out);
+        return watchCommand(client, options, line.name(), out);
     case Command::Scan:
         return scanCommand(comm, client, line.baud, options.scan, out);
     }

@@ -1,7 +1,5 @@
 #include "cli/one_shot.h"
 
-#include <QCoreApplication>
-
 #include "cli/change_journal.h"
 #include "cli/line_choice.h"
 #include "cli/output.h"
@@ -11,6 +9,7 @@
 #include "transactions/conversions.h"
 #include "transactions/reply_decoding.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <cmath>

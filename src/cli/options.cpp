@@ -3,12 +3,14 @@
 #include "cli/change_journal.h"
 #include "cli/negative_values.h"
 #include "cli/output.h"
+#include "cli/stations.h"
 #include "language/language.h"
 #include "link/port_names.h"
 #include "transactions/conversions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cmath>
 
 namespace cli {
@@ -19,14 +21,18 @@ const char *const kDescription = QT_TRANSLATE_NOOP(
     "cli", "The RX4418K illuminance sensor from the command line.\n\n"
            "Commands:\n"
            "  ports                 what COM1 to COM16 stand for\n"
-           "  read [--all]          the illuminance in lux; --all: the six registers by name\n"
+           "  read [--all]          the illuminance in lux; --all: the six registers by name;\n"
+           "                        --stations 1,5,7: of each station, one line each\n"
            "  get NAME              a parameter: scale, offset, da4, da20, range\n"
            "  set NAME VALUE        write a parameter, then read it back; the ranges are\n"
            "                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,\n"
            "                        da20 3000 to 4095, range 500 to 65535 (--force: any value)\n"
            "  address [--set NEW]   the address read; --set: change the address of --station\n"
-           "  watch [--period MS] [--count N] [--csv FILE|-]\n"
-           "                        poll, one line each: time, lux, outcome; Ctrl-C ends\n"
+           "  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]\n"
+           "                        poll, one line each: time, lux, outcome (with --stations:\n"
+           "                        time, station, lux, outcome); Ctrl-C ends; the summary of\n"
+           "                        each station on standard error; --format influx,\n"
+           "                        --mqtt URL, --csv FILE --rotate hourly|daily\n"
            "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
            "                        find sensors: baud, station, lux of each; a probe waits\n"
            "                        100 ms for its reply (--timeout MS: longer)\n"
@@ -61,13 +67,44 @@ const OptionRow kOptions[] = {
     {"set", QT_TRANSLATE_NOOP("cli", "address: the new address."), "NEW", nullptr},
     {"period", QT_TRANSLATE_NOOP("cli", "watch: the period, 50 to 60000 ms (default 1000)."), "MS",
      nullptr},
-    {"count", QT_TRANSLATE_NOOP("cli", "watch: stop after N polls."), "N", nullptr},
+    {"count",
+     QT_TRANSLATE_NOOP("cli", "watch: stop after N periods (each polls every station once)."), "N",
+     nullptr},
     {"csv",
      QT_TRANSLATE_NOOP("cli", "watch: also write CSV to FILE, or only CSV to - (standard output)."),
      "FILE", nullptr},
     {"bauds", QT_TRANSLATE_NOOP("cli", "scan: the rates to try."), "LIST", nullptr},
-    {"stations", QT_TRANSLATE_NOOP("cli", "scan: the stations to probe, as N or FIRST-LAST."),
-     "RANGE", nullptr},
+    {"stations",
+     QT_TRANSLATE_NOOP(
+         "cli",
+         "watch, read: the stations to poll in turn, as a list such as 1,5,7-9; scan: the stations "
+         "to probe, as N or FIRST-LAST."),
+     "LIST", nullptr},
+    {"format",
+     QT_TRANSLATE_NOOP("cli",
+                       "watch, read: influx writes InfluxDB line protocol to standard output."),
+     "FORMAT", nullptr},
+    {"mqtt",
+     QT_TRANSLATE_NOOP(
+         "cli", "watch: also publish each reading to mqtt://HOST[:PORT]/TOPIC-PREFIX (QoS 1)."),
+     "URL", nullptr},
+    {"mqtt-user", QT_TRANSLATE_NOOP("cli", "watch: the user name for the broker."), "NAME",
+     nullptr},
+    {"mqtt-password-file",
+     QT_TRANSLATE_NOOP(
+         "cli",
+         "watch: a file whose first line is the broker's password (else RX4418K_MQTT_PASSWORD)."),
+     "FILE", nullptr},
+    {"mqtt-queue",
+     QT_TRANSLATE_NOOP(
+         "cli",
+         "watch: readings kept while the broker is away, 1 to 1000000 (default 10000); beyond, the "
+         "oldest are dropped and counted."),
+     "N", nullptr},
+    {"rotate",
+     QT_TRANSLATE_NOOP("cli",
+                       "watch: with --csv FILE, a new file each hour or day: hourly or daily."),
+     "WHEN", nullptr},
     {"language",
      QT_TRANSLATE_NOOP("cli", "The language of the messages: en or zh (default: by the locale; "
                               "English)."),
@@ -163,6 +200,57 @@ std::optional<int> readStation(const QCommandLineParser &parser, Options &option
     return std::nullopt;
 }
 
+// The password from its file (its first line) or the environment, never from the arguments.
+std::optional<int> readMqttPassword(const QCommandLineParser &parser, MqttTarget &target,
+                                    Output &out) {
+    const QString file = parser.value(QStringLiteral("mqtt-password-file"));
+    if (!file.isEmpty()) {
+        QFile passwordFile(file);
+        if (!passwordFile.open(QIODevice::ReadOnly))
+            return out.usage(
+                QCoreApplication::translate("cli", "cannot read --mqtt-password-file %1: %2")
+                    .arg(file, passwordFile.errorString()));
+        QByteArray line = passwordFile.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        target.password = QString::fromUtf8(line);
+    } else if (qEnvironmentVariableIsSet(kMqttPasswordVariable.constData())) {
+        target.password = qEnvironmentVariable(kMqttPasswordVariable.constData());
+    }
+    return std::nullopt;
+}
+
+std::optional<int> readMqtt(const QCommandLineParser &parser, WatchOptions &watch, Output &out) {
+    const QStringList mqttOptions = {"mqtt-user", "mqtt-password-file", "mqtt-queue"};
+    if (!parser.isSet(QStringLiteral("mqtt"))) {
+        for (const QString &name : mqttOptions)
+            if (parser.isSet(name))
+                return out.usage(
+                    QCoreApplication::translate("cli", "--%1 goes with --mqtt").arg(name));
+        return std::nullopt;
+    }
+    QString why;
+    auto target = mqttTarget(parser.value(QStringLiteral("mqtt")), &why);
+    if (!target)
+        return out.usage(why);
+    if (parser.isSet(QStringLiteral("mqtt-user")))
+        target->user = parser.value(QStringLiteral("mqtt-user"));
+    if (const auto status = readMqttPassword(parser, *target, out))
+        return status;
+    if (target->password && target->user.isEmpty())
+        return out.usage(
+            QCoreApplication::translate("cli", "a password for the broker needs --mqtt-user"));
+    if (parser.isSet(QStringLiteral("mqtt-queue"))) {
+        const auto limit = wholeNumberIn(parser.value(QStringLiteral("mqtt-queue")), 1, 1000000);
+        if (!limit)
+            return out.usage(
+                QCoreApplication::translate("cli", "--mqtt-queue must be 1 to 1000000"));
+        target->queueLimit = *limit;
+    }
+    watch.mqtt = target;
+    return std::nullopt;
+}
+
 std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &watch, Output &out) {
     if (parser.isSet(QStringLiteral("period"))) {
         bool ok = false;
@@ -183,6 +271,49 @@ std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &wat
     if (watch.csv == u"-" && out.json())
         return out.usage(
             QCoreApplication::translate("cli", "--json and --csv - both want standard output"));
+    if (parser.isSet(QStringLiteral("rotate"))) {
+        const QString when = parser.value(QStringLiteral("rotate"));
+        if (when != u"hourly" && when != u"daily")
+            return out.usage(QCoreApplication::translate("cli", "--rotate is hourly or daily"));
+        if (watch.csv.isEmpty() || watch.csv == u"-")
+            return out.usage(QCoreApplication::translate("cli", "--rotate goes with --csv FILE"));
+        watch.rotate = when == u"hourly" ? Rotation::Hourly : Rotation::Daily;
+    }
+    return readMqtt(parser, watch, out);
+}
+
+// watch and read take a list of stations, and the line protocol in place of lines.
+std::optional<int> readStationsAndFormat(const QCommandLineParser &parser, Options &options,
+                                         Output &out) {
+    const bool polls = options.command == Command::Watch || options.command == Command::Read;
+    if (parser.isSet(QStringLiteral("format"))) {
+        const QString format = parser.value(QStringLiteral("format"));
+        if (!polls)
+            return out.usage(
+                QCoreApplication::translate("cli", "--format goes with watch and read"));
+        if (format == u"influx")
+            options.format = Format::Influx;
+        else if (format != u"lines")
+            return out.usage(QCoreApplication::translate("cli", "--format is lines or influx"));
+        if (options.format == Format::Influx &&
+            (options.json || options.watch.csv == u"-" || parser.isSet(QStringLiteral("all"))))
+            return out.usage(QCoreApplication::translate(
+                "cli", "--format influx goes with neither --json, --csv - nor --all"));
+    }
+    if (!polls || !parser.isSet(QStringLiteral("stations")))
+        return std::nullopt;
+    if (parser.isSet(QStringLiteral("station")))
+        return out.usage(
+            QCoreApplication::translate("cli", "--station and --stations exclude each other"));
+    if (parser.isSet(QStringLiteral("all")))
+        return out.usage(QCoreApplication::translate("cli", "--all reads one station"));
+    const auto stations = stationList(parser.value(QStringLiteral("stations")));
+    if (!stations)
+        return out.usage(QCoreApplication::translate(
+                             "cli", "bad --stations '%1': a list such as 1,5,7-9 of 1 to %2")
+                             .arg(parser.value(QStringLiteral("stations")))
+                             .arg(kHighestStation));
+    options.stations = *stations;
     return std::nullopt;
 }
 
@@ -257,13 +388,16 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
     if (options.command == Command::Watch)
         if (const auto status = readWatch(parser, options.watch, out))
             return *status;
+    if (const auto status = readStationsAndFormat(parser, options, out))
+        return *status;
     if (const auto status = readTimeout(parser, options, out))
         return *status;
     if (const QString refused = language::refusal(parser.value(QStringLiteral("language")));
         parser.isSet(QStringLiteral("language")) && !refused.isEmpty())
         return out.usage(QStringLiteral("--language: ") + refused);
-    const auto scan = scanOptions(parser.value(QStringLiteral("bauds")),
-                                  parser.value(QStringLiteral("stations")));
+    const auto scan = scanOptions(
+        parser.value(QStringLiteral("bauds")),
+        options.command == Command::Scan ? parser.value(QStringLiteral("stations")) : QString());
     if (!scan)
         return out.usage(QCoreApplication::translate(
             "cli", "bad --bauds (1200 to 115200 each) or --stations (1-247)"));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cli/mqtt_publisher.h"
+#include "cli/rotating_csv.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,11 +28,18 @@ inline const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "r
 // A whole number from first to last; empty otherwise (NaN, 1.5, 300 for a station).
 std::optional<int> wholeNumberIn(const QString &text, int first, int last);
 
+inline const QByteArray kMqttPasswordVariable = "RX4418K_MQTT_PASSWORD";
+
 struct WatchOptions {
     int periodMs = kDefaultPeriodMs;
     long long count = 0; // 0: until a signal
     QString csv;         // a file, "-" for standard output, empty for none
+    Rotation rotate = Rotation::None;
+    std::optional<MqttTarget> mqtt;
 };
+
+// What standard output carries: lines (or JSON with --json), or InfluxDB line protocol.
+enum class Format { Lines, Influx };
 
 struct ScanOptions {
     QList<int> bauds{4800, 9600, 14400, 19200};
@@ -43,7 +53,9 @@ enum class Command { Read, Get, Set, Address, Watch, Scan };
 struct Options {
     bool json = false;
     Command command = Command::Read;
-    QString station;                   // "0" for --broadcast
+    QString station;     // "0" for --broadcast
+    QList<int> stations; // watch, read --stations: empty for --station alone
+    Format format = Format::Lines;
     int row = -1;                      // get and set: the parameter row
     QString value;                     // set: the value as written
     bool broadcast = false;            // set: to every sensor

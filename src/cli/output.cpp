@@ -33,10 +33,6 @@ QString outcomeWord(const Exchange &exchange) {
                             : records::outcomeWord(exchange.result.verdict);
 }
 
-QString csvRow(const QString &time, const QString &lux, const QString &outcome) {
-    return time + u',' + lux + u',' + outcome + u'\n';
-}
-
 // Opened without blocking, so that a named pipe nobody reads fails at once instead of holding
 // the first poll back; the writes after it wait as usual.
 bool openCsv(QFile &file, const QString &path, QString *why) {

@@ -23,9 +23,6 @@ QString systemReason();
 // The outcome of one exchange in a word or two, for lines, JSON and CSV.
 QString outcomeWord(const Exchange &exchange);
 
-// The CSV of watch: a header, then one row per poll.
-inline const QString kCsvHeader = QStringLiteral("time,lux,outcome\n");
-QString csvRow(const QString &time, const QString &lux, const QString &outcome);
 // Opens FILE for watch's CSV, "-" for standard output; why says what went wrong.
 bool openCsv(QFile &file, const QString &path, QString *why);
 

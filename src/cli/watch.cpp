@@ -1,112 +1,30 @@
 #include "cli/watch.h"
 
-#include "cli/one_shot.h"
+#include "cli/mqtt_publisher.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
+#include "cli/stations.h"
+#include "cli/watch_rows.h"
 #include "link/reopening.h"
 #include "link/signal_notifier.h"
 #include "transactions/periodic_timer.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
-#include <QTextStream>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 namespace cli {
 
 namespace {
 
-// The rows of one watch: printed lines or JSON objects, and CSV; stops at the first row a
-// destination refuses.
-class WatchRows {
-public:
-    WatchRows(Output &out, const WatchOptions &options) : m_out(out), m_options(options) {}
-
-    int open() {
-        if (m_options.csv.isEmpty())
-            return kDone;
-        QString why;
-        if (!openCsv(m_file, m_options.csv, &why))
-            return m_out.error(
-                kUsage,
-                QCoreApplication::translate("cli", "cannot write %1: %2").arg(m_options.csv, why));
-        m_csv.setDevice(&m_file);
-        return writeCsv(kCsvHeader) ? kDone : writeFailed();
-    }
-
-    // False once a row did not get out whole.
-    bool add(const QString &time, const QString &lux, const QString &outcome) {
-        bool written = true;
-        if (m_out.json() || m_options.csv != u"-")
-            written = m_out.poll(time, lux, outcome);
-        if (written && m_csv.device())
-            written = writeCsv(csvRow(time, lux, outcome));
-        if (written)
-            ++m_rows;
-        return written;
-    }
-
-    // The error of the destination that refused a row, with how many rows it took whole.
-    int writeFailed() {
-        const bool csvFailed = m_csv.device() && m_csv.status() != QTextStream::Ok;
-        const QString where = csvFailed && m_options.csv != u"-"
-                                  ? m_options.csv
-                                  : QCoreApplication::translate("cli", "standard output");
-        const QString why = csvFailed ? m_file.errorString() : m_out.writeFailure();
-        return m_out.error(kOutputFailed,
-                           QCoreApplication::translate("cli", "cannot write %1: %2; %3 %4 written")
-                               .arg(where, why)
-                               .arg(m_rows)
-                               .arg(m_rows == 1 ? QCoreApplication::translate("cli", "row")
-                                                : QCoreApplication::translate("cli", "rows")));
-    }
-
-private:
-    bool writeCsv(const QString &text) {
-        m_csv << text;
-        m_csv.flush();
-        return m_csv.status() == QTextStream::Ok && m_file.error() == QFileDevice::NoError;
-    }
-
-    Output &m_out;
-    const WatchOptions &m_options;
-    QFile m_file;
-    QTextStream m_csv;
-    long long m_rows = 0;
-};
-
-struct WatchTally {
-    long long polls = 0, good = 0, lost = 0;
-    double sum = 0, lowest = 0, highest = 0;
-
-    void addGood(double value) {
-        lowest = good ? std::min(lowest, value) : value;
-        highest = good ? std::max(highest, value) : value;
-        sum += value;
-        ++good;
-    }
-    QString summary() const {
-        QString text = QCoreApplication::translate("cli", "polls %1, good %2, failed %3")
-                           .arg(polls)
-                           .arg(good)
-                           .arg(polls - good);
-        if (good)
-            text += QCoreApplication::translate("cli", ", lux min %1 mean %2 max %3")
-                        .arg(lowest)
-                        .arg(sum / double(good), 0, 'f', 1)
-                        .arg(highest);
-        if (lost)
-            text += QStringLiteral(", port lost %1").arg(lost);
-        return text;
-    }
-};
-
-// One watch in progress: its polls, their rows and tally, and why it stopped.
+// One watch in progress: its rounds of polls, their rows and summary, and why it stopped.
 class Watch {
 public:
-    Watch(SensorClient &client, const Options &options, Output &out)
-        : m_client(client), m_options(options), m_out(out), m_rows(out, options.watch) {}
+    Watch(SensorClient &client, const Options &options, const QString &port, Output &out)
+        : m_client(client), m_options(options), m_out(out), m_stations(stationsOf(options)),
+          m_rows(out, options, port, !options.stations.isEmpty()), m_round(client, m_stations),
+          m_summary(m_stations, options.watch.periodMs) {}
 
     int run() {
         if (const int status = m_rows.open(); status != kDone)
@@ -123,64 +41,113 @@ public:
         QTimer::singleShot(0, &timer, [this] { poll(); });
         QCoreApplication::exec();
         timer.stop();
-        print(stderr, m_tally.summary() + u'\n');
+        // Ended while the port is still gone: that is the error, said before the summary.
+        if (m_status == kDone && reopening.lost())
+            m_status = m_out.error(kPortNotOpen, m_lostReason);
+        finish();
         if (m_status != kDone)
             return m_status;
-        if (reopening.lost())
-            return m_out.error(kPortNotOpen, m_lostReason);
-        return m_tally.good == m_tally.polls ? kDone : kNoGoodAnswer;
+        return m_summary.good() == m_summary.polls() ? kDone : kNoGoodAnswer;
     }
 
 private:
-    bool countReached() const {
-        return m_options.watch.count && m_tally.polls >= m_options.watch.count;
+    static QList<int> stationsOf(const Options &options) {
+        return options.stations.isEmpty() ? QList<int>{options.station.toInt()} : options.stations;
     }
 
+    // --count counts periods: each polls every station once.
+    bool countReached() const { return m_options.watch.count && m_rounds >= m_options.watch.count; }
+
+    // A tick that finds the last round still going sends nothing: that round's period is
+    // stretched, and the next round starts as soon as it ends.
     void poll() {
-        if (m_client.busy() || m_status != kDone || countReached())
+        if (m_status != kDone || countReached())
             return;
-        ++m_tally.polls;
-        const QDateTime sent = QDateTime::currentDateTime();
-        m_client.start(
-            [this](transactions::Transactions &t) { t.dataQuery(query(m_options.station, 1)); },
-            [this, sent](const Exchange &exchange) { ended(sent, exchange); });
+        if (m_round.busy()) {
+            m_overran = true;
+            return;
+        }
+        ++m_rounds;
+        m_overran = false;
+        m_roundStarted = std::chrono::steady_clock::now();
+        m_round.start([this](const Reading &reading) { ended(reading); }, [this] { roundEnded(); });
     }
 
-    void ended(const QDateTime &sent, const Exchange &exchange) {
-        const QString time = sent.toOffsetFromUtc(sent.offsetFromUtc()).toString(Qt::ISODateWithMs);
-        QString lux;
-        if (exchange.good()) {
-            lux = QString::number(exchange.firstRegister());
-            m_tally.addGood(exchange.firstRegister());
-        }
-        if (exchange.portGone()) {
-            ++m_tally.lost;
-            m_lostReason = exchange.reason;
-        }
-        if (!m_rows.add(time, lux, outcomeWord(exchange)))
+    void ended(const Reading &reading) {
+        m_summary.add(reading);
+        if (reading.portGone)
+            m_lostReason = reading.reason;
+        if (!m_rows.add(reading))
             stop(m_rows.writeFailed());
-        else if (countReached())
+    }
+
+    void roundEnded() {
+        m_summary.roundEnded(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - m_roundStarted),
+                             m_overran);
+        if (m_status != kDone)
+            return;
+        if (countReached())
             QCoreApplication::quit();
+        else if (m_overran)
+            poll();
     }
 
     void stop(int why) {
         m_status = why;
+        m_round.stop();
         QCoreApplication::quit();
     }
+
+    // The summary on standard error (with --json also as one object on standard output) and,
+    // with --mqtt, on PREFIX/status once the broker has what was queued.
+    void finish() {
+        QJsonObject summary = m_summary.json();
+        MqttPublisher *mqtt = m_rows.mqtt();
+        if (mqtt) {
+            summary.insert(QStringLiteral("mqtt_dropped"), mqtt->dropped());
+            mqtt->finish(QStringLiteral("status"),
+                         QJsonDocument(summary).toJson(QJsonDocument::Compact), kMqttLastWait);
+            summary.insert(QStringLiteral("mqtt_delivered"), mqtt->delivered());
+            summary.insert(QStringLiteral("mqtt_undelivered"), mqtt->outstanding());
+        }
+        QString text = m_summary.text();
+        if (mqtt)
+            text += QCoreApplication::translate("cli",
+                                                "mqtt: delivered %1, dropped %2 while the broker "
+                                                "was away, %3 undelivered at the end\n")
+                        .arg(mqtt->delivered())
+                        .arg(mqtt->dropped())
+                        .arg(mqtt->outstanding());
+        print(stderr, text);
+        if (m_out.json())
+            m_out.data(
+                QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary}})
+                                      .toJson(QJsonDocument::Compact)) +
+                u'\n');
+    }
+
+    // How long the end waits for the broker to take what is queued.
+    static constexpr std::chrono::milliseconds kMqttLastWait{3000};
 
     SensorClient &m_client;
     const Options &m_options;
     Output &m_out;
+    QList<int> m_stations;
     WatchRows m_rows;
-    WatchTally m_tally;
+    StationRound m_round;
+    WatchSummary m_summary;
+    long long m_rounds = 0;
+    bool m_overran = false;
+    std::chrono::steady_clock::time_point m_roundStarted;
     QString m_lostReason; // why the last poll found the port gone
     int m_status = kDone;
 };
 
 } // namespace
 
-int watchCommand(SensorClient &client, const Options &options, Output &out) {
-    return Watch(client, options, out).run();
+int watchCommand(SensorClient &client, const Options &options, const QString &port, Output &out) {
+    return Watch(client, options, port, out).run();
 }
 
 } // namespace cli

@@ -33,7 +33,9 @@ Bus::Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int b
     : m_line(line), m_dice(faults), m_baud(baud), m_log(log), m_character(characterTime(baud)),
       m_gapLimit(interCharacterLimit(baud)) {
     for (const BusSensor &setup : sensors) {
-        Sensor sensor{setup, {}, {}, {}};
+        // Each sensor's own dice, so that its drops do not shift the others' faults.
+        const Faults own{{}, setup.dropPercent, 0, faults.seed + setup.model->address()};
+        Sensor sensor{setup, {}, FaultDice(own), {}, {}};
         sensor.tally.station = sensor.tally.address = setup.model->address();
         m_sensors.push_back(sensor);
     }
@@ -282,10 +284,17 @@ void Bus::endFrame(Ear &ear, Clock::time_point at, bool answering) {
 void Bus::answer(int index, const QByteArray &frame, Clock::time_point at) {
     Sensor &sensor = m_sensors[std::size_t(index)];
     std::optional<QByteArray> reply = sensor.setup.model->handle(frame);
-    if (reply)
-        reply = m_dice.apply(*reply);
     if (!reply)
         return;
+    reply = m_dice.apply(*reply);
+    if (reply)
+        reply = sensor.ownDrops.apply(*reply);
+    if (!reply) {
+        ++sensor.tally.dropped;
+        if (m_log)
+            logAt(at, "dropped the answer of " + name(index));
+        return;
+    }
     ++sensor.tally.answered;
     const auto start = std::max(at + sensor.setup.turnaround, sensor.transmitterFree);
     if (start > sensor.transmitterFree)

@@ -26,6 +26,7 @@ std::chrono::microseconds interCharacterLimit(int baud);
 struct BusSensor {
     SensorModel *model;
     std::chrono::microseconds turnaround;
+    double dropPercent = 0; // its own answers held back, besides the line's --drop
 };
 
 // Sensors and one client, the master, on a half-duplex line timed at its rate, as RS-485 is:
@@ -63,6 +64,7 @@ private:
     struct Sensor {
         BusSensor setup;
         SensorTally tally;
+        FaultDice ownDrops;
         // When it talks, from the first byte of its answers to the end of the last one.
         Clock::time_point talkingFrom{};
         Clock::time_point transmitterFree{};

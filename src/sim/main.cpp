@@ -79,8 +79,9 @@ int main(int argc, char *argv[]) {
         const std::function<double()> own = [lux = spec.lux.value_or(0)] { return lux; };
         models.push_back(std::make_unique<sim::SensorModel>(spec.lux ? own : lineLight,
                                                             std::uint8_t(spec.station)));
-        onBus.push_back(
-            {models.back().get(), spec.turnaround.value_or(sim::kTurnaround + faults.delay)});
+        onBus.push_back({models.back().get(),
+                         spec.turnaround.value_or(sim::kTurnaround + faults.delay),
+                         spec.dropPercent.value_or(0)});
     }
 
     auto line =
@@ -96,8 +97,11 @@ int main(int argc, char *argv[]) {
         return serve(bus, line->clientPath());
     }
     std::vector<sim::SensorModel *> sensors;
-    for (const auto &model : models)
-        sensors.push_back(model.get());
-    sim::RtuServer server(*line, sensors, faults, options->baud, options->log);
+    std::vector<double> drops;
+    for (const sim::BusSensor &sensor : onBus) {
+        sensors.push_back(sensor.model);
+        drops.push_back(sensor.dropPercent);
+    }
+    sim::RtuServer server(*line, sensors, faults, options->baud, options->log, drops);
     return serve(server, line->clientPath());
 }

@@ -28,7 +28,7 @@ std::optional<long long> whole(const QString &text, long long low, long long hig
     return value;
 }
 
-// "STATION[:key=value,...]" with the keys turnaround (ms) and lux.
+// "STATION[:key=value,...]" with the keys turnaround (ms), lux and drop (percent).
 std::optional<SensorSpec> sensorSpec(const QString &text) {
     const QStringList parts = text.split(u':');
     if (parts.size() > 2)
@@ -49,6 +49,10 @@ std::optional<SensorSpec> sensorSpec(const QString &text) {
         } else if (key == u"lux" && !spec.lux) {
             spec.lux = number(value, 0, 65535);
             if (!spec.lux)
+                return std::nullopt;
+        } else if (key == u"drop" && !spec.dropPercent) {
+            spec.dropPercent = number(value, 0, 100);
+            if (!spec.dropPercent)
                 return std::nullopt;
         } else {
             return std::nullopt;
@@ -124,8 +128,9 @@ constexpr ValuedOption kValued[] = {
     {"address", "N", "Station address, 1 to 247 (default 1)."},
     {"sensor", "SPEC",
      "A sensor on the line, instead of --address; repeat it for several. SPEC is "
-     "STATION[:turnaround=MS,lux=N]: turnaround, on --line, from the end of a request's silence "
-     "to the answer's first byte (default 0.5 ms plus --delay); lux, its own constant light."},
+     "STATION[:turnaround=MS,lux=N,drop=PCT]: turnaround, on --line, from the end of a request's "
+     "silence to the answer's first byte (default 0.5 ms plus --delay); lux, its own constant "
+     "light; drop, the share of its answers it holds back (besides --drop)."},
     {"lux", "N", "A constant light level instead of the daylight curve."},
     {"delay", "MS", "Wait this much longer before each answer."},
     {"drop", "PCT", "Leave this share of requests unanswered."},
@@ -224,7 +229,7 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
 std::vector<SensorSpec> sensorsOnLine(const Options &options) {
     std::vector<SensorSpec> sensors = options.sensors;
     if (sensors.empty())
-        sensors.push_back({options.address, std::nullopt, std::nullopt});
+        sensors.push_back({options.address, std::nullopt, std::nullopt, std::nullopt});
     std::stable_sort(sensors.begin(), sensors.end(), [](const SensorSpec &a, const SensorSpec &b) {
         return a.station < b.station;
     });

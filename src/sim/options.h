@@ -16,6 +16,7 @@ struct SensorSpec {
     int station = 1;
     std::optional<std::chrono::microseconds> turnaround; // empty: 0.5 ms plus --delay
     std::optional<double> lux;                           // empty: the line's light
+    std::optional<double> dropPercent;                   // its own share of answers held back
     bool operator==(const SensorSpec &) const = default;
 };
 

@@ -8,13 +8,15 @@
 namespace sim {
 
 RtuServer::RtuServer(Line &line, std::vector<SensorModel *> sensors, const Faults &faults, int baud,
-                     bool log)
+                     bool log, const std::vector<double> &drops)
     : m_line(line), m_sensors(std::move(sensors)), m_faults(faults), m_dice(faults), m_baud(baud),
       m_log(log), m_framer(baud, false) {
-    for (const SensorModel *sensor : m_sensors) {
+    for (std::size_t i = 0; i < m_sensors.size(); ++i) {
         SensorTally tally;
-        tally.station = tally.address = sensor->address();
+        tally.station = tally.address = m_sensors[i]->address();
         m_tallies.push_back(tally);
+        const double drop = i < drops.size() ? drops[i] : 0;
+        m_ownDrops.emplace_back(Faults{{}, drop, 0, faults.seed + tally.station});
     }
     connect(&m_line, &Line::received, this, &RtuServer::onReceived);
     connect(&m_line, &Line::noise, this, [this](qsizetype bytes, int) { m_noise += bytes; });
@@ -73,10 +75,15 @@ void RtuServer::process(const QByteArray &frame, Clock::time_point complete) {
             continue;
         }
         std::optional<QByteArray> reply = m_sensors[i]->handle(frame);
-        if (reply)
-            reply = m_dice.apply(*reply);
         if (!reply)
             continue;
+        reply = m_dice.apply(*reply);
+        if (reply)
+            reply = m_ownDrops[i].apply(*reply);
+        if (!reply) {
+            ++tally.dropped;
+            continue;
+        }
         ++tally.answered;
         m_outbox.push_back({complete + m_faults.delay, *reply});
     }

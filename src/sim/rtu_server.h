@@ -19,8 +19,9 @@ namespace sim {
 class RtuServer : public QObject {
     Q_OBJECT
 public:
+    // drops: each sensor's own share of answers held back, besides faults.dropPercent.
     RtuServer(Line &line, std::vector<SensorModel *> sensors, const Faults &faults, int baud,
-              bool log);
+              bool log, const std::vector<double> &drops = {});
 
     LineSummary summary() const;
 
@@ -44,6 +45,7 @@ private:
     std::vector<SensorTally> m_tallies;
     Faults m_faults;
     FaultDice m_dice;
+    std::vector<FaultDice> m_ownDrops;
     int m_baud;
     bool m_log;
     RtuFramer m_framer;

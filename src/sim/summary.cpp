@@ -12,14 +12,15 @@ QString formatSummary(const LineSummary &summary) {
         const QString moved =
             s.address == s.station ? QString() : QStringLiteral(" (now %1)").arg(s.address);
         text += QStringLiteral("summary: station %1%2: heard %3, answered %4, bad %5, gaps %6, "
-                               "collisions %7\n")
+                               "collisions %7, dropped %8\n")
                     .arg(s.station)
                     .arg(moved)
                     .arg(s.heard)
                     .arg(s.answered)
                     .arg(s.bad)
                     .arg(s.gaps)
-                    .arg(s.collisions);
+                    .arg(s.collisions)
+                    .arg(s.dropped);
     }
     return text;
 }

@@ -11,6 +11,7 @@ struct SensorTally {
     int address = 0;          // the one it answers now
     long long heard = 0;      // frames, the master's and the other sensors'
     long long answered = 0;   // replies it sent
+    long long dropped = 0;    // replies it had and held back (--drop, drop=)
     long long bad = 0;        // frames that did not check: garbled, joined or a wrong CRC
     long long gaps = 0;       // frames discarded for a gap between two of their characters
     long long collisions = 0; // collisions it was a party to

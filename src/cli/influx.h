@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// InfluxDB's line protocol, as Telegraf's execd input reads it from standard output.
+namespace cli {
+
+struct Reading;
+
+// One line for one poll: `rx4418k,station=5,port=COM1 lux=1234i,ok=true 1767189600123000000`;
+// a failed poll has ok=false and its outcome, and no lux, so that the gap shows. The time is
+// the request's, in nanoseconds since 1970; tag values are escaped as the protocol wants.
+QString influxLine(const Reading &reading, const QString &port);
+
+// A tag key or value with its commas, equals signs, spaces and backslashes escaped.
+QString influxTag(const QString &text);
+// A string field value in double quotes, its quotes and backslashes escaped.
+QString influxString(const QString &text);
+
+} // namespace cli

@@ -1,0 +1,302 @@
+#include "cli/stations.h"
+
+#include "cli/one_shot.h"
+#include "cli/options.h"
+#include "cli/output.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace cli {
+
+std::optional<QList<int>> stationList(const QString &text) {
+    QList<int> stations;
+    for (const QString &part : text.split(u',')) {
+        const auto first = wholeNumberIn(part.section(u'-', 0, 0), 1, kHighestStation);
+        const auto last =
+            part.contains(u'-') ? wholeNumberIn(part.section(u'-', 1), 1, kHighestStation) : first;
+        if (!first || !last || *first > *last)
+            return std::nullopt;
+        for (int station = *first; station <= *last; ++station) {
+            if (!stations.contains(station))
+                stations << station;
+        }
+    }
+    return stations;
+}
+
+namespace {
+
+// The local time with its offset from UTC. Looking the offset up costs the time zone file's
+// stat (a fifth of a poll's CPU); it changes only at a quarter hour, so it is looked up once
+// in each.
+QDateTime localTime(std::chrono::system_clock::time_point at) {
+    static qint64 quarter = -1;
+    static int offset = 0;
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+    if (ms / kQuarterMs != quarter) {
+        quarter = ms / kQuarterMs;
+        offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
+QString Reading::timeText() const {
+    return time.toString(Qt::ISODateWithMs);
+}
+
+records::ExchangeRecord Reading::record() const {
+    records::ExchangeRecord record;
+    record.time = time;
+    record.station = station;
+    record.lux = lux;
+    record.good = good();
+    record.outcome = outcome;
+    record.reason = reason;
+    return record;
+}
+
+Reading readingOf(std::chrono::system_clock::time_point at, int station, const Exchange &exchange,
+                  std::optional<std::chrono::microseconds> response) {
+    Reading reading;
+    reading.at = at;
+    reading.time = localTime(at);
+    reading.station = station;
+    if (exchange.good())
+        reading.lux = exchange.firstRegister();
+    reading.outcome = outcomeWord(exchange);
+    if (!exchange.good())
+        reading.reason = exchange.reason;
+    reading.kind = exchange.result.verdict.outcome;
+    reading.refused = exchange.refused;
+    reading.portGone = exchange.portGone();
+    reading.response = response;
+    return reading;
+}
+
+StationRound::StationRound(SensorClient &client, QList<int> stations)
+    : m_client(client), m_stations(std::move(stations)) {
+    connect(&client.line(), &seriallink::SerialComponent::InputArrived, this,
+            &StationRound::onInput);
+}
+
+void StationRound::start(std::function<void(const Reading &)> each, std::function<void()> done) {
+    m_each = std::move(each);
+    m_done = std::move(done);
+    m_next = 0;
+    m_stopped = false;
+    askNext();
+}
+
+void StationRound::askNext() {
+    if (m_stopped || m_next >= m_stations.size()) {
+        m_next = -1;
+        if (m_done)
+            m_done();
+        return;
+    }
+    const int station = m_stations[m_next++];
+    const auto at = std::chrono::system_clock::now();
+    m_response.reset();
+    m_awaitingFirstByte = true;
+    m_client.start(
+        [station](transactions::Transactions &t) {
+            t.dataQuery(query(QString::number(station), 1));
+        },
+        [this, station, at](const Exchange &exchange) {
+            m_awaitingFirstByte = false;
+            const Reading reading = readingOf(at, station, exchange, m_response);
+            m_each(reading);
+            // The next request starts from the event loop, once the engine has finished with
+            // this one; the engine holds it for the line's silence.
+            QTimer::singleShot(0, this, &StationRound::askNext);
+        });
+}
+
+// Bytes while the request is out: the first of them is its response time.
+void StationRound::onInput() {
+    const transactions::Exchange *exchange = m_client.engine().exchange();
+    if (!m_awaitingFirstByte || !exchange ||
+        exchange->state() != transactions::Exchange::State::Waiting)
+        return;
+    m_awaitingFirstByte = false;
+    m_response = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - exchange->sentAt());
+}
+
+namespace {
+const double kBinRatio = std::log(1.01);
+} // namespace
+
+void ResponseTimes::add(std::chrono::microseconds time) {
+    const double us = std::max<double>(1, double(time.count()));
+    const int bin = std::clamp(int(std::floor(std::log(us) / kBinRatio)), 0, kBins - 1);
+    ++m_bins[std::size_t(bin)];
+    ++m_count;
+}
+
+std::optional<double> ResponseTimes::quantileMs(double share) const {
+    if (m_count == 0)
+        return std::nullopt;
+    // The nearest rank: the smallest time with at least this share at or below it.
+    const long long rank = std::max(1LL, (long long)std::ceil(share * double(m_count)));
+    long long seen = 0;
+    for (int bin = 0; bin < kBins; ++bin) {
+        seen += m_bins[std::size_t(bin)];
+        if (seen >= rank)
+            return std::exp((bin + 0.5) * kBinRatio) / 1000.0;
+    }
+    return std::nullopt;
+}
+
+void StationTally::add(const Reading &reading) {
+    using transactions::Outcome;
+    ++polls;
+    if (reading.response)
+        response.add(*reading.response);
+    if (reading.good()) {
+        const double lux = *reading.lux;
+        luxLowest = good ? std::min(luxLowest, lux) : lux;
+        luxHighest = good ? std::max(luxHighest, lux) : lux;
+        luxSum += lux;
+        ++good;
+        failureRun = 0;
+        return;
+    }
+    longestFailureRun = std::max(longestFailureRun, ++failureRun);
+    if (reading.refused)
+        ++other;
+    else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered)
+        ++noReply;
+    else if (reading.kind == Outcome::BadChecksum)
+        ++checksumErrors;
+    else if (reading.kind == Outcome::Exception)
+        ++exceptions;
+    else
+        ++other;
+}
+
+namespace {
+QString milliseconds(std::optional<double> ms) {
+    return ms ? QStringLiteral("%1 ms").arg(*ms, 0, 'f', *ms < 10 ? 2 : 1) : QStringLiteral("-");
+}
+QJsonValue jsonMilliseconds(std::optional<double> ms) {
+    return ms ? QJsonValue(std::round(*ms * 100) / 100) : QJsonValue();
+}
+} // namespace
+
+QString StationTally::line() const {
+    return QCoreApplication::translate("cli",
+                                       "station %1: polls %2, good %3, no reply %4, checksum "
+                                       "errors %5, exceptions %6, other failures %7, response "
+                                       "median %8 p99 %9, longest failure run %10")
+        .arg(station)
+        .arg(polls)
+        .arg(good)
+        .arg(noReply)
+        .arg(checksumErrors)
+        .arg(exceptions)
+        .arg(other)
+        .arg(milliseconds(response.quantileMs(0.5)), milliseconds(response.quantileMs(0.99)))
+        .arg(longestFailureRun);
+}
+
+QJsonObject StationTally::json() const {
+    QJsonObject object{
+        {QStringLiteral("station"), station},
+        {QStringLiteral("polls"), polls},
+        {QStringLiteral("good"), good},
+        {QStringLiteral("no_reply"), noReply},
+        {QStringLiteral("checksum_errors"), checksumErrors},
+        {QStringLiteral("exceptions"), exceptions},
+        {QStringLiteral("other_failures"), other},
+        {QStringLiteral("response_median_ms"), jsonMilliseconds(response.quantileMs(0.5))},
+        {QStringLiteral("response_p99_ms"), jsonMilliseconds(response.quantileMs(0.99))},
+        {QStringLiteral("longest_failure_run"), longestFailureRun}};
+    if (good) {
+        object.insert(QStringLiteral("lux_min"), luxLowest);
+        object.insert(QStringLiteral("lux_mean"), std::round(luxSum / double(good) * 10) / 10);
+        object.insert(QStringLiteral("lux_max"), luxHighest);
+    }
+    return object;
+}
+
+WatchSummary::WatchSummary(const QList<int> &stations, int periodMs) : m_periodMs(periodMs) {
+    for (int station : stations) {
+        StationTally tally;
+        tally.station = station;
+        m_stations.push_back(tally);
+    }
+}
+
+void WatchSummary::add(const Reading &reading) {
+    ++m_polls;
+    if (reading.portGone)
+        ++m_lost;
+    if (reading.good()) {
+        const double lux = *reading.lux;
+        m_lowest = m_good ? std::min(m_lowest, lux) : lux;
+        m_highest = m_good ? std::max(m_highest, lux) : lux;
+        m_sum += lux;
+        ++m_good;
+    }
+    for (StationTally &tally : m_stations) {
+        if (tally.station == reading.station)
+            tally.add(reading);
+    }
+}
+
+void WatchSummary::roundEnded(std::chrono::milliseconds took, bool overran) {
+    m_longestRound = std::max(m_longestRound, took);
+    if (overran)
+        ++m_stretched;
+}
+
+QString WatchSummary::text() const {
+    QString text = QCoreApplication::translate("cli", "polls %1, good %2, failed %3")
+                       .arg(m_polls)
+                       .arg(m_good)
+                       .arg(m_polls - m_good);
+    if (m_good)
+        text += QCoreApplication::translate("cli", ", lux min %1 mean %2 max %3")
+                    .arg(m_lowest)
+                    .arg(m_sum / double(m_good), 0, 'f', 1)
+                    .arg(m_highest);
+    if (m_lost)
+        text += QCoreApplication::translate("cli", ", port lost %1").arg(m_lost);
+    text += u'\n';
+    for (const StationTally &tally : m_stations)
+        text += tally.line() + u'\n';
+    if (m_stretched)
+        text += QCoreApplication::translate("cli", "period %1 ms stretched %2 times: a round of "
+                                                   "%3 stations took up to %4 ms\n")
+                    .arg(m_periodMs)
+                    .arg(m_stretched)
+                    .arg(m_stations.size())
+                    .arg(m_longestRound.count());
+    return text;
+}
+
+QJsonObject WatchSummary::json() const {
+    QJsonArray stations;
+    for (const StationTally &tally : m_stations)
+        stations.append(tally.json());
+    QJsonObject object{{QStringLiteral("polls"), m_polls},
+                       {QStringLiteral("good"), m_good},
+                       {QStringLiteral("failed"), m_polls - m_good},
+                       {QStringLiteral("port_lost"), m_lost},
+                       {QStringLiteral("period_ms"), m_periodMs},
+                       {QStringLiteral("periods_stretched"), m_stretched},
+                       {QStringLiteral("longest_round_ms"), qint64(m_longestRound.count())},
+                       {QStringLiteral("stations"), stations}};
+    return object;
+}
+
+} // namespace cli

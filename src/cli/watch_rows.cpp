@@ -1,0 +1,103 @@
+#include "cli/watch_rows.h"
+
+#include "cli/influx.h"
+#include "cli/mqtt_publisher.h"
+#include "cli/output.h"
+#include "cli/stations.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cli {
+
+QByteArray mqttReading(const Reading &reading) {
+    const QJsonObject object{
+        {QStringLiteral("time"), reading.timeText()},
+        {QStringLiteral("station"), reading.station},
+        {QStringLiteral("lux"), reading.lux ? QJsonValue(*reading.lux) : QJsonValue()},
+        {QStringLiteral("outcome"), reading.outcome}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+WatchRows::WatchRows(Output &out, const Options &options, QString port, bool stationColumn)
+    : m_out(out), m_options(options), m_port(std::move(port)), m_stationColumn(stationColumn) {}
+
+WatchRows::~WatchRows() = default;
+
+int WatchRows::open() {
+    const WatchOptions &watch = m_options.watch;
+    if (watch.csv == u"-" && !m_out.data(records::logHeader()))
+        return writeFailed();
+    if (!watch.csv.isEmpty() && watch.csv != u"-") {
+        m_csv = std::make_unique<RotatingCsv>(watch.csv, watch.rotate);
+        if (!m_csv->open(QDateTime::currentDateTime())) {
+            if (!m_csv->openFailed()) {
+                m_csvFailed = true; // the header did not get out: a full disk
+                return writeFailed();
+            }
+            return m_out.error(kUsage, QCoreApplication::translate("cli", "cannot write %1: %2")
+                                           .arg(m_csv->currentPath(), m_csv->errorString()));
+        }
+    }
+    if (watch.mqtt) {
+        m_mqtt = std::make_unique<MqttPublisher>(*watch.mqtt);
+        QObject::connect(m_mqtt.get(), &MqttPublisher::note, m_mqtt.get(),
+                         [](const QString &text) { print(stderr, text + u'\n'); });
+        QString why;
+        if (!m_mqtt->start(&why))
+            return m_out.error(kUsage, why);
+    }
+    return kDone;
+}
+
+bool WatchRows::toStandardOutput(const Reading &reading) {
+    const QString lux = reading.lux ? QString::number(*reading.lux) : QString();
+    if (m_options.format == Format::Influx)
+        return m_out.data(influxLine(reading, m_port));
+    if (m_options.watch.csv == u"-")
+        return m_out.data(records::logRow(reading.record()));
+    if (m_out.json()) {
+        QList<std::pair<QString, QString>> fields{{QStringLiteral("time"), reading.timeText()},
+                                                  {QStringLiteral("lux"), lux},
+                                                  {QStringLiteral("outcome"), reading.outcome}};
+        if (m_stationColumn)
+            fields.append({QStringLiteral("station"), QString::number(reading.station)});
+        return m_out.result(fields);
+    }
+    const QString shownLux = lux.isEmpty() ? QStringLiteral("-") : lux;
+    if (m_stationColumn)
+        return m_out.data(QStringLiteral("%1 %2 %3 %4\n")
+                              .arg(reading.timeText())
+                              .arg(reading.station)
+                              .arg(shownLux, reading.outcome));
+    return m_out.data(
+        QStringLiteral("%1 %2 %3\n").arg(reading.timeText(), shownLux, reading.outcome));
+}
+
+bool WatchRows::add(const Reading &reading) {
+    if (!toStandardOutput(reading))
+        return false;
+    if (m_csv && !m_csv->write(reading.record())) {
+        m_csvFailed = true;
+        return false;
+    }
+    if (m_mqtt)
+        m_mqtt->publish(QString::number(reading.station), mqttReading(reading));
+    ++m_rows;
+    return true;
+}
+
+int WatchRows::writeFailed() {
+    const QString where =
+        m_csvFailed ? m_csv->currentPath() : QCoreApplication::translate("cli", "standard output");
+    const QString why = m_csvFailed ? m_csv->errorString() : m_out.writeFailure();
+    return m_out.error(kOutputFailed,
+                       QCoreApplication::translate("cli", "cannot write %1: %2; %3 %4 written")
+                           .arg(where, why)
+                           .arg(m_rows)
+                           .arg(m_rows == 1 ? QCoreApplication::translate("cli", "row")
+                                            : QCoreApplication::translate("cli", "rows")));
+}
+
+} // namespace cli

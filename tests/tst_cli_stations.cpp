@@ -1,0 +1,424 @@
+#include "cli/influx.h"
+#include "cli/rotating_csv.h"
+#include "cli/stations.h"
+#include "records/csv.h"
+#include "scoped_env.h"
+#include "sim_process.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <unistd.h>
+
+using testsupport::SimProcess;
+
+namespace {
+
+// One line of InfluxDB line protocol read back by the protocol's rules: the measurement and
+// tags up to the first unescaped space, the fields up to the next one (outside quotes), then
+// the timestamp. Escapes are undone; an integer field keeps its `i` so the test sees it.
+struct InfluxPoint {
+    QString measurement;
+    QMap<QString, QString> tags;
+    QMap<QString, QString> fields; // strings without their quotes, integers as "1234i"
+    QString timestamp;
+    bool valid = false;
+};
+
+// Splits at the separator where it is neither escaped nor inside a quoted string.
+QStringList splitUnescaped(const QString &text, QChar separator, bool quotes) {
+    QStringList parts{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) {
+            parts.last() += c;
+            parts.last() += text[++i];
+        } else if (quotes && c == u'"') {
+            quoted = !quoted;
+            parts.last() += c;
+        } else if (c == separator && !quoted) {
+            parts << QString();
+        } else {
+            parts.last() += c;
+        }
+    }
+    return parts;
+}
+
+QString unescape(const QString &text) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        plain += text[i] == u'\\' && i + 1 < text.size() ? text[++i] : text[i];
+    return plain;
+}
+
+InfluxPoint parseInflux(const QString &line) {
+    InfluxPoint point;
+    // Quotes mean nothing before the fields: a tag value may hold one as it is.
+    QStringList sections = splitUnescaped(line, u' ', false);
+    if (sections.size() < 3)
+        return point;
+    const QString series = sections.takeFirst();
+    sections = QStringList{series} + splitUnescaped(sections.join(u' '), u' ', true);
+    if (sections.size() != 3)
+        return point;
+    const QStringList tags = splitUnescaped(sections[0], u',', false);
+    point.measurement = unescape(tags[0]);
+    for (qsizetype i = 1; i < tags.size(); ++i) {
+        const QStringList pair = splitUnescaped(tags[i], u'=', false);
+        if (pair.size() != 2)
+            return point;
+        point.tags.insert(unescape(pair[0]), unescape(pair[1]));
+    }
+    for (const QString &field : splitUnescaped(sections[1], u',', true)) {
+        const QStringList pair = splitUnescaped(field, u'=', true);
+        if (pair.size() != 2)
+            return point;
+        QString value = pair[1];
+        if (value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
+            value = unescape(value.mid(1, value.size() - 2));
+        point.fields.insert(unescape(pair[0]), value);
+    }
+    point.timestamp = sections[2];
+    point.valid = true;
+    return point;
+}
+
+// The sensor's own count of one station: "station 7: heard 40, answered 9, … dropped 3".
+long long simCount(const QString &summary, int station, const QString &what) {
+    const QRegularExpression line(
+        QStringLiteral(R"(summary: station %1: .*\b%2 (\d+))").arg(station).arg(what));
+    const auto match = line.match(summary);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+QJsonObject stationOf(const QJsonObject &summary, int station) {
+    for (const QJsonValue &value : summary.value(QStringLiteral("stations")).toArray())
+        if (value.toObject().value(QStringLiteral("station")).toInt() == station)
+            return value.toObject();
+    return {};
+}
+
+} // namespace
+
+// Several sensors on one timed line: watch and read poll them in turn; the line protocol and
+// the rotated CSV files.
+class TestCliStations : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyStationHasItsRowsAndTheSummaryAgreesWithTheSensors();
+    void aSilentStationHoldsTheOthersOnlyForItsReplyTime();
+    void readAsksEachStationOnce();
+    void stationLists_data();
+    void stationLists();
+    void influxLinesParseBack();
+    void influxEscaping_data();
+    void influxEscaping();
+    void csvStartsANewFileEachHourOrDay();
+    void readingsTakeTheOffsetOfTheirOwnTime();
+
+private:
+    struct Run {
+        int status;
+        QString out, err;
+    };
+    Run run(const QStringList &arguments, int timeoutMs = 30000);
+};
+
+TestCliStations::Run TestCliStations::run(const QStringList &arguments, int timeoutMs) {
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
+    if (!cli.waitForFinished(timeoutMs)) {
+        cli.kill();
+        cli.waitForFinished();
+        return {-1, QString::fromUtf8(cli.readAllStandardOutput()),
+                QStringLiteral("did not finish: ") + QString::fromUtf8(cli.readAllStandardError())};
+    }
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
+}
+
+// Three sensors, one slow and one that drops a third of its answers: a row for every station in
+// every period, in order, and the summary's counts are the sensors' own.
+void TestCliStations::everyStationHasItsRowsAndTheSummaryAgreesWithTheSensors() {
+    SimProcess bus({"--line", "--baud", "9600", "--seed", "11", "--sensor", "1:lux=100", "--sensor",
+                    "5:turnaround=40,lux=500", "--sensor", "7:drop=35,lux=700"});
+    QVERIFY(bus.path().startsWith(u"/dev/"));
+    constexpr int kRounds = 15;
+    const Run result =
+        run({"--port", bus.path(), "--baud", "9600", "--timeout", "300", "--json", "watch",
+             "--stations", "1,5,7", "--period", "50", "--count", QString::number(kRounds)});
+    QCOMPARE(result.status, 1); // station 7 failed some polls
+    QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3 * kRounds + 1);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.takeLast().toUtf8()).object().value(u"summary").toObject();
+    const QMap<int, int> lux{{1, 100}, {5, 500}, {7, 700}};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject row = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        const int station = QList<int>{1, 5, 7}[i % 3];
+        QCOMPARE(row.value(u"station").toInt(), station);
+        const QString outcome = row.value(u"outcome").toString();
+        if (station != 7)
+            QCOMPARE(outcome, QStringLiteral("ok"));
+        if (outcome == u"ok")
+            QCOMPARE(row.value(u"lux").toInt(), lux[station]);
+        else
+            QCOMPARE(outcome, QStringLiteral("no reply"));
+    }
+    const QString sensors = bus.summary();
+    for (int station : {1, 5, 7}) {
+        const QJsonObject tally = stationOf(summary, station);
+        QCOMPARE(tally.value(u"polls").toInt(), kRounds);
+        QCOMPARE(tally.value(u"good").toInt(), simCount(sensors, station, "answered"));
+        QCOMPARE(tally.value(u"no_reply").toInt(), simCount(sensors, station, "dropped"));
+        QCOMPARE(tally.value(u"checksum_errors").toInt() + tally.value(u"exceptions").toInt() +
+                     tally.value(u"other_failures").toInt(),
+                 0);
+    }
+    QVERIFY2(stationOf(summary, 7).value(u"no_reply").toInt() > 0, qPrintable(sensors));
+    QVERIFY2(simCount(sensors, 7, "dropped") >=
+                 stationOf(summary, 7).value(u"longest_failure_run").toInt(),
+             qPrintable(sensors));
+    // The slow sensor's answer begins 40 ms after the request's silence, the others' at once.
+    const double slow = stationOf(summary, 5).value(u"response_median_ms").toDouble();
+    const double fast = stationOf(summary, 1).value(u"response_median_ms").toDouble();
+    QVERIFY2(slow >= 40 && slow < fast + 60 && fast < slow, qPrintable(QString::number(slow)));
+    // Three stations, one slow, do not fit into 50 ms.
+    QVERIFY(summary.value(u"periods_stretched").toInt() > 0);
+    QVERIFY2(
+        result.err.contains(QRegularExpression(
+            QStringLiteral(
+                R"(^station 7: polls 15, good \d+, no reply \d+, checksum errors 0, exceptions 0, )"
+                R"(other failures 0, response median [\d.]+ ms p99 [\d.]+ ms, longest failure run \d+$)"),
+            QRegularExpression::MultilineOption)),
+        qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("period 50 ms stretched")), qPrintable(result.err));
+}
+
+// A station with no sensor costs its reply time and no more: the next station's request
+// follows soon after.
+void TestCliStations::aSilentStationHoldsTheOthersOnlyForItsReplyTime() {
+    SimProcess bus({"--line", "--baud", "19200", "--sensor", "1:lux=100", "--sensor", "2:lux=200"});
+    const Run result = run({"--port", bus.path(), "--baud", "19200", "--timeout", "200", "watch",
+                            "--stations", "1,9,2", "--period", "1000", "--count", "2"});
+    QCOMPARE(result.status, 1);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    const auto timeOf = [&](int i) {
+        return QDateTime::fromString(lines[i].section(u' ', 0, 0), Qt::ISODateWithMs);
+    };
+    QVERIFY2(lines[1].endsWith(QStringLiteral(" 9 - no reply")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].endsWith(QStringLiteral(" 2 200 ok")), qPrintable(lines[2]));
+    const qint64 held = timeOf(1).msecsTo(timeOf(2));
+    QVERIFY2(held >= 200 && held < 700, qPrintable(QString::number(held)));
+    // The next period starts on the period, not behind the silent station.
+    const qint64 period = timeOf(0).msecsTo(timeOf(3));
+    QVERIFY2(period > 900 && period < 1300, qPrintable(QString::number(period)));
+}
+
+void TestCliStations::readAsksEachStationOnce() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1:lux=100", "--sensor", "5:lux=500"});
+    const Run good = run({"--port", bus.path(), "--baud", "9600", "read", "--stations", "5,1"});
+    QCOMPARE(good.status, 0);
+    static const QRegularExpression row(QStringLiteral(R"(^\S+ (\d+) (\d+|-) (.+)$)"));
+    const QStringList lines = good.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(row.match(lines[0]).captured(1) + u' ' + row.match(lines[0]).captured(2), u"5 500");
+    QCOMPARE(row.match(lines[1]).captured(1) + u' ' + row.match(lines[1]).captured(2), u"1 100");
+    const Run missing = run(
+        {"--port", bus.path(), "--baud", "9600", "--timeout", "100", "read", "--stations", "1,3"});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.out.contains(QRegularExpression(QStringLiteral(R"( 3 - no reply\n$)"))),
+             qPrintable(missing.out));
+    QVERIFY2(missing.err.startsWith(QStringLiteral("rx4418k: station 3: ")),
+             qPrintable(missing.err));
+}
+
+void TestCliStations::stationLists_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("stations"); // empty: refused
+    QTest::newRow("one") << "5" << QList<int>{5};
+    QTest::newRow("list and range") << "1,5,7-9" << QList<int>{1, 5, 7, 8, 9};
+    QTest::newRow("given order, each once") << "9,1-3,2" << QList<int>{9, 1, 2, 3};
+    QTest::newRow("whole range") << "247" << QList<int>{247};
+    QTest::newRow("0") << "0,1" << QList<int>{};
+    QTest::newRow("248") << "1-248" << QList<int>{};
+    QTest::newRow("backwards") << "9-7" << QList<int>{};
+    QTest::newRow("empty item") << "1,,2" << QList<int>{};
+    QTest::newRow("not a number") << "1,a" << QList<int>{};
+}
+
+void TestCliStations::stationLists() {
+    QFETCH(QString, text);
+    QFETCH(QList<int>, stations);
+    const auto list = cli::stationList(text);
+    QCOMPARE(list.value_or(QList<int>{}), stations);
+    // And the command line says so with a usage error.
+    if (stations.isEmpty())
+        QCOMPARE(run({"--port", "/dev/null", "watch", "--stations", text}).status, 2);
+}
+
+// Telegraf's view: every line parses by the protocol's rules, integers carry their `i`, the
+// timestamp is nanoseconds of now, a failed poll has ok=false and no lux, and the port's tag is
+// escaped. The port is reached by a name with a space, a comma and an equals sign in it.
+void TestCliStations::influxLinesParseBack() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1:lux=100", "--sensor", "5:lux=500"});
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("line 1,a=b"));
+    QVERIFY(QFile::link(bus.path(), port));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const Run result =
+        run({"--port", port, "--baud", "9600", "--timeout", "100", "--format", "influx", "watch",
+             "--stations", "1,5,6", "--period", "500", "--count", "2"});
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(result.status, 1);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines[0].startsWith(QStringLiteral(R"(rx4418k,station=1,port=)") +
+                                 QString(port)
+                                     .replace(u' ', QStringLiteral("\\ "))
+                                     .replace(u',', QStringLiteral("\\,"))
+                                     .replace(u'=', QStringLiteral("\\=")) +
+                                 QStringLiteral(" lux=100i,ok=true ")),
+             qPrintable(lines[0]));
+    qint64 last = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const InfluxPoint point = parseInflux(lines[i]);
+        QVERIFY2(point.valid, qPrintable(lines[i]));
+        QCOMPARE(point.measurement, QStringLiteral("rx4418k"));
+        QCOMPARE(point.tags.value(QStringLiteral("port")), port);
+        const int station = QList<int>{1, 5, 6}[i % 3];
+        QCOMPARE(point.tags.value(QStringLiteral("station")), QString::number(station));
+        if (station == 6) {
+            QCOMPARE(point.fields.value(QStringLiteral("ok")), QStringLiteral("false"));
+            QCOMPARE(point.fields.value(QStringLiteral("outcome")), QStringLiteral("no reply"));
+            QVERIFY(!point.fields.contains(QStringLiteral("lux")));
+        } else {
+            QCOMPARE(point.fields.value(QStringLiteral("ok")), QStringLiteral("true"));
+            QCOMPARE(point.fields.value(QStringLiteral("lux")),
+                     QString::number(station * 100) + u'i');
+        }
+        QCOMPARE(point.timestamp.size(), 19);
+        bool ok = false;
+        const qint64 ns = point.timestamp.toLongLong(&ok);
+        QVERIFY(ok && ns > last);
+        QVERIFY(ns / 1000000 >= before && ns / 1000000 <= after);
+        last = ns;
+    }
+}
+
+void TestCliStations::influxEscaping_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("plain") << "COM1"
+                           << "no reply";
+    QTest::newRow("space, comma, equals") << "/dev/serial/by-id/usb-A B,C=D"
+                                          << "exception 2";
+    QTest::newRow("backslash and quote") << R"(C:\ports\"one")"
+                                         << R"(a "quoted" \ word)";
+}
+
+// What the protocol reads back is what was written, whatever the tag or string holds.
+void TestCliStations::influxEscaping() {
+    QFETCH(QString, port);
+    QFETCH(QString, outcome);
+    cli::Reading reading;
+    reading.at =
+        std::chrono::system_clock::time_point(std::chrono::nanoseconds(1767189600123000000));
+    reading.station = 5;
+    reading.outcome = outcome;
+    const QString line = cli::influxLine(reading, port);
+    QVERIFY(line.endsWith(QStringLiteral(" 1767189600123000000\n")));
+    const InfluxPoint point = parseInflux(line.chopped(1));
+    QVERIFY2(point.valid, qPrintable(line));
+    QCOMPARE(point.tags.value(QStringLiteral("port")), port);
+    QCOMPARE(point.fields.value(QStringLiteral("outcome")), outcome);
+    reading.lux = 1234;
+    QCOMPARE(cli::influxLine(reading, QStringLiteral("COM1")),
+             QStringLiteral("rx4418k,station=5,port=COM1 lux=1234i,ok=true 1767189600123000000\n"));
+}
+
+// The time of each row decides its file, so the hour can turn here without waiting for it.
+void TestCliStations::csvStartsANewFileEachHourOrDay() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lux.csv"));
+    const auto at = [](const char *text) {
+        return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+    };
+    const auto record = [&](const char *time, int lux) {
+        records::ExchangeRecord r;
+        r.time = at(time);
+        r.station = 5;
+        r.lux = lux;
+        r.good = true;
+        r.outcome = QStringLiteral("ok");
+        return r;
+    };
+    const auto rows = [](const QString &file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringList{QStringLiteral("missing: ") + file};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QString header = records::logHeader().chopped(1);
+    {
+        cli::RotatingCsv hourly(path, cli::Rotation::Hourly);
+        QVERIFY(hourly.open(at("2026-12-31T13:59:59.000")));
+        QVERIFY(hourly.write(record("2026-12-31T13:59:59.900", 1)));
+        QVERIFY(hourly.write(record("2026-12-31T14:00:00.100", 2)));
+        QCOMPARE(hourly.currentPath(), dir.filePath(QStringLiteral("lux-2026-12-31T14.csv")));
+        QVERIFY(hourly.write(record("2026-12-31T14:59:00.000", 3)));
+    }
+    QCOMPARE(rows(dir.filePath(QStringLiteral("lux-2026-12-31T13.csv"))).size(), 2);
+    const QStringList fourteen = rows(dir.filePath(QStringLiteral("lux-2026-12-31T14.csv")));
+    QCOMPARE(fourteen.size(), 3);
+    QCOMPARE(fourteen[0], header);
+    QVERIFY(fourteen[1].contains(QStringLiteral(",2,ok,5,")));
+    {
+        // A restart within the hour adds to its file, without a second header.
+        cli::RotatingCsv again(path, cli::Rotation::Hourly);
+        QVERIFY(again.write(record("2026-12-31T14:59:30.000", 4)));
+    }
+    QCOMPARE(rows(dir.filePath(QStringLiteral("lux-2026-12-31T14.csv"))).size(), 4);
+    {
+        cli::RotatingCsv daily(dir.filePath(QStringLiteral("day")), cli::Rotation::Daily);
+        QVERIFY(daily.write(record("2026-12-31T23:59:59.999", 5)));
+        QVERIFY(daily.write(record("2027-01-01T00:00:00.000", 6)));
+    }
+    QCOMPARE(
+        rows(dir.filePath(QStringLiteral("day-2026-12-31"))),
+        QStringList({header, records::logRow(record("2026-12-31T23:59:59.999", 5)).chopped(1)}));
+    QCOMPARE(rows(dir.filePath(QStringLiteral("day-2027-01-01"))).size(), 2);
+    // The command line takes it with a file only.
+    QCOMPARE(run({"--port", "/dev/null", "watch", "--csv", "-", "--rotate", "hourly"}).status, 2);
+    QCOMPARE(run({"--port", "/dev/null", "watch", "--csv", path, "--rotate", "weekly"}).status, 2);
+}
+
+// Summer time begins between two readings a millisecond apart: each has its own offset.
+void TestCliStations::readingsTakeTheOffsetOfTheirOwnTime() {
+    const testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
+    const qint64 change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const auto readingAt = [](qint64 ms) {
+        return cli::readingOf(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
+                              1, cli::Exchange{}, std::nullopt);
+    };
+    QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
+    QCOMPARE(readingAt(change).timeText(), QStringLiteral("2026-03-29T03:00:00.000+02:00"));
+    QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
+}
+
+QTEST_GUILESS_MAIN(TestCliStations)
+#include "tst_cli_stations.moc"
