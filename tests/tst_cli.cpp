@@ -387,6 +387,13 @@ void TestCli::commands_data() {
     QTest::newRow("--timeout 50 read")
         << onSensor({"--timeout", "50", "read"}) << none << 0 << "1234\n"
         << "";
+    // The reason says the reply time the request waited, not the window's one second.
+    QTest::newRow("--timeout 300, no sensor at station 9")
+        << onSensor({"--timeout", "300", "--station", "9", "read"}) << none << 1 << ""
+        << "rx4418k: Failed: no reply within 300 ms\n";
+    QTest::newRow("--timeout 2000, no sensor at station 9")
+        << onSensor({"--timeout", "2000", "--station", "9", "read"}) << none << 1 << ""
+        << "rx4418k: Failed: no reply within 2 s\n";
 
     // Rates.
     QTest::newRow("scan --bauds 9600,9600 scans once")

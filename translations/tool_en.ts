@@ -368,6 +368,14 @@
         <source>通讯失败：串口设备已断开，每秒重新打开一次</source>
         <translation>Failed: the port&apos;s device went away; opening it again every second</translation>
     </message>
+    <message>
+        <source>通讯失败：%1秒内无回复</source>
+        <translation>Failed: no reply within %1 s</translation>
+    </message>
+    <message>
+        <source>通讯失败：%1毫秒内无回复</source>
+        <translation>Failed: no reply within %1 ms</translation>
+    </message>
 </context>
 <context>
     <name>window</name>

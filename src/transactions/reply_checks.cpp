@@ -81,6 +81,17 @@ QString exceptionMeaning(int code) {
     }
 }
 
+// The reply time the exchange waited, in ms (0: not known, the usual second). A longer or
+// shorter --timeout is said as it was, not as the second the window always waits.
+QString noReplyText(int waitedMs) {
+    if (waitedMs == 0 || waitedMs == 1000)
+        return QCoreApplication::translate("transactions", "通讯失败：1秒内无回复");
+    if (waitedMs % 1000 == 0)
+        return QCoreApplication::translate("transactions", "通讯失败：%1秒内无回复")
+            .arg(waitedMs / 1000);
+    return QCoreApplication::translate("transactions", "通讯失败：%1毫秒内无回复").arg(waitedMs);
+}
+
 } // namespace
 
 bool isExceptionReply(const QByteArray &bytes, const Request &request) {
@@ -159,7 +170,7 @@ QString outcomeText(const Verdict &verdict) {
                                            "通讯失败：回复的地址 %1 不是所改的新地址")
             .arg(verdict.detail);
     case Outcome::NoReply:
-        return QCoreApplication::translate("transactions", "通讯失败：1秒内无回复");
+        return noReplyText(verdict.detail);
     case Outcome::Unanswered:
         return QCoreApplication::translate("transactions",
                                            "通讯失败：下一个请求发出前未收到完整回复");

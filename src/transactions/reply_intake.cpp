@@ -156,7 +156,11 @@ void Transactions::replyTimedOut() {
         endExchange(verdict, frame, true);
         return;
     }
-    endExchange({arrived.isEmpty() ? Outcome::NoReply : Outcome::TooShort}, arrived, true);
+    // A silent line's verdict carries the reply time it waited, so that its reason says it.
+    const int waitedMs = int(m_exchange->replyTime().count());
+    endExchange(arrived.isEmpty() ? Verdict{Outcome::NoReply, waitedMs}
+                                  : Verdict{Outcome::TooShort},
+                arrived, true);
 }
 
 // The next request is about to go out: the light goes straight to that request's colour,
