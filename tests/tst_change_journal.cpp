@@ -1,5 +1,6 @@
 #include "app/session_records.h"
 #include "harness.h"
+#include "program_run.h"
 #include "records/journal.h"
 #include "scoped_env.h"
 #include "sim_process.h"
@@ -47,10 +48,7 @@ private:
         return records::readJournal(m_cliFolder.filePath(QStringLiteral("changes.csv"))).entries;
     }
     void writeParameter(int row, const QString &value);
-    struct Run {
-        int status;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     Run cli(const QStringList &arguments);
 
     // rx4418k in a folder of its own: the settings file and the journal beside it are ours.
@@ -87,16 +85,7 @@ void TestChangeJournal::writeParameter(int row, const QString &value) {
 TestChangeJournal::Run TestChangeJournal::cli(const QStringList &arguments) {
     // The per-user folder too, should the program's own folder not hold the settings.
     const ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(m_cliFolder.path()));
-    QProcess process;
-    process.start(m_program, arguments);
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, QStringLiteral("did not finish")};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::runProgram(m_program, arguments, 15000);
 }
 
 // The value before is what the row's box last read from that sensor, or what was last written

@@ -1,5 +1,6 @@
 #include "codec/frame.h"
 #include "comma_locale.h"
+#include "program_run.h"
 #include "pty_pair.h"
 #include "pty_responder.h"
 #include "sim_process.h"
@@ -112,13 +113,9 @@ private Q_SLOTS:
     void timeoutWaitsForASlowSensor();
 
 private:
-    struct Run {
-        int status;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     Run run(QStringList arguments, int timeoutMs = 10000);
     Run runCase(QStringList arguments, const QString &saved);
-    Run finish(QProcess &cli, int timeoutMs);
     QString commSetPath() const { return m_folder.filePath(QStringLiteral("comm.set")); }
 
     // rx4418k in a folder of its own, so that the settings file beside it is this test's.
@@ -149,31 +146,12 @@ void TestCli::cleanup() {
 }
 
 // Waits in the event loop, so that a device played in this process goes on answering.
-TestCli::Run TestCli::finish(QProcess &cli, int timeoutMs) {
-    if (cli.state() != QProcess::NotRunning) {
-        QEventLoop loop;
-        QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (cli.state() != QProcess::NotRunning) {
-        cli.kill();
-        cli.waitForFinished();
-        return {-1, QString::fromLocal8Bit(cli.readAllStandardOutput()),
-                QStringLiteral("did not finish: ") +
-                    QString::fromLocal8Bit(cli.readAllStandardError())};
-    }
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromLocal8Bit(cli.readAllStandardOutput()),
-            QString::fromLocal8Bit(cli.readAllStandardError())};
-}
-
 TestCli::Run TestCli::run(QStringList arguments, int timeoutMs) {
     if (!arguments.contains(u"--port"))
         arguments = QStringList{"--port", sensor->path()} + arguments;
     QProcess cli;
     cli.start(m_program, arguments);
-    return finish(cli, timeoutMs);
+    return testsupport::finishProgram(cli, timeoutMs);
 }
 
 // Arguments as a shell would take them: NAME=VALUE in front sets a variable, >PATH sends
@@ -216,7 +194,7 @@ TestCli::Run TestCli::runCase(QStringList arguments, const QString &saved) {
         return {-2, {}, comma.why()};
     cli.setProcessEnvironment(environment);
     cli.start(m_program, arguments);
-    return finish(cli, 10000);
+    return testsupport::finishProgram(cli, 10000);
 }
 
 // out: standard output exactly; err: a part of standard error; saved: the settings file.
@@ -573,7 +551,7 @@ void TestCli::watchStopsAtTheFirstRowTheDiskRefuses() {
     limited.start(QStringLiteral("sh"),
                   {"-c", R"(trap '' XFSZ; ulimit -f 1; exec "$0" "$@")", m_program, "--port",
                    sensor->path(), "watch", "--period", "50", "--count", "60", "--csv", file});
-    const Run result = finish(limited, 20000);
+    const Run result = testsupport::finishProgram(limited, 20000);
     QCOMPARE(result.status, 4);
     QFile csv(file);
     QVERIFY(csv.open(QIODevice::ReadOnly));

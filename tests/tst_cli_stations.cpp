@@ -1,6 +1,7 @@
 #include "cli/influx.h"
 #include "cli/rotating_csv.h"
 #include "cli/stations.h"
+#include "program_run.h"
 #include "records/csv.h"
 #include "scoped_env.h"
 #include "sim_process.h"
@@ -129,25 +130,12 @@ private Q_SLOTS:
     void readingsTakeTheOffsetOfTheirOwnTime();
 
 private:
-    struct Run {
-        int status;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     Run run(const QStringList &arguments, int timeoutMs = 30000);
 };
 
 TestCliStations::Run TestCliStations::run(const QStringList &arguments, int timeoutMs) {
-    QProcess cli;
-    cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
-    if (!cli.waitForFinished(timeoutMs)) {
-        cli.kill();
-        cli.waitForFinished();
-        return {-1, QString::fromUtf8(cli.readAllStandardOutput()),
-                QStringLiteral("did not finish: ") + QString::fromUtf8(cli.readAllStandardError())};
-    }
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromUtf8(cli.readAllStandardOutput()),
-            QString::fromUtf8(cli.readAllStandardError())};
+    return testsupport::runProgram(QStringLiteral(RX4418K_CLI_PATH), arguments, timeoutMs);
 }
 
 // Three sensors, one slow and one that drops a third of its answers: a row for every station in

@@ -1,4 +1,5 @@
 #include "operator_install.h"
+#include "program_run.h"
 #include "sim_process.h"
 
 #include <QProcess>
@@ -18,10 +19,7 @@ private Q_SLOTS:
     void firstPaintIsReported();
 
 private:
-    struct Run {
-        int status;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     static Run run(const QStringList &arguments, const QProcessEnvironment &environment = {});
 };
 
@@ -35,11 +33,7 @@ TestCommandLine::Run TestCommandLine::run(const QStringList &arguments,
         env.insert(name, environment.value(name));
     tool.setProcessEnvironment(env);
     tool.start(QStringLiteral(RX4418K_TOOL_PATH), arguments);
-    if (!tool.waitForFinished(10000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-            QString::fromLocal8Bit(tool.readAllStandardOutput()),
-            QString::fromLocal8Bit(tool.readAllStandardError())};
+    return testsupport::finishProgram(tool, 10000);
 }
 
 void TestCommandLine::listPortsPrintsTheTable() {

@@ -9,6 +9,7 @@
 #include "link/qt_serial_component.h"
 #include "link/reopening.h"
 #include "link/tcp_address.h"
+#include "program_run.h"
 #include "pty_pair.h"
 #include "scoped_env.h"
 #include "sim_process.h"
@@ -113,30 +114,13 @@ private Q_SLOTS:
     void serialReopenTakesTheDeviceThatWasOpen();
 
 private:
-    struct Run {
-        int status;
-        QString out, err;
-    };
+    using Run = testsupport::ProgramRun;
     Run cli(const QStringList &arguments, int timeoutMs = 10000);
 };
 
 // Waits in the event loop, so that a gateway played in this process goes on working.
 TestGateway::Run TestGateway::cli(const QStringList &arguments, int timeoutMs) {
-    QProcess process;
-    process.start(QStringLiteral(RX4418K_CLI_PATH), arguments);
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, {}, QStringLiteral("did not finish")};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+    return testsupport::runProgram(QStringLiteral(RX4418K_CLI_PATH), arguments, timeoutMs);
 }
 
 void TestGateway::addresses_data() {
