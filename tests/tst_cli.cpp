@@ -365,6 +365,19 @@ void TestCli::commands_data() {
     QTest::newRow("--timeout 50 read")
         << onSensor({"--timeout", "50", "read"}) << none << 0 << "1234\n"
         << "";
+    // An option of another command is refused, not passed over: set --stations 5 would write
+    // to station 1.
+    QTest::newRow("set --stations")
+        << onSensor({"set", "offset", "510", "--stations", "5,7"}) << none << 2 << ""
+        << "--stations goes with watch, read and scan";
+    QTest::newRow("address --set --stations")
+        << onSensor({"address", "--set", "9", "--stations", "5"}) << none << 2 << ""
+        << "--stations goes with watch, read and scan";
+    QTest::newRow("read --csv") << onSensor({"read", "--csv", "/tmp/rx4418k-never-written.csv"})
+                                << none << 2 << ""
+                                << "--csv goes with watch";
+    QTest::newRow("get --all") << onSensor({"get", "scale", "--all"}) << none << 2 << ""
+                               << "--all goes with read";
     // The reason says the reply time the request waited, not the window's one second.
     QTest::newRow("--timeout 300, no sensor at station 9")
         << onSensor({"--timeout", "300", "--station", "9", "read"}) << none << 1 << ""

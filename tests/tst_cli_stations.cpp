@@ -121,6 +121,7 @@ private Q_SLOTS:
     void everyStationHasItsRowsAndTheSummaryAgreesWithTheSensors();
     void aSilentStationHoldsTheOthersOnlyForItsReplyTime();
     void readAsksEachStationOnce();
+    void addressReadOnABusIsACollision();
     void stationLists_data();
     void stationLists();
     void influxLinesParseBack();
@@ -136,6 +137,18 @@ private:
 
 TestCliStations::Run TestCliStations::run(const QStringList &arguments, int timeoutMs) {
     return testsupport::runProgram(QStringLiteral(RX4418K_CLI_PATH), arguments, timeoutMs);
+}
+
+// Every sensor answers the address read: stations 1 and 7 at once are a CRC error, and station
+// 8's answer 60 ms later is not taken for the line's address.
+void TestCliStations::addressReadOnABusIsACollision() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1", "--sensor", "7", "--sensor",
+                    "8:turnaround=60"});
+    QVERIFY(bus.path().startsWith(u"/dev/"));
+    const Run result = run({"--port", bus.path(), "--baud", "9600", "address"});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.contains(QStringLiteral("checksum error")), qPrintable(result.err));
 }
 
 // Three sensors, one slow and one that drops a third of its answers: a row for every station in

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void requestKeepsTheLinesSilence();
     void foreignFrameLeavesTheExchangeWaiting_data();
     void foreignFrameLeavesTheExchangeWaiting();
+    void collidedAddressReadIsNotTakenFromTheLastAnswer();
     void replyTimeRunsOutAfterOneSecond();
     void replyTimeIsKeptToTheMillisecond();
     void closedPortEndsTheRequestAtOnce_data();
@@ -471,6 +472,22 @@ void TestReplyIntake::foreignFrameLeavesTheExchangeWaiting() {
     QCOMPARE(h->frontLamp(), ownReply ? QStringLiteral("green") : "red");
     if (!ownReply)
         QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
+}
+
+// Every sensor answers the address read: two answering at once reach the master as a frame
+// that does not check. The read ends on it, and a third sensor's answer after it is late, its
+// address in no box: it would name one sensor of several as the line's.
+void TestReplyIntake::collidedAddressReadIsNotTakenFromTheLastAnswer() {
+    h->click(QStringLiteral("cmdReadAdd"));
+    comm->deliver(QByteArray::fromHex("A5A5A5A325A7")); // stations 1 and 7 at once
+    QVERIFY(!h->engine.awaitingReply());
+    QCOMPARE(h->results.size(), std::size_t(1));
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::BadChecksum);
+    QCOMPARE(h->frontLamp(), QStringLiteral("red"));
+    comm->deliver(bytes("FA250108+")); // station 8, 60 ms later
+    QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
+    QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
+    QVERIFY(h->results.back().address == std::nullopt);
 }
 
 // A request due right after the last byte heard waits until the line has been quiet for about

@@ -448,6 +448,30 @@ Commands:
         <translation>mqtt：已送达 %1，消息代理不在时丢弃 %2，结束时未送达 %3
 </translation>
     </message>
+    <message>
+        <source>--%1 goes with %2</source>
+        <translation>--%1 只用于 %2</translation>
+    </message>
+    <message>
+        <source>0.2 to 6.0</source>
+        <translation>0.2 至 6.0</translation>
+    </message>
+    <message>
+        <source>1 to 1000</source>
+        <translation>1 至 1000</translation>
+    </message>
+    <message>
+        <source>650 to 800</source>
+        <translation>650 至 800</translation>
+    </message>
+    <message>
+        <source>3000 to 4095</source>
+        <translation>3000 至 4095</translation>
+    </message>
+    <message>
+        <source>500 to 65535</source>
+        <translation>500 至 65535</translation>
+    </message>
 </context>
 <context>
     <name>language</name>

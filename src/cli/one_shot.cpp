@@ -27,11 +27,11 @@ struct ValueRange {
     double lowest, highest;
     const char *text;
 };
-const ValueRange kParameterRanges[] = {{0.2, 6.0, "0.2 to 6.0"},
-                                       {1, 1000, "1 to 1000"},
-                                       {650, 800, "650 to 800"},
-                                       {3000, 4095, "3000 to 4095"},
-                                       {500, 65535, "500 to 65535"}};
+const ValueRange kParameterRanges[] = {{0.2, 6.0, QT_TRANSLATE_NOOP("cli", "0.2 to 6.0")},
+                                       {1, 1000, QT_TRANSLATE_NOOP("cli", "1 to 1000")},
+                                       {650, 800, QT_TRANSLATE_NOOP("cli", "650 to 800")},
+                                       {3000, 4095, QT_TRANSLATE_NOOP("cli", "3000 to 4095")},
+                                       {500, 65535, QT_TRANSLATE_NOOP("cli", "500 to 65535")}};
 
 // Every sensor needs time to carry a broadcast out before the line carries anything else (the
 // turnaround delay of Modbus); the frame goes onto the wire first. Waits in the event loop.
@@ -51,7 +51,7 @@ QString outOfRange(const Options &set) {
     if (set.force || !number || (*number >= range.lowest && *number <= range.highest))
         return {};
     return QCoreApplication::translate("cli", "%1 must be %2 (--force writes %3 anyway)")
-        .arg(kParameterNames[set.row], QLatin1String(range.text), set.value);
+        .arg(kParameterNames[set.row], QCoreApplication::translate("cli", range.text), set.value);
 }
 
 Exchange readParameter(SensorClient &client, const Options &options) {

@@ -179,6 +179,39 @@ std::optional<int> readCommand(const QCommandLineParser &parser, const QStringLi
 }
 
 // Station 0 reaches every sensor and none answers: only a write, and only when asked so.
+// The options only some commands take: given to another, they would be passed over without a
+// word (set --stations 5 would write to station 1), so they are refused.
+struct CommandOption {
+    const char *name;
+    QList<Command> commands;
+    const char *commandsText;
+};
+const CommandOption kCommandOptions[] = {
+    {"stations", {Command::Watch, Command::Read, Command::Scan}, "watch, read and scan"},
+    {"all", {Command::Read}, "read"},
+    {"set", {Command::Address}, "address"},
+    {"force", {Command::Set}, "set"},
+    {"bauds", {Command::Scan}, "scan"},
+    {"period", {Command::Watch}, "watch"},
+    {"count", {Command::Watch}, "watch"},
+    {"csv", {Command::Watch}, "watch"},
+    {"rotate", {Command::Watch}, "watch"},
+    {"mqtt", {Command::Watch}, "watch"},
+    {"mqtt-user", {Command::Watch}, "watch"},
+    {"mqtt-password-file", {Command::Watch}, "watch"},
+    {"mqtt-queue", {Command::Watch}, "watch"},
+};
+
+std::optional<int> refuseOptionsOfOtherCommands(const QCommandLineParser &parser, Command command,
+                                                Output &out) {
+    for (const CommandOption &option : kCommandOptions)
+        if (parser.isSet(QLatin1String(option.name)) && !option.commands.contains(command))
+            return out.usage(
+                QCoreApplication::translate("cli", "--%1 goes with %2")
+                    .arg(QLatin1String(option.name), QLatin1String(option.commandsText)));
+    return std::nullopt;
+}
+
 std::optional<int> readStation(const QCommandLineParser &parser, Options &options, Output &out) {
     options.broadcast = parser.isSet(QStringLiteral("broadcast"));
     const QString station = parser.value(QStringLiteral("station"));
@@ -382,6 +415,8 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
         return out.usage(parser.errorText());
     const QStringList words = restoreNegatives(parser.positionalArguments(), negatives);
     if (const auto status = readCommand(parser, words, options, out))
+        return *status;
+    if (const auto status = refuseOptionsOfOtherCommands(parser, options.command, out))
         return *status;
     if (const auto status = readStation(parser, options, out))
         return *status;

@@ -98,7 +98,7 @@ void Transactions::judgeReply(const QByteArray &reply) {
         return;
     }
     const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
-    if (awaitingReply() && isForeignFrame(verdict)) {
+    if (awaitingReply() && isForeignFrame(verdict) && !collisionEndsIt(verdict)) {
         m_foreign = {verdict, reply};
         m_display.foreignFrameHeard(verdict);
         return;
@@ -110,6 +110,14 @@ void Transactions::judgeReply(const QByteArray &reply) {
     const Result result = resultOf(verdict, reply);
     m_display.raiseLamp(Lamp::Green);
     m_display.exchangeEnded(result);
+}
+
+// Every sensor on the line answers the address read: a frame that does not check while it
+// waits is their answers colliding. A single answer after it would be only one of several
+// sensors, and its address would pass for the line's; the read ends on the collision.
+bool Transactions::collisionEndsIt(const Verdict &verdict) const {
+    return verdict.outcome == Outcome::BadChecksum &&
+           m_exchange->request().kind == RequestKind::AddressRead;
 }
 
 // On a line with wire timing a reply cannot begin before the request has gone out and the

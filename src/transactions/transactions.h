@@ -86,6 +86,7 @@ private:
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
+    bool collisionEndsIt(const Verdict &verdict) const;
     void takeLate();
     void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
     Result resultOf(const Verdict &verdict, const QByteArray &reply);
