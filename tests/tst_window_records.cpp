@@ -74,6 +74,7 @@ private Q_SLOTS:
     void logTakesEveryExchange();
     void unwritableLogIsRefusedBeforeItStarts();
     void trendTakesThePollsFromWhenItOpens();
+    void pollsWhileThePortIsLostAreFailures();
 
 private:
     // The effect of one of the three actions: "trend" open, the log's file "asked", or the
@@ -274,6 +275,44 @@ void TestWindowRecords::trendTakesThePollsFromWhenItOpens() {
     // Polls and points agree: every poll sent (the counter starts at 1) ended as one value or
     // one failure.
     QCOMPARE(seen.values + seen.failures, int(tool->h.session.transactions().pollCount()) - 1);
+}
+
+// The adapter pulled while polling: nothing goes out until it is back, yet every poll in the gap
+// is a failure in the log ("port lost") and in the trend, the value box turns grey, and the
+// counter of requests sent stands still.
+void TestWindowRecords::pollsWhileThePortIsLostAreFailures() {
+    records().logAction()->trigger();
+    QVERIFY(records().dataLog().isLogging());
+    records().trendAction()->trigger();
+    window::TrendWindow *trend = records().trendWindow();
+    tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool->h.click(QStringLiteral("cmdOneM"));
+    QTRY_VERIFY(m_device->replies() >= 2);
+    m_device.reset();
+    m_pty->closeMaster(); // unplugged
+    transactions::Transactions &engine = tool->h.session.transactions();
+    QTRY_VERIFY(!engine.awaitingReply() &&
+                trend->trend().statistics(0, trend->trend().lastTime()).failures >= 1);
+    const auto sent = engine.pollCount();
+    const auto failures = [trend] {
+        return trend->trend().statistics(0, trend->trend().lastTime()).failures;
+    };
+    const int failedBefore = failures();
+    QTRY_VERIFY(failures() >= failedBefore + 3); // three polls in the gap, at least
+    QCOMPARE(engine.pollCount(), sent);
+    QCOMPARE(tool->h.edit(QStringLiteral("txtValue(0)"))->palette().color(QPalette::Text),
+             QColor(0x80, 0x80, 0x80)); // grey: the value is from before the gap
+    QCOMPARE(tool->h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    tool->h.click(QStringLiteral("cmdStopOnce"));
+    records().logAction()->trigger();
+    const std::vector<QStringList> rows = logRows(m_logFile);
+    QVERIFY(rows.size() >= 6);
+    const QStringList &last = rows.back();
+    QCOMPARE(last.size(), 5);
+    QCOMPARE(last[1], QString());
+    QCOMPARE(last[2], QStringLiteral("port lost"));
+    QCOMPARE(last[3], QStringLiteral("1"));
+    QVERIFY2(last[4].contains(QStringLiteral("每秒重新打开一次")), qPrintable(last[4]));
 }
 
 QTEST_MAIN(TestWindowRecords)

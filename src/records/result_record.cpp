@@ -47,7 +47,8 @@ QString outcomeWord(const transactions::Verdict &verdict) {
 }
 
 bool endsAnExchange(const transactions::Result &result) {
-    return result.wasWaiting && result.request.kind != RequestKind::None;
+    return (result.wasWaiting || transactions::isLostPoll(result)) &&
+           result.request.kind != RequestKind::None;
 }
 
 std::optional<int> luxOf(const transactions::Result &result) {

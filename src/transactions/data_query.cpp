@@ -45,10 +45,24 @@ bool Transactions::sendDataQuery(const QueryFields &fields) {
     auto frame = beginRegisterRead(fields);
     if (!frame)
         return true;
-    (*frame)[codec::kRegisterLowByte] = fieldByte(fields.start).value_or(0);
-    (*frame)[codec::kValueLowByte] = fieldByte(fields.length).value_or(0);
+    fillQueryRange(*frame, fields);
     sendRegisterRead(*frame, RequestKind::DataQuery, -1);
     return true;
+}
+
+// The start register and the register count of the query.
+void Transactions::fillQueryRange(codec::Frame &frame, const QueryFields &fields) {
+    frame[codec::kRegisterLowByte] = fieldByte(fields.start).value_or(0);
+    frame[codec::kValueLowByte] = fieldByte(fields.length).value_or(0);
+}
+
+// The query a poll would have sent: what its result names, when the port is lost and nothing
+// goes out.
+Request Transactions::dataQueryRequest(const QueryFields &fields) {
+    codec::Frame frame = registerReadFrame(fields);
+    fillQueryRange(frame, fields);
+    codec::fillChecksum(frame);
+    return Request::of(RequestKind::DataQuery, frame);
 }
 
 } // namespace transactions

@@ -25,6 +25,11 @@ int replyLengthOf(RequestKind kind, const codec::Frame &frame) {
 
 } // namespace
 
+bool isLostPoll(const Result &result) {
+    return result.verdict.outcome == Outcome::PortLost && result.verdict.detail == kReopening &&
+           result.request.kind != RequestKind::None;
+}
+
 Request Request::of(RequestKind kind, const codec::Frame &frame, int parameterRow) {
     Request request;
     request.kind = kind;

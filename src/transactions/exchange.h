@@ -66,6 +66,11 @@ struct Verdict {
     int detail = 0; // the station, function or exception code the reply carried
 };
 
+struct Result;
+// A poll while the port is lost and being opened again: nothing went out, but the poll failed
+// as surely as one that got no reply.
+bool isLostPoll(const Result &result);
+
 // How an exchange ended: the verdict, the bytes received and, for a reply that checks, what
 // it says. A front end paints or prints it; nothing in it is text for a window.
 struct Result {

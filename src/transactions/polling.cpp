@@ -39,10 +39,13 @@ void Transactions::stopPolling() {
 }
 
 // The device went away and is being opened again: the poll says so on the light, without the
-// message of a closed port, which would hold polling up until it was acknowledged.
-void Transactions::pollLostPort() {
+// message of a closed port, which would hold polling up until it was acknowledged. Its result
+// names the query it could not send, so that the boxes it would have renewed turn grey and the
+// records count the poll as failed.
+void Transactions::pollLostPort(const QueryFields &fields) {
     m_display.showReceived({});
     Result result;
+    result.request = dataQueryRequest(fields);
     result.verdict = {Outcome::PortLost, kReopening};
     result.lineFailure = m_comm.failureDetail();
     m_display.raiseLamp(Lamp::Red);
@@ -69,12 +72,13 @@ void Transactions::pollingTick(QueryFields fields) {
     // reply time.
     if (awaitingReply())
         return;
-    ++m_pollCount;
-    showPollCount();
+    // The count is of requests sent: a poll in a gap sends none.
     if (m_portLost && !seriallink::readsTrue(m_comm.PortOpen())) {
-        pollLostPort();
+        pollLostPort(fields);
         return;
     }
+    ++m_pollCount;
+    showPollCount();
     // A refused field would bring its message back at every tick, faster than the operator
     // can reach the field or "停止": it is shown once and polling stops, as "停止" would.
     if (!sendDataQuery(fields))

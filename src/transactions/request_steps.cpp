@@ -145,6 +145,10 @@ std::optional<codec::Frame> Transactions::beginRegisterRead(const QueryFields &f
     if (!portCheck())
         return std::nullopt;
     receiveReset();
+    return registerReadFrame(fields);
+}
+
+codec::Frame Transactions::registerReadFrame(const QueryFields &fields) {
     codec::Frame frame{};
     frame[codec::kStationByte] = fieldByte(fields.station).value_or(0);
     frame[codec::kFunctionByte] = roundedByte(fields.function).value_or(0);

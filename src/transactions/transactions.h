@@ -80,7 +80,10 @@ private:
     std::optional<std::pair<std::uint8_t, std::uint8_t>>
     addressChangeBytes(const AddressChangeFields &fields);
     void showPollCount();
-    void pollLostPort();
+    void pollLostPort(const QueryFields &fields);
+    static codec::Frame registerReadFrame(const QueryFields &fields);
+    static void fillQueryRange(codec::Frame &frame, const QueryFields &fields);
+    static Request dataQueryRequest(const QueryFields &fields);
     void onInputArrived();
     void takeReply(const QByteArray &ifUnreadable);
     void judgeReply(const QByteArray &reply);

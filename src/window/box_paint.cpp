@@ -67,7 +67,7 @@ BoxPaint boxPaint(const transactions::Result &result, const QString &startText) 
     using transactions::RequestKind;
     BoxPaint paint;
     if (!result.good()) {
-        if (result.wasWaiting)
+        if (result.wasWaiting || transactions::isLostPoll(result))
             paint.grey = renewedBy(result.request);
         return paint;
     }
