@@ -253,10 +253,14 @@ void TestCliMqtt::readingsArriveAsJson() {
                   login);
     QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 20000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
-    QCOMPARE(cli.exitCode(), 0);
+    // Readings the broker never got are results not written: status 4, said in one line.
+    QCOMPARE(cli.exitCode(), accepted ? 0 : 4);
     const MqttCounts counts = mqttCounts(err);
     if (!accepted) {
         QVERIFY2(err.contains(QStringLiteral("refused the connection")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("not reached")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("rx4418k: mqtt: 9 messages not delivered")),
+                 qPrintable(err));
         QCOMPARE(counts.delivered, 0);
         QCOMPARE(counts.undelivered, 9);
         QVERIFY(!QTest::qWaitFor([&] { return !subscriber.messages(u"*").isEmpty(); }, 500));

@@ -472,6 +472,10 @@ Commands:
         <source>500 to 65535</source>
         <translation>500 至 65535</translation>
     </message>
+    <message>
+        <source>mqtt: %1 messages not delivered to the broker</source>
+        <translation>mqtt：%1 条消息未送达消息代理</translation>
+    </message>
 </context>
 <context>
     <name>language</name>

@@ -134,11 +134,13 @@ void MqttPublisher::connectedNow(int rc) {
                 .arg(m_target.host)
                 .arg(m_target.port)
                 .arg(QString::fromUtf8(mosquitto_connack_string(rc)));
+        m_refused = true;
         if (text != m_lastNote)
             Q_EMIT note(m_lastNote = text);
         return;
     }
     m_connected = true;
+    m_refused = false;
     // Said when something was said before: that it was lost, or not reached yet.
     if (!m_lastNote.isEmpty())
         Q_EMIT note(m_lastNote =
@@ -158,7 +160,8 @@ void MqttPublisher::disconnectedNow(int rc) {
             QCoreApplication::translate("cli", "mqtt: %1:%2 not reached yet; trying again")
                 .arg(m_target.host)
                 .arg(m_target.port);
-        if (!m_everConnected && text != m_lastNote)
+        // A broker that refused was reached: "not reached" would send the reader elsewhere.
+        if (!m_everConnected && !m_refused && text != m_lastNote)
             Q_EMIT note(m_lastNote = text);
         return;
     }

@@ -76,6 +76,7 @@ private:
     mosquitto *m_client = nullptr;
     bool m_connected = false;
     bool m_everConnected = false;
+    bool m_refused = false; // the broker answered the last try and said no (a login, say)
     bool m_threadRunning = false;
     bool m_libraryStarted = false;
     std::deque<Message> m_queue;       // not yet handed to the library

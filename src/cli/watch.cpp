@@ -120,6 +120,12 @@ private:
                         .arg(mqtt->dropped())
                         .arg(mqtt->outstanding());
         print(stderr, text);
+        // Readings that never reached the broker are results not written, as a full disk's.
+        if (mqtt && mqtt->outstanding() > 0 && m_status == kDone)
+            m_status = m_out.error(
+                kOutputFailed,
+                QCoreApplication::translate("cli", "mqtt: %1 messages not delivered to the broker")
+                    .arg(mqtt->outstanding()));
         if (m_out.json())
             m_out.data(
                 QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("summary"), summary}})
