@@ -235,8 +235,11 @@ void TestGateway::gatewayFailures_data() {
     QTest::newRow("a host that does not resolve")
         << "tcp://rx4418k-gateway.invalid:4001" << 3
         << "tcp://rx4418k-gateway.invalid:4001: gateway host not found (host not found)";
+    // A malformed address is a usage error, told before anything is opened.
     QTest::newRow("not an address")
-        << "tcp://127.0.0.1" << 3 << "tcp://127.0.0.1: not a gateway address";
+        << "tcp://127.0.0.1" << 2 << "bad gateway address 'tcp://127.0.0.1'";
+    QTest::newRow("port out of range")
+        << "tcp://127.0.0.1:99999" << 2 << "bad gateway address 'tcp://127.0.0.1:99999'";
     QTest::newRow("accepts, never answers") << "%silent%" << 1 << "no reply";
     QTest::newRow("never takes the connection")
         << "%full%" << 3 << ": connecting to the gateway timed out (timed out after 5 s)";

@@ -476,6 +476,10 @@ Commands:
         <source>mqtt: %1 messages not delivered to the broker</source>
         <translation>mqtt：%1 条消息未送达消息代理</translation>
     </message>
+    <message>
+        <source>bad gateway address &apos;%1&apos;: tcp://HOST:PORT, PORT 1 to 65535</source>
+        <translation>网关地址 “%1” 无效：应为 tcp://主机:端口，端口 1 至 65535</translation>
+    </message>
 </context>
 <context>
     <name>language</name>

@@ -3,6 +3,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "link/comm_set.h"
+#include "link/tcp_address.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -72,6 +73,10 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
         if (!port)
             return refuse(QCoreApplication::translate("cli", "bad port '%1'").arg(portOption));
         line.port = *port;
+    } else if (seriallink::isTcpAddress(portOption) && !seriallink::tcpAddress(portOption)) {
+        return refuse(QCoreApplication::translate("cli", "bad gateway address '%1': "
+                                                         "tcp://HOST:PORT, PORT 1 to 65535")
+                          .arg(portOption));
     } else {
         line.device = portOption;
     }
