@@ -197,8 +197,9 @@ void TestCliStations::everyStationHasItsRowsAndTheSummaryAgreesWithTheSensors() 
     const double slow = stationOf(summary, 5).value(u"response_median_ms").toDouble();
     const double fast = stationOf(summary, 1).value(u"response_median_ms").toDouble();
     QVERIFY2(slow >= 40 && slow < fast + 60 && fast < slow, qPrintable(QString::number(slow)));
-    // Three stations, one slow, do not fit into 50 ms.
-    QVERIFY(summary.value(u"periods_stretched").toInt() > 0);
+    // Three stations, one slow, do not fit into 50 ms at 9600 baud: every round, the last too,
+    // ran over its period.
+    QCOMPARE(summary.value(u"periods_stretched").toInt(), kRounds);
     QVERIFY2(
         result.err.contains(QRegularExpression(
             QStringLiteral(

@@ -82,9 +82,11 @@ private:
     }
 
     void roundEnded() {
-        m_summary.roundEnded(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - m_roundStarted),
-                             m_overran);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_roundStarted);
+        // The last round's ticks are not looked at once the count is reached: a round longer
+        // than the period was stretched all the same.
+        m_summary.roundEnded(took, m_overran || took.count() > m_options.watch.periodMs);
         if (m_status != kDone)
             return;
         if (countReached())
