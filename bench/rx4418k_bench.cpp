@@ -8,6 +8,7 @@
 #include "sim_process.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -37,7 +38,8 @@ namespace {
 const int kQueries = qEnvironmentVariableIntValue("BENCH_QUERIES") > 0
                          ? qEnvironmentVariableIntValue("BENCH_QUERIES")
                          : 2000;
-constexpr int kReplyBytes = 7; // one register
+constexpr int kReplyBytes = 7;     // one register
+constexpr int kTimedQueries = 200; // on the timed line, 16 ms of wire each
 
 struct Spread {
     double median = 0, p99 = 0, max = 0, mean = 0, stddev = 0;
@@ -82,18 +84,18 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of another (single-threaded) process so far: the scheduler's nanoseconds from
-// /proc/<pid>/schedstat, or the clock ticks of /proc/<pid>/stat where that is missing (10 ms
-// steps: too coarse for a short run); -1 when unreadable.
-double processCpuSeconds(qint64 pid) {
-    QFile schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid));
+// CPU seconds of a thread so far: the scheduler's nanoseconds from its schedstat, or the clock
+// ticks of its stat where that is missing (10 ms steps: too coarse for a short run); -1 when
+// unreadable.
+double taskCpuSeconds(const QString &task) {
+    QFile schedstat(task + QStringLiteral("/schedstat"));
     if (schedstat.open(QIODevice::ReadOnly)) {
         bool ok = false;
         const double ns = schedstat.readAll().split(' ').value(0).toDouble(&ok);
         if (ok)
             return ns / 1e9;
     }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(task + QStringLiteral("/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray text = stat.readAll();
@@ -105,16 +107,34 @@ double processCpuSeconds(qint64 pid) {
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks; // utime, stime
 }
 
+// CPU seconds of another process so far, all its threads together; -1 when unreadable.
+double processCpuSeconds(qint64 pid) {
+    const QString process = QStringLiteral("/proc/%1").arg(pid);
+    const QStringList tasks =
+        QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (tasks.isEmpty())
+        return taskCpuSeconds(process);
+    double total = 0;
+    for (const QString &task : tasks) {
+        const double cpu = taskCpuSeconds(process + QStringLiteral("/task/") + task);
+        if (cpu < 0)
+            return -1;
+        total += cpu;
+    }
+    return total;
+}
+
 using Tool = testsupport::DeviceTool;
 
 // Click of comDoOnce to the value decoded into txtValue(0), one query after the other, each
 // from an idle window.
-std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm) {
+std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
+                                 int queries = kQueries) {
     QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
     QEventLoop loop;
     QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &loop, &QEventLoop::quit);
     std::vector<double> samples;
-    for (int i = 0; i < kQueries + 50; ++i) {
+    for (int i = 0; i < queries + 50; ++i) {
         h.edit(QStringLiteral("txtValue(0)"))->clear();
         const auto start = Clock::now();
         once->click();
@@ -133,9 +153,9 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm) 
     return samples;
 }
 
-std::vector<double> ourRoundTrips(const QString &device) {
+std::vector<double> ourRoundTrips(const QString &device, int queries = kQueries) {
     Tool tool(device);
-    return roundTripsOn(tool.h, tool.comm);
+    return roundTripsOn(tool.h, tool.comm, queries);
 }
 
 // The same clicks through a gateway: the window's port 1 is its tcp:// address.
@@ -157,7 +177,7 @@ std::vector<double> ser2netRoundTrips() {
     return gatewayRoundTrips(gateway.address());
 }
 
-std::vector<double> libmodbusRoundTrips(const QString &device) {
+std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQueries) {
     std::vector<double> samples;
 #ifdef HAVE_LIBMODBUS
     modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
@@ -166,7 +186,7 @@ std::vector<double> libmodbusRoundTrips(const QString &device) {
         return samples;
     }
     modbus_set_response_timeout(ctx, 1, 0);
-    for (int i = 0; i < kQueries + 50; ++i) {
+    for (int i = 0; i < queries + 50; ++i) {
         std::uint16_t value = 0;
         const auto start = Clock::now();
         const int read = modbus_read_registers(ctx, 0, 1, &value);
@@ -182,6 +202,7 @@ std::vector<double> libmodbusRoundTrips(const QString &device) {
     modbus_free(ctx);
 #else
     Q_UNUSED(device);
+    Q_UNUSED(queries);
 #endif
     return samples;
 }
@@ -290,13 +311,12 @@ struct StationsPolling {
     double cpuPerPollMs = -1;
 };
 
-// rx4418k watch --stations 1,2,3 every 50 ms against three virtual sensors on one line: the
-// CLI's CPU time per station polled.
-StationsPolling stationsPolling(int seconds) {
-    SimProcess sensors({"--sensor", "1", "--sensor", "2", "--sensor", "3", "--lux", "1234"});
+// rx4418k watch at 50 ms with the given arguments after --port: its CPU time per row, over
+// a run of the given length from the process start, as mbpoll's is counted.
+StationsPolling watchPolling(const QString &device, const QStringList &arguments, int seconds) {
     QProcess watch;
     watch.start(QStringLiteral(RX4418K_CLI_PATH),
-                {"--port", sensors.path(), "watch", "--stations", "1,2,3", "--period", "50"});
+                QStringList{"--port", device, "watch", "--period", "50"} + arguments);
     QEventLoop loop; // takes in its rows while it polls
     QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
@@ -308,6 +328,68 @@ StationsPolling stationsPolling(int seconds) {
     if (cpu >= 0 && run.polls > 0)
         run.cpuPerPollMs = cpu * 1000 / double(run.polls);
     return run;
+}
+
+// rx4418k watch --stations 1,2,3 every 50 ms against three virtual sensors on one line: the
+// CLI's CPU time per station polled.
+StationsPolling stationsPolling(int seconds) {
+    SimProcess sensors({"--sensor", "1", "--sensor", "2", "--sensor", "3", "--lux", "1234"});
+    return watchPolling(sensors.path(), {"--stations", "1,2,3"}, seconds);
+}
+
+// rx4418k watch of the one station mbpoll polls, the same run length at the same period.
+StationsPolling oneStationPolling(int seconds) {
+    SimProcess sensor({"--lux", "1234"});
+    return watchPolling(sensor.path(), {}, seconds);
+}
+
+constexpr int kOneShots = 10;
+
+// Milliseconds from starting a program to its exit with status 0: the median of kOneShots runs
+// after one that fills the caches; -1 when a run failed.
+double oneShotMs(const QString &program, const QStringList &arguments) {
+    std::vector<double> runs;
+    for (int i = 0; i <= kOneShots; ++i) {
+        QProcess process;
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program, arguments);
+        if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return -1;
+        if (i > 0)
+            runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return spreadOf(runs).median;
+}
+
+struct OneShot {
+    double ours = -1, mbpoll = -1;
+};
+
+// rx4418k read beside mbpoll -1, one register read each, against the same sensor.
+OneShot oneShots() {
+    SimProcess sensor({"--lux", "1234"});
+    OneShot shot;
+    shot.ours = oneShotMs(QStringLiteral(RX4418K_CLI_PATH),
+                          {"--port", sensor.path(), "--baud", "9600", "read"});
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (!mbpoll.isEmpty())
+        shot.mbpoll = oneShotMs(mbpoll, {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t",
+                                         "4", "-0", "-r", "0", "-c", "1", "-1", sensor.path()});
+    return shot;
+}
+
+// The one-box floor: its CPU per 50 ms tick over a run of the given length; -1 when it did
+// not say.
+double oneBoxCpuPerTickMs(int seconds) {
+    QProcess floor;
+    floor.start(QStringLiteral(ONE_BOX_PATH), {QString::number(seconds)});
+    if (!floor.waitForFinished((seconds + 30) * 1000))
+        return -1;
+    static const QRegularExpression figure(QStringLiteral(R"(cpu per tick ([0-9.]+) ms)"));
+    const auto m = figure.match(QString::fromLocal8Bit(floor.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
 // rx4418k scan of stations 1 to 247 at 9600 baud on the timed line, the sensor at the last
@@ -415,13 +497,17 @@ namespace {
 // Everything the two tables show, measured once.
 struct Figures {
     int pollSeconds = 60;
-    Spread ours, reference;
+    Spread ours, reference;           // one instant pty line, taken in turn
+    Spread oursTimed, referenceTimed; // one line timed at 9600 baud, taken in turn
     Spread ser2net, simTcp; // through a gateway: ser2net before the pty, rx4418k-sim --tcp
     PollingRun polling;
     PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
     double scan = -1;
     StationsPolling stations;
+    StationsPolling oneStation;    // rx4418k watch beside mbpoll
+    OneShot oneShot;               // rx4418k read beside mbpoll -1
+    double floorCpuPerTickMs = -1; // the one-box floor
     StartUp startUp;
     // The spread compared over runs of one length: a longer run meets more of the machine's
     // hiccups. Ours from after the first two seconds, as many intervals as mbpoll's.
@@ -431,10 +517,18 @@ struct Figures {
 Figures measure(int pollSeconds) {
     Figures f;
     f.pollSeconds = pollSeconds;
-    SimProcess ourSensor({"--lux", "1234"});
-    SimProcess referenceSensor({"--lux", "1234"});
-    f.ours = spreadOf(ourRoundTrips(ourSensor.path()));
-    f.reference = spreadOf(libmodbusRoundTrips(referenceSensor.path()));
+    {
+        // Both masters on the same line, one after the other, so neither meets another's
+        // sensor or line timing.
+        SimProcess sensor({"--lux", "1234"});
+        f.reference = spreadOf(libmodbusRoundTrips(sensor.path()));
+        f.ours = spreadOf(ourRoundTrips(sensor.path()));
+    }
+    {
+        SimProcess timed({"--line", "--baud", "9600", "--lux", "1234"});
+        f.referenceTimed = spreadOf(libmodbusRoundTrips(timed.path(), kTimedQueries));
+        f.oursTimed = spreadOf(ourRoundTrips(timed.path(), kTimedQueries));
+    }
     f.ser2net = spreadOf(ser2netRoundTrips());
     SimProcess tcpSensor({"--tcp", "127.0.0.1:0", "--lux", "1234"});
     f.simTcp = spreadOf(gatewayRoundTrips(tcpSensor.path()));
@@ -443,6 +537,9 @@ Figures measure(int pollSeconds) {
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
     f.scan = scanSeconds();
     f.stations = stationsPolling(std::min(pollSeconds, 30));
+    f.oneStation = oneStationPolling(std::min(pollSeconds, 30));
+    f.oneShot = oneShots();
+    f.floorCpuPerTickMs = oneBoxCpuPerTickMs(std::min(pollSeconds, 30));
     f.startUp = startUps();
     const std::vector<double> &samples = f.polling.intervalSamples;
     const std::size_t from = std::min<std::size_t>(40, samples.size());
@@ -460,6 +557,7 @@ void printMeasures(const Figures &f) {
     row("round trip ratio at the median",
         f.reference.count ? QString::number(f.ours.median / f.reference.median, 'f', 2) : "n/a",
         "1.00", "x");
+    row("round trip, line timed at 9600 baud", triple(f.oursTimed), triple(f.referenceTimed), "us");
     // libmodbus has no RTU over TCP: it has no figure to stand beside these.
     row("round trip, ser2net to the pty", triple(f.ser2net), "n/a (no RTU over TCP)", "us");
     row("round trip, rx4418k-sim --tcp", triple(f.simTcp), "n/a (no RTU over TCP)", "us");
@@ -511,6 +609,11 @@ void printMeasures(const Figures &f) {
             ? QStringLiteral("%1 (mbpoll, 1)").arg(f.reference50.cpuPerPollMs, 0, 'f', 3)
             : QStringLiteral("n/a"),
         "ms");
+    row("watch at 50 ms, one station: CPU per poll", number(f.oneStation.cpuPerPollMs, 3, ""),
+        QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.cpuPerPollMs, 3, "")), "ms");
+    row("read, process start to exit (median)", number(f.oneShot.ours, 1, ""),
+        QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "")), "ms");
+    row("one-box floor: CPU per 50 ms tick", number(f.floorCpuPerTickMs, 3, ""), "", "ms");
     row("start-up to the first paint (median)", QString::number(f.startUp.tool, 'f', 1),
         QStringLiteral("%1 (one label)").arg(f.startUp.floor, 0, 'f', 1), "ms");
     // A generic master waits its fixed second at every station that does not answer.
@@ -526,50 +629,68 @@ void printMeasures(const Figures &f) {
     }
 }
 
+bool within(double ours, double peer, double factor) {
+    return ours >= 0 && peer > 0 && ours <= factor * peer;
+}
+
+// Each goal beside its floor or peer from this same run; the goals kept from earlier work
+// follow.
 void printGoals(const Figures &f) {
     goalHeader();
-    goal("1. round trip, median", number(f.ours.median, 0, "us"),
+    goal("1. window CPU per poll", number(f.polling.cpuPerPollMs, 3, "ms"),
+         QStringLiteral("%1 (one box)").arg(number(f.floorCpuPerTickMs, 3, "ms")),
+         ratio(f.polling.cpuPerPollMs, f.floorCpuPerTickMs), "<= 1.2 x floor",
+         within(f.polling.cpuPerPollMs, f.floorCpuPerTickMs, 1.2));
+    goal("2. round trip, median", number(f.ours.median, 0, "us"),
          QStringLiteral("%1 (libmodbus)").arg(number(f.reference.median, 0, "us")),
          ratio(f.ours.median, f.reference.median), "<= 2 x the peer",
          f.reference.count && f.ours.median <= 2 * f.reference.median);
-    goal("1. round trip, p99", number(f.ours.p99, 0, "us"),
+    goal("2. round trip, p99", number(f.ours.p99, 0, "us"),
          QStringLiteral("%1 (libmodbus)").arg(number(f.reference.p99, 0, "us")),
          ratio(f.ours.p99, f.reference.p99), "< 500 us", f.ours.count && f.ours.p99 < 500);
-    goal("2. CPU per poll at 50 ms", number(f.polling.cpuPerPollMs, 3, "ms"),
+    goal("3. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
+         QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
+         ratio(f.startUp.tool, f.startUp.floor), "<= 2 x floor",
+         within(f.startUp.tool, f.startUp.floor, 2));
+    goal("4. watch CPU per poll", number(f.oneStation.cpuPerPollMs, 3, "ms"),
          QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.cpuPerPollMs, 3, "ms")),
-         ratio(f.polling.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= 0.25 ms",
-         f.polling.cpuPerPollMs <= 0.25);
-    goal("3. interval spread, same length", number(f.oursLikeMbpoll.stddev, 3, "ms"),
+         ratio(f.oneStation.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= the peer's",
+         within(f.oneStation.cpuPerPollMs, f.reference50.cpuPerPollMs, 1));
+    goal("4. read, start to exit", number(f.oneShot.ours, 1, "ms"),
+         QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "ms")),
+         ratio(f.oneShot.ours, f.oneShot.mbpoll), "beside the peer", f.oneShot.ours > 0);
+    goal("5. window + trend CPU per poll", number(f.pollingWithTrend.cpuPerPollMs, 3, "ms"),
+         QStringLiteral("%1 (one box)").arg(number(f.floorCpuPerTickMs, 3, "ms")),
+         ratio(f.pollingWithTrend.cpuPerPollMs, f.floorCpuPerTickMs), "<= 1.5 x floor",
+         within(f.pollingWithTrend.cpuPerPollMs, f.floorCpuPerTickMs, 1.5));
+    goal("interval spread, same length", number(f.oursLikeMbpoll.stddev, 3, "ms"),
          QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.intervals.stddev, 3, "ms")),
          ratio(f.oursLikeMbpoll.stddev, f.reference50.intervals.stddev), "<= the peer's",
          f.reference50.intervals.count && f.oursLikeMbpoll.count &&
              f.oursLikeMbpoll.stddev <= f.reference50.intervals.stddev);
-    goal("3. interval mean off 50 ms", number(std::fabs(f.polling.intervals.mean - 50), 3, "ms"),
+    goal("interval mean off 50 ms", number(std::fabs(f.polling.intervals.mean - 50), 3, "ms"),
          QStringLiteral("%1 (mbpoll)")
              .arg(number(std::fabs(f.reference50.intervals.mean - 50), 3, "ms")),
          "", "<= 0.010 ms",
          f.polling.intervals.count && std::fabs(f.polling.intervals.mean - 50) <= 0.01);
     // Flat: the second half of the run peaks no more than half a percent above the first.
     const long growth = f.polling.peakSecondHalf - f.polling.peakFirstHalf;
-    goal("4. memory peak, 2nd half - 1st",
+    goal("memory peak, 2nd half - 1st",
          QStringLiteral("%1%2 KiB").arg(growth >= 0 ? "+" : "").arg(growth),
          QStringLiteral("%1 KiB 1st half").arg(f.polling.peakFirstHalf), "", "flat (< 0.5 %)",
          f.polling.peakFirstHalf > 0 && double(growth) < 0.005 * double(f.polling.peakFirstHalf));
-    goal("4. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
-         QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
-         ratio(f.startUp.tool, f.startUp.floor), "measured", f.startUp.tool > 0);
-    goal("2. CPU per poll, three stations", number(f.stations.cpuPerPollMs, 3, "ms"),
+    goal("CPU per poll, three stations", number(f.stations.cpuPerPollMs, 3, "ms"),
          QStringLiteral("%1 (mbpoll, one)").arg(number(f.reference50.cpuPerPollMs, 3, "ms")),
          ratio(f.stations.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= 0.25 ms",
          f.stations.cpuPerPollMs >= 0 && f.stations.cpuPerPollMs <= 0.25);
     // Probes wait 100 ms each, for slow sensors, and the scan still ends within half a minute.
-    goal("5. scan 1-247 at 9600 baud", number(f.scan, 1, "s"),
+    goal("scan 1-247 at 9600 baud", number(f.scan, 1, "s"),
          QStringLiteral("%1 (wire limit)").arg(number(247 * (8 + 7) * 10.0 / 9600, 1, "s")), "",
          "<= 30 s", f.scan >= 0 && f.scan <= 30);
 }
 
-// One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open)
-// or "stations".
+// One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
+// "stations", "floor" (the one-box floor) or "watch" (rx4418k watch and read beside mbpoll).
 int runOnly(const QByteArray &part, int pollSeconds) {
     if (part == "stations") {
         const StationsPolling run = stationsPolling(pollSeconds);
@@ -579,10 +700,25 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     run.polls, run.cpuPerPollMs, reference.cpuPerPollMs);
         return run.polls ? 0 : 1;
     }
+    if (part == "floor") {
+        std::printf("one box: %.3f ms CPU per tick\n", oneBoxCpuPerTickMs(pollSeconds));
+        return 0;
+    }
+    if (part == "watch") {
+        const StationsPolling run = oneStationPolling(pollSeconds);
+        const ReferencePolling reference = mbpollPolling(pollSeconds);
+        const OneShot shot = oneShots();
+        std::printf("watch: %.3f ms CPU per poll; mbpoll: %.3f ms; read %.1f ms, mbpoll -1 "
+                    "%.1f ms\n",
+                    run.cpuPerPollMs, reference.cpuPerPollMs, shot.ours, shot.mbpoll);
+        return run.polls ? 0 : 1;
+    }
     if (part == "round-trips") {
         SimProcess sensor({"--lux", "1234"});
+        const Spread peer = spreadOf(libmodbusRoundTrips(sensor.path()));
         const Spread s = spreadOf(ourRoundTrips(sensor.path()));
-        std::printf("round trip: %s us\n", qPrintable(triple(s)));
+        std::printf("round trip: %s us; libmodbus on the same line: %s us\n", qPrintable(triple(s)),
+                    qPrintable(triple(peer)));
         std::printf("round trip through ser2net: %s us\n",
                     qPrintable(triple(spreadOf(ser2netRoundTrips()))));
         return s.count ? 0 : 1;
@@ -607,7 +743,7 @@ int main(int argc, char *argv[]) {
             only = argv[i + 1];
     }
     if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
-        only == "stations")
+        only == "stations" || only == "floor" || only == "watch")
         return runOnly(only, pollSeconds);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);

@@ -1,0 +1,69 @@
+// The floor for the window's CPU per poll: the one thing the window must do at every poll,
+// alone. One line edit with the value box's size, font and alignment, its text renewed from a
+// precise 50 ms timer with a reading that changes as the virtual sensor's daylight does.
+// Prints its CPU per tick over SECONDS (default 30) after two seconds of warming up, counted
+// as the benchmark counts the tool's: CPU seconds of the process over the run, per 50 ms.
+#include "window/control_table.h"
+#include "window/fonts.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const window::ControlRow &valueBoxRow() {
+    const auto table = window::controlTable();
+    return *std::find_if(table.begin(), table.end(), [](const window::ControlRow &row) {
+        return std::strcmp(row.name, "txtValue(0)") == 0;
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1"); // as the tool runs
+    QApplication application(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 30;
+    window::installFontSubstitutes();
+    const window::ControlRow &row = valueBoxRow();
+    QLineEdit box(QStringLiteral("0"));
+    box.setFont(window::valueFont());
+    box.setAlignment(Qt::AlignCenter);
+    box.resize(window::px(row.width), window::px(row.height));
+    box.show();
+
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(50);
+    long long ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, &box, [&box, &ticks] {
+        // A reading a little off the last one, as daylight with noise gives.
+        box.setText(QString::number(1200 + (++ticks * 7919) % 97));
+    });
+    tick.start();
+
+    double cpuStart = 0;
+    QTimer::singleShot(std::chrono::seconds(2), Qt::PreciseTimer, &box,
+                       [&cpuStart] { cpuStart = cpuSeconds(); });
+    QTimer::singleShot(std::chrono::seconds(2 + seconds), Qt::PreciseTimer, &box,
+                       [&cpuStart, seconds] {
+                           const double cpu = cpuSeconds() - cpuStart;
+                           std::printf("cpu per tick %.4f ms\n", cpu * 1000 / (seconds * 20.0));
+                           std::fflush(stdout);
+                           QCoreApplication::quit();
+                       });
+    return application.exec();
+}
