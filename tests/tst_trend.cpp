@@ -12,6 +12,7 @@
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 using records::ExchangeRecord;
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void aDayStaysSmallAndKeepsItsEnvelope();
     void exportHasTheLogsColumns();
     void windowDrawsLinesGapsAndStatistics();
+    void luxAxisMovesOnlyForValuesThatLeaveIt();
     void zoomAndPanStopFollowingUntilAsked();
     void savesImageAndData();
 };
@@ -292,6 +294,35 @@ void TestTrend::windowDrawsLinesGapsAndStatistics() {
     const QString stats = window.findChild<QLabel *>(QStringLiteral("statistics"))->text();
     QCOMPARE(stats.split(u'\n'), (QStringList{"最新  501 lx", "最小  100 lx", "平均  300.2 lx",
                                               "最大  501 lx", "读数  5", "失败  2"}));
+}
+
+// Noise inside the axis keeps it where it stands; a value beyond it, or a level that shrinks
+// to less than half of it, sets it again, with its margin.
+void TestTrend::luxAxisMovesOnlyForValuesThatLeaveIt() {
+    TrendWindow window;
+    window.setSpan(TrendWindow::Span::OneMinute);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *axis = qobject_cast<QValueAxis *>(window.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    const auto range = [axis] { return std::pair{axis->min(), axis->max()}; };
+    WindowSink sink{window};
+    feed(sink, "1000 1200");
+    window.redraw();
+    QCOMPARE(range(), (std::pair{990.0, 1210.0}));
+    // A minute on, 1000 has left the span: 1050 to 1200 still fit the axis.
+    window.addExchange(exchange(kStart + 61'000, 1050, true));
+    window.addExchange(exchange(kStart + 62'000, 1200, true));
+    window.redraw();
+    QCOMPARE(range(), (std::pair{990.0, 1210.0}));
+    window.addExchange(exchange(kStart + 63'000, 1300, true));
+    window.redraw();
+    QCOMPARE(range(), (std::pair{1037.5, 1312.5}));
+    // Another minute on only the last two are shown: 10 to 12 lux in a 275 lux axis.
+    window.addExchange(exchange(kStart + 130'000, 10, true));
+    window.addExchange(exchange(kStart + 131'000, 12, true));
+    window.redraw();
+    QCOMPARE(range(), (std::pair{9.0, 13.0}));
 }
 
 void TestTrend::zoomAndPanStopFollowingUntilAsked() {

@@ -32,6 +32,13 @@ constexpr int kColumnsWhenNotLaidOut = 800;
 const QColor kLineColour(0x1F, 0x5F, 0xBF);
 const QColor kFailureColour(0xFF, 0x00, 0x00);
 
+// Points replaced lay their series out again even when they are the same: the spare segments
+// stay empty at most redraws.
+void replaceIfChanged(QXYSeries *series, const QList<QPointF> &points) {
+    if (series->count() != points.size() || series->points() != points)
+        series->replace(points);
+}
+
 qint64 spanMs(TrendWindow::Span span) {
     switch (span) {
     case TrendWindow::Span::OneMinute:
@@ -202,8 +209,20 @@ QWidget *TrendWindow::createSidePanel() {
 void TrendWindow::addExchange(const records::ExchangeRecord &record) {
     m_trend.add(record);
     // A hidden window draws when it is shown again.
-    if (isVisible() && !m_redrawSoon.isActive())
-        m_redrawSoon.start();
+    if (!isVisible() || m_redrawSoon.isActive())
+        return;
+    // A range the operator chose that ends before this exchange shows nothing new.
+    if (!m_following && record.time.toMSecsSinceEpoch() > m_to)
+        return;
+    m_redrawSoon.start(redrawInterval());
+}
+
+// Following, the view moves on by the time since the last redraw: less than a pixel's worth
+// of it changes nothing that can be seen. On the longer spans a redraw waits for a pixel.
+std::chrono::milliseconds TrendWindow::redrawInterval() const {
+    const double width = m_chart->plotArea().width();
+    const double perPixel = width >= 1 ? double(m_to - m_from) / width : 0;
+    return std::chrono::milliseconds(std::max<qint64>(kRedrawMs, qint64(std::ceil(perPixel))));
 }
 
 void TrendWindow::setSpan(Span span) {
@@ -265,7 +284,14 @@ void TrendWindow::fitValueAxis(const std::vector<records::TrendBucket> &columns)
         any = true;
     }
     const double margin = std::max(1.0, (high - low) * 0.05);
-    m_luxAxis->setRange(any ? low - margin : 0, any ? high + margin : 100);
+    const double from = any ? low - margin : 0;
+    const double to = any ? high + margin : 100;
+    // Values that still fit the axis keep it where it is, unless they take up less than half
+    // of it: a new range at every redraw lays out the whole chart again.
+    const double shown = m_luxAxis->max() - m_luxAxis->min();
+    if (from >= m_luxAxis->min() && to <= m_luxAxis->max() && (to - from) * 2 >= shown)
+        return;
+    m_luxAxis->setRange(from, to);
 }
 
 QLineSeries *TrendWindow::segment(std::size_t index) {
@@ -309,9 +335,9 @@ void TrendWindow::drawColumns(const std::vector<records::TrendBucket> &columns) 
     }
     endLine();
     for (std::size_t i = 0; i < std::max(lines.size(), m_segments.size()); ++i)
-        segment(i)->replace(i < lines.size() ? lines[i] : QList<QPointF>());
-    m_lonePoints->replace(lone);
-    m_failureMarks->replace(marks);
+        replaceIfChanged(segment(i), i < lines.size() ? lines[i] : QList<QPointF>());
+    replaceIfChanged(m_lonePoints, lone);
+    replaceIfChanged(m_failureMarks, marks);
 }
 
 void TrendWindow::showStatistics() {

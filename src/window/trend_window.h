@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <vector>
 
 class QChart;
@@ -61,6 +62,7 @@ protected:
 private:
     QWidget *createSidePanel();
     void followLatest();
+    std::chrono::milliseconds redrawInterval() const;
     void drawColumns(const std::vector<records::TrendBucket> &columns);
     void fitValueAxis(const std::vector<records::TrendBucket> &columns);
     QLineSeries *segment(std::size_t index);
