@@ -690,7 +690,8 @@ void printGoals(const Figures &f) {
 }
 
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
-// "stations", "floor" (the one-box floor) or "watch" (rx4418k watch and read beside mbpoll).
+// "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll) or
+// "start-up".
 int runOnly(const QByteArray &part, int pollSeconds) {
     if (part == "stations") {
         const StationsPolling run = stationsPolling(pollSeconds);
@@ -699,6 +700,11 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     "one station: %.3f ms\n",
                     run.polls, run.cpuPerPollMs, reference.cpuPerPollMs);
         return run.polls ? 0 : 1;
+    }
+    if (part == "start-up") {
+        const StartUp s = startUps();
+        std::printf("start-up: %.1f ms, one label %.1f ms\n", s.tool, s.floor);
+        return s.tool > 0 ? 0 : 1;
     }
     if (part == "floor") {
         std::printf("one box: %.3f ms CPU per tick\n", oneBoxCpuPerTickMs(pollSeconds));
@@ -743,7 +749,7 @@ int main(int argc, char *argv[]) {
             only = argv[i + 1];
     }
     if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
-        only == "stations" || only == "floor" || only == "watch")
+        only == "stations" || only == "floor" || only == "watch" || only == "start-up")
         return runOnly(only, pollSeconds);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);

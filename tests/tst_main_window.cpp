@@ -234,8 +234,9 @@ void TestMainWindow::lists() {
         rateTexts << rates->itemText(i);
     QCOMPARE(rateTexts, (QStringList{"4800", "9600", "14400", "19200"}));
     QCOMPARE(rates->currentIndex(), -1);
-    QCOMPARE(ports->itemData(2, Qt::ToolTipRole).toString(),
-             window::portSummary(seriallink::portEntry(3)));
+    // The ports present are looked at once the window has been painted.
+    QTRY_COMPARE(ports->itemData(2, Qt::ToolTipRole).toString(),
+                 window::portSummary(seriallink::portEntry(3)));
 }
 
 // The tooltips are read again whenever the list opens: a port named meanwhile shows, and the

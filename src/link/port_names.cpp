@@ -126,6 +126,15 @@ PortEntry portEntry(std::int16_t port) {
 }
 
 QString portDevice(std::int16_t port) {
+#ifndef Q_OS_WIN
+    // A port its variable names needs no look at the ports present (a quarter of start-up).
+    if (port >= 1) {
+        const QByteArray variable = "RX4418K_COM" + QByteArray::number(port);
+        const QString named = qEnvironmentVariable(variable.constData());
+        if (!named.isEmpty())
+            return named;
+    }
+#endif
     return portEntry(port).device;
 }
 

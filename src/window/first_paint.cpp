@@ -4,14 +4,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <utility>
 
 namespace window {
 
 namespace {
 
-class FirstPaintReport final : public QObject {
+class FirstPaintWatch final : public QObject {
 public:
-    explicit FirstPaintReport(QWidget &window) : QObject(&window) {
+    FirstPaintWatch(QWidget &window, std::function<void()> then)
+        : QObject(&window), m_then(std::move(then)) {
         window.installEventFilter(this);
     }
 
@@ -20,24 +22,30 @@ protected:
         if (event->type() != QEvent::Paint || m_seen)
             return false;
         m_seen = true;
-        // The window paints itself first and its controls after; the line goes out once the
-        // whole pass, the flush to the screen included, is over.
-        QTimer::singleShot(0, this, [this, watched] {
-            std::fputs("first paint\n", stderr);
-            std::fflush(stderr);
-            watched->removeEventFilter(this);
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            m_then();
+            deleteLater();
         });
         return false;
     }
 
 private:
+    std::function<void()> m_then;
     bool m_seen = false;
 };
 
 } // namespace
 
+void afterFirstPaint(QWidget &window, std::function<void()> then) {
+    new FirstPaintWatch(window, std::move(then));
+}
+
 void reportFirstPaint(QWidget &window) {
-    new FirstPaintReport(window);
+    afterFirstPaint(window, [] {
+        std::fputs("first paint\n", stderr);
+        std::fflush(stderr);
+    });
 }
 
 } // namespace window

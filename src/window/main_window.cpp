@@ -3,6 +3,7 @@
 #include "link/port_names.h"
 #include "window/control_names.h"
 #include "window/control_table.h"
+#include "window/first_paint.h"
 #include "window/fonts.h"
 #include "window/line_widget.h"
 #include "window/list_box.h"
@@ -153,7 +154,15 @@ void MainWindow::fillLists() {
     auto *ports = control<QComboBox>(names::kPortList);
     for (std::int16_t port = 1; port <= seriallink::kNamedPorts; ++port)
         ports->addItem(seriallink::portName(port));
-    showPortEntries(seriallink::portEntries(seriallink::kNamedPorts), 0, {});
+    // The look at the ports present takes a quarter of start-up, and the tooltips it gives are
+    // seen only once the list is opened (which reads the ports again): the first screen goes
+    // out before it, with what the variables say meanwhile.
+    showPortEntries(seriallink::mapPorts({}, seriallink::environmentPorts(seriallink::kNamedPorts),
+                                         seriallink::kNamedPorts),
+                    0, {});
+    afterFirstPaint(*this, [this] {
+        showPortEntries(seriallink::portEntries(seriallink::kNamedPorts), 0, {});
+    });
     ports->setCurrentIndex(-1);
     ports->setEditText(QStringLiteral("COM4"));
     auto *rates = control<QComboBox>(names::kRateList);
