@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 using testsupport::FakeTool;
@@ -26,6 +28,20 @@ int differingPixels(const QImage &a, const QImage &b) {
         for (int x = 0; x < a.width(); ++x)
             count += a.pixel(x, y) != b.pixel(x, y);
     return count;
+}
+
+// The window as the screen shows it: the offscreen platform's copy of what was flushed, the
+// window's own repaints done.
+QImage onScreenImage(QWidget &window) {
+    QCoreApplication::processEvents();
+    const QPixmap pixmap = window.screen()->grabWindow(window.winId());
+    return pixmap.toImage()
+        .copy(QRect(QPoint(0, 0), window.size() * window.devicePixelRatio()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage freshImage(QWidget &window) {
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -66,7 +82,11 @@ void TestWindowPixels::pollingWindow() {
     else if (last == u"silent")
         tool.h.session.transactions().replyTimedOut();
     QCoreApplication::processEvents();
-    const QImage shown = tool.h.window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the window has put on the screen, repainting only what changed, once the repaint
+    // it may hold back while a reply is due (a few milliseconds at most) is done, is what it
+    // paints afresh.
+    QImage shown;
+    QTRY_VERIFY((shown = freshImage(tool.h.window())) == onScreenImage(tool.h.window()));
 
     const QString file = QStringLiteral("polling-%1.png").arg(last);
     const QByteArray writeTo = qgetenv("RX4418K_WRITE_PIXELS");
