@@ -82,28 +82,27 @@ void Transactions::output(const Request &request) {
                      [this] { replyTimedOut(); });
     // A connection still being made: the request waits for it, and its reply time starts
     // when it goes out.
-    if (m_comm.opening())
+    if (m_comm.opening() || heldForSilence())
         return;
-    const auto due = m_lineBusyUntil + quietTime();
-    if (std::chrono::steady_clock::now() < due) {
-        m_holdTimer.start(
-            std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
-        return;
-    }
     send();
+}
+
+// While the line's silence after the last byte sent or heard is not over, the hold timer runs
+// until it is, and the request waits.
+bool Transactions::heldForSilence() {
+    const auto due = m_lineBusyUntil + quietTime();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= due)
+        return false;
+    m_holdTimer.start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    return true;
 }
 
 // The held request: bytes heard meanwhile put its time off again; what they left in the
 // buffer is no part of its reply.
 void Transactions::sendWhenQuiet() {
-    if (!m_exchange || m_exchange->state() != Exchange::State::Idle)
+    if (!m_exchange || m_exchange->state() != Exchange::State::Idle || heldForSilence())
         return;
-    const auto due = m_lineBusyUntil + quietTime();
-    if (std::chrono::steady_clock::now() < due) {
-        m_holdTimer.start(
-            std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()));
-        return;
-    }
     m_comm.setInBufferCount(0);
     send();
 }

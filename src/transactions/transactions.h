@@ -90,6 +90,7 @@ private:
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
     bool collisionEndsIt(const Verdict &verdict) const;
+    bool heldForSilence();
     void takeLate();
     void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
     Result resultOf(const Verdict &verdict, const QByteArray &reply);
