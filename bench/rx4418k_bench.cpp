@@ -38,8 +38,9 @@ namespace {
 const int kQueries = qEnvironmentVariableIntValue("BENCH_QUERIES") > 0
                          ? qEnvironmentVariableIntValue("BENCH_QUERIES")
                          : 2000;
-constexpr int kReplyBytes = 7;     // one register
-constexpr int kTimedQueries = 200; // on the timed line, 16 ms of wire each
+constexpr int kReplyBytes = 7;                        // one register
+constexpr int kTimedQueries = 200;                    // on the timed line, 16 ms of wire each
+constexpr std::chrono::milliseconds kReplyWait{2000}; // twice the tool's own reply time
 
 struct Spread {
     double median = 0, p99 = 0, max = 0, mean = 0, stddev = 0;
@@ -133,13 +134,24 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
     QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
     QEventLoop loop;
     QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &loop, &QEventLoop::quit);
+    // A reply that never comes ends the run with what was measured, not the bench.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     std::vector<double> samples;
     for (int i = 0; i < queries + 50; ++i) {
         h.edit(QStringLiteral("txtValue(0)"))->clear();
         const auto start = Clock::now();
         once->click();
+        giveUp.start(kReplyWait);
         loop.exec();
         const auto end = Clock::now();
+        if (!giveUp.isActive()) {
+            std::fprintf(stderr, "query %d had no reply within %lld ms\n", i,
+                         static_cast<long long>(kReplyWait.count()));
+            return {};
+        }
+        giveUp.stop();
         if (h.text(QStringLiteral("txtValue(0)")) != u"1234") {
             std::fprintf(stderr, "query %d was not decoded\n", i);
             return {};

@@ -2,8 +2,11 @@
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_pair.h"
+#include "sim_process.h"
 #include "transactions/messages.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::Harness;
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void parameterAndAddressReplies();
     void frameByFrame_data();
     void frameByFrame();
+    void silenceOnlyWhereAWireCouldNoticeIt();
 
 private:
     PtyPair *pty = nullptr;
@@ -48,6 +52,45 @@ void TestPtyRoundTrip::startUpOpensTheStoredPort() {
     QVERIFY(h->state().PortReady);
     QCOMPARE(h->text(QStringLiteral("txtStationID")), QStringLiteral("1"));
     QVERIFY(h->messages.shown.isEmpty());
+}
+
+namespace {
+
+// Queries one after the other, each clicked the moment the last one's exchange has ended: how
+// many the line's silence held back (-1 when a reply did not come).
+int heldOf(int queries, Harness &h, seriallink::SerialComponent &comm) {
+    QSignalSpy heard(&comm, &seriallink::SerialComponent::OnComm);
+    QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
+    int held = 0;
+    for (int i = 0; i < queries; ++i) {
+        once->click();
+        const transactions::Exchange *exchange = h.session.transactions().exchange();
+        held += exchange && exchange->state() == transactions::Exchange::State::Idle;
+        while (h.session.transactions().awaitingReply())
+            if (!heard.wait(5000))
+                return -1;
+    }
+    return held;
+}
+
+} // namespace
+
+// A pseudo-terminal answered at once carries no wire: a reply that came sooner than the
+// request and it could cross one at the line's rate means no silence is kept before the next
+// request (the first reply may be slow: the sensor's process is only waking up). A virtual line
+// that times its bytes as a wire does is kept silent as a serial port is: every request after
+// the first is held for it.
+void TestPtyRoundTrip::silenceOnlyWhereAWireCouldNoticeIt() {
+    testsupport::SimProcess prompt({"--lux", "42"});
+    testsupport::DeviceTool instant(prompt.path(), 9600);
+    const int heldOnThePty = heldOf(10, instant.h, instant.comm);
+    QVERIFY2(heldOnThePty >= 0 && heldOnThePty <= 3, qPrintable(QString::number(heldOnThePty)));
+    QCOMPARE(instant.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+
+    testsupport::SimProcess timed({"--line", "--baud", "9600", "--lux", "1234"});
+    testsupport::DeviceTool wired(timed.path(), 9600);
+    QCOMPARE(heldOf(10, wired.h, wired.comm), 9);
+    QCOMPARE(wired.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
 }
 
 void TestPtyRoundTrip::queryAndReplyThenUnpluggedDevice() {

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
     void requestKeepsTheLinesSilence_data();
     void requestKeepsTheLinesSilence();
+    void replyAtOnceMeansNoWireToKeepQuiet_data();
+    void replyAtOnceMeansNoWireToKeepQuiet();
     void foreignFrameLeavesTheExchangeWaiting_data();
     void foreignFrameLeavesTheExchangeWaiting();
     void collidedAddressReadIsNotTakenFromTheLastAnswer();
@@ -524,6 +526,44 @@ void TestReplyIntake::requestKeepsTheLinesSilence() {
     comm->deliver(bytes("0103020063+"));
     QVERIFY(h->results.back().good());
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+}
+
+// Lets the time a sensor on a wire takes pass, with nothing else happening meanwhile: the bytes
+// delivered next come as late as a wire would bring them.
+static void passOver(std::chrono::microseconds time) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.nsecsElapsed() < qint64(time.count()) * 1000) {
+    }
+}
+
+// A pseudo-terminal that answers sooner than a wire at its rate could carry the request and
+// the reply has no wire to keep quiet: the next request goes out at once, until a reply takes
+// a wire's time again. A gateway answering as fast keeps the silence: a wire is behind it, at
+// a rate that may be faster than the one set here.
+void TestReplyIntake::replyAtOnceMeansNoWireToKeepQuiet_data() {
+    QTest::addColumn<bool>("noWire");
+    QTest::newRow("pseudo-terminal") << true;
+    QTest::newRow("gateway") << false;
+}
+
+void TestReplyIntake::replyAtOnceMeansNoWireToKeepQuiet() {
+    QFETCH(bool, noWire);
+    comm->noWire = noWire;
+    comm->character = std::chrono::microseconds(1145);
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(noWire ? 0 : 4580));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), noWire ? 2 : 1); // held where a wire may be
+    QTRY_COMPARE(comm->sent().size(), 2);
+    passOver(std::chrono::microseconds(15 * 1145)); // 8 + 7 characters on the wire
+    comm->deliver(bytes("0103020063+"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
+    QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(4580));
+    h->click(QStringLiteral("comDoOnce"));
+    QCOMPARE(comm->sent().size(), 2); // held for the silence again
+    QTRY_COMPARE(comm->sent().size(), 3);
 }
 
 // On a line with wire timing at 9600 baud the request takes 9.2 ms and the silence after it

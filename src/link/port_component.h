@@ -37,6 +37,7 @@ public:
     QString failureDetail() const override { return m_active->failureDetail(); }
     std::chrono::microseconds characterTime() const override { return m_active->characterTime(); }
     bool hasWireTiming() const override { return m_active->hasWireTiming(); }
+    bool mayHaveNoWire() const override { return m_active->mayHaveNoWire(); }
     bool opening() const override { return m_active->opening(); }
     bool reopen() override { return m_active->reopen(); }
 

@@ -110,6 +110,10 @@ bool QtSerialComponent::hasWireTiming() const {
            m_openDevice != QStringLiteral("/dev/ptmx");
 }
 
+bool QtSerialComponent::mayHaveNoWire() const {
+    return m_port.isOpen() && !hasWireTiming();
+}
+
 bool QtSerialComponent::applySettings() {
     // Modem-line and some termios calls are refused by pseudo-terminals; only the rate and
     // frame format matter here, and each is checked.

@@ -26,6 +26,7 @@ public:
     bool setSettings(const SerialSettings &settings) override;
     std::chrono::microseconds characterTime() const override;
     bool hasWireTiming() const override;
+    bool mayHaveNoWire() const override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override;
     bool setInBufferCount(int count) override;

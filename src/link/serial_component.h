@@ -63,6 +63,10 @@ public:
     // the request has gone out and the line's silence after it: a serial port, not a
     // pseudo-terminal.
     virtual bool hasWireTiming() const { return false; }
+    // True where the far end may answer with no wire in between, sooner than any wire at the
+    // line's rate could carry it: a pseudo-terminal, with a program on this machine behind it.
+    // A gateway is not such a carrier: a wire is behind it, at a rate that is its own.
+    virtual bool mayHaveNoWire() const { return false; }
     // True while an open is under way that ends later (a connection to a gateway being made):
     // the port reads open, bytes handed over wait for it, and openSettled() follows once it
     // has opened or failed (failureDetail() says why).

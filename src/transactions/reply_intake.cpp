@@ -69,6 +69,8 @@ void Transactions::onInputArrived() {
     m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
     if (!awaitingReply())
         return;
+    if (m_exchange->inFlight())
+        noteLineSpeed();
     if (m_exchange->inFlight() && beganTooEarly()) {
         takeLate();
         return;
@@ -118,6 +120,26 @@ void Transactions::judgeReply(const QByteArray &reply) {
 bool Transactions::collisionEndsIt(const Verdict &verdict) const {
     return verdict.outcome == Outcome::BadChecksum &&
            m_exchange->request().kind == RequestKind::AddressRead;
+}
+
+// A pseudo-terminal may have a wire behind it (an adapter bridged by another program, a virtual
+// line that times its bytes as a wire would) or none. Bytes that answer a request sooner than
+// half the time its request and they would take on a wire at the line's rate crossed no wire:
+// until a reply takes a wire's time again, no silence is kept there, since nothing on that
+// line could notice one.
+void Transactions::noteLineSpeed() {
+    if (!m_comm.mayHaveNoWire()) {
+        m_lineOutrunsWire = false;
+        return;
+    }
+    const auto heard = m_comm.PeekInput();
+    const qsizetype characters =
+        static_cast<qsizetype>(codec::kRequestLength) + (heard ? heard->size() : 0);
+    const auto wireTime = characters * m_comm.characterTime() / 2;
+    const auto now = std::chrono::steady_clock::now();
+    m_lineOutrunsWire = now < m_exchange->sentAt() + wireTime;
+    if (m_lineOutrunsWire)
+        m_lineBusyUntil = now; // the request's own time on a wire never was
 }
 
 // On a line with wire timing a reply cannot begin before the request has gone out and the

@@ -67,7 +67,7 @@ std::chrono::microseconds Transactions::quietTime() const {
     constexpr microseconds kFastLineQuiet{2000};    // 1.75 ms required above 19200 baud
     constexpr microseconds kFastLineCharacter{573}; // 11 bits at 19200 baud
     const microseconds character = m_comm.characterTime();
-    if (character <= microseconds::zero())
+    if (character <= microseconds::zero() || m_lineOutrunsWire)
         return microseconds::zero();
     return character < kFastLineCharacter ? kFastLineQuiet : kCharacters * character;
 }
@@ -131,7 +131,9 @@ void Transactions::send() {
     m_exchange->beginSending();
     const QByteArray bytes = codec::toBytes(m_exchange->request().frame);
     m_comm.setOutput(bytes);
-    m_lineBusyUntil = std::chrono::steady_clock::now() + bytes.size() * m_comm.characterTime();
+    // On a line that outruns its wire the frame is over as soon as it is handed over.
+    const qsizetype onTheWire = m_lineOutrunsWire ? 0 : bytes.size();
+    m_lineBusyUntil = std::chrono::steady_clock::now() + onTheWire * m_comm.characterTime();
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())
         m_display.exchangeStarted(*m_exchange);

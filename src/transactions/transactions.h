@@ -50,7 +50,8 @@ public:
         return m_exchange && m_exchange->state() != Exchange::State::Ended;
     }
     // The silence kept on the line before a request: about 4 character times, 2 ms above
-    // 19200 baud; none on a carrier with no character timing.
+    // 19200 baud; none on a carrier with no character timing, nor on a pseudo-terminal whose
+    // last reply came sooner than a wire at its rate could have carried it.
     std::chrono::microseconds quietTime() const;
     // The exchange in flight, or the last one; null before the first request went out.
     const Exchange *exchange() const { return m_exchange.get(); }
@@ -89,6 +90,7 @@ private:
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
+    void noteLineSpeed();
     bool collisionEndsIt(const Verdict &verdict) const;
     bool heldForSilence();
     void takeLate();
@@ -110,8 +112,9 @@ private:
     // The last frame heard while the exchange in flight waits that was not its reply.
     std::optional<std::pair<Verdict, QByteArray>> m_foreign;
     std::chrono::milliseconds m_replyTime = kReplyTime;
-    bool m_portLost = false; // the port closed because its device went away
-    QString m_commandText;   // the echo of the request being built
+    bool m_portLost = false;        // the port closed because its device went away
+    bool m_lineOutrunsWire = false; // the last reply came sooner than a wire could carry it
+    QString m_commandText;          // the echo of the request being built
     long long m_pollCount = 0;
     std::int32_t m_lineEvents = 0;
 };

@@ -28,6 +28,7 @@ public:
     QString failureDetail() const override { return failure; }
     std::chrono::microseconds characterTime() const override { return character; }
     bool hasWireTiming() const override { return wireTiming; }
+    bool mayHaveNoWire() const override { return noWire; }
 
     // Bytes arriving from the device; raises a receive event when the threshold is reached.
     void deliver(const QByteArray &bytes);
@@ -44,6 +45,7 @@ public:
     // What characterTime() reports: none unless a test gives the line a rate's timing.
     std::chrono::microseconds character{0};
     bool wireTiming = false; // what hasWireTiming() reports
+    bool noWire = false;     // what mayHaveNoWire() reports: a pseudo-terminal's
     // What failureDetail() reports.
     QString failure;
     // Ports that exist; empty means every port exists.
