@@ -43,6 +43,9 @@ int main(int argc, char *argv[]) {
     box.setFont(window::valueFont());
     box.setAlignment(Qt::AlignCenter);
     box.resize(window::px(row.width), window::px(row.height));
+    // The window's value box is not where the focus is while it polls (the operator clicked a
+    // button): no focus frame, no blinking cursor, as there.
+    box.setFocusPolicy(Qt::NoFocus);
     box.show();
 
     QTimer tick;

@@ -7,6 +7,7 @@
 #include "window/fonts.h"
 #include "window/line_widget.h"
 #include "window/list_box.h"
+#include "window/panel_cache.h"
 #include "window/port_lists.h"
 #include "window/port_summary.h"
 
@@ -125,7 +126,10 @@ MainWindow::MainWindow(QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
     resize(px(kClientWidthTwips), px(kClientHeightTwips));
+    m_valueBoxStyle = new PanelCacheStyle;
     createControls();
+    // A child made after the controls goes after them: the boxes drawn with it go first.
+    m_valueBoxStyle->setParent(this);
     fillLists();
     control(names::kReplyCounter)->setToolTip(tr("误码率"));
     control(names::kPollCounter)->setToolTip(tr("测试统计"));
@@ -147,6 +151,9 @@ QWidget *MainWindow::createControl(const ControlRow &row, QWidget *container) {
     widget->setObjectName(QString::fromLatin1(row.name));
     widget->setGeometry(px(row.x), px(row.y), px(row.width), px(row.height));
     applyLook(widget, row.look);
+    // The value boxes' text is renewed at every poll; their frames never change.
+    if (auto *box = qobject_cast<QLineEdit *>(widget); box && (row.look & kValueFont))
+        m_valueBoxStyle->adopt(*box);
     return widget;
 }
 

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace window {
 
+class PanelCacheStyle;
+
 // frmMain, the one window: every control of the operator's, placed absolutely in twips,
 // named as the operator's handbook and the tests know them ("txtStationID", "cmdREAD(2)").
 // It holds no protocol logic and no port; the bindings connect its events to the engine,
@@ -41,6 +43,7 @@ private:
     void setTabOrder();
 
     QHash<QString, QWidget *> m_controls;
+    PanelCacheStyle *m_valueBoxStyle; // the value boxes' panels, drawn once
 };
 
 } // namespace window
