@@ -554,6 +554,9 @@ void TestReplyIntake::replyAtOnceMeansNoWireToKeepQuiet() {
     h->click(QStringLiteral("comDoOnce"));
     comm->deliver(bytes("010302002A+"));
     QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(noWire ? 0 : 4580));
+    comm->noWire = false; // a serial port in its place keeps the silence from the start
+    QCOMPARE(h->engine.quietTime(), std::chrono::microseconds(4580));
+    comm->noWire = noWire;
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent().size(), noWire ? 2 : 1); // held where a wire may be
     QTRY_COMPARE(comm->sent().size(), 2);

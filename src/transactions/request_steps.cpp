@@ -67,9 +67,15 @@ std::chrono::microseconds Transactions::quietTime() const {
     constexpr microseconds kFastLineQuiet{2000};    // 1.75 ms required above 19200 baud
     constexpr microseconds kFastLineCharacter{573}; // 11 bits at 19200 baud
     const microseconds character = m_comm.characterTime();
-    if (character <= microseconds::zero() || m_lineOutrunsWire)
+    if (character <= microseconds::zero() || outrunsItsWire())
         return microseconds::zero();
     return character < kFastLineCharacter ? kFastLineQuiet : kCharacters * character;
+}
+
+// What the last reply told of the line holds only while the same kind of carrier is open: a
+// serial port opened after a pseudo-terminal keeps its silences from the first request on.
+bool Transactions::outrunsItsWire() const {
+    return m_lineOutrunsWire && m_comm.mayHaveNoWire();
 }
 
 // From here on replies are read against this exchange. Its frame goes to the line once the
@@ -132,7 +138,7 @@ void Transactions::send() {
     const QByteArray bytes = codec::toBytes(m_exchange->request().frame);
     m_comm.setOutput(bytes);
     // On a line that outruns its wire the frame is over as soon as it is handed over.
-    const qsizetype onTheWire = m_lineOutrunsWire ? 0 : bytes.size();
+    const qsizetype onTheWire = outrunsItsWire() ? 0 : bytes.size();
     m_lineBusyUntil = std::chrono::steady_clock::now() + onTheWire * m_comm.characterTime();
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())

@@ -91,6 +91,7 @@ private:
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
     void noteLineSpeed();
+    bool outrunsItsWire() const;
     bool collisionEndsIt(const Verdict &verdict) const;
     bool heldForSilence();
     void takeLate();
