@@ -39,7 +39,9 @@ void PanelCacheStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                                     QPainter *painter, const QWidget *widget) const {
     const std::optional<QColor> under =
         widget && element == PE_PanelLineEdit ? flatBackgroundUnder(*widget) : std::nullopt;
-    if (!under || !qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+    // A painter that scales (a print, a grab at another ratio) gets the outline drawn anew.
+    const bool copies = painter->transform().type() <= QTransform::TxTranslate;
+    if (!under || !copies || !qstyleoption_cast<const QStyleOptionFrame *>(option)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
