@@ -230,6 +230,10 @@ bool QtSerialComponent::setOutput(const QByteArray &bytes) {
     // Push the bytes to the driver now instead of on the next event-loop pass; this never
     // waits for the line.
     m_port.flush();
+    // With everything out, a second flush finds nothing left and turns the write notifier off:
+    // left on, it would wake the event loop once more only to find that out.
+    if (m_port.isOpen() && m_port.bytesToWrite() == 0)
+        m_port.flush();
     return m_port.isOpen();
 }
 
@@ -268,8 +272,16 @@ void QtSerialComponent::onReadyRead() {
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
 // a peek past what is buffered makes that call without taking anything.
 void QtSerialComponent::keepReading() {
-    m_port.clearError();
-    QByteArray scratch(m_port.bytesAvailable() + 1, Qt::Uninitialized);
+    // Clearing an error that is not there still raises errorOccurred.
+    if (m_port.error() != QSerialPort::NoError)
+        m_port.clearError();
+    const qint64 buffered = m_port.bytesAvailable();
+    if (buffered == 0) { // after every receive reset: no buffer to allocate per request
+        char probe = 0;
+        m_port.peek(&probe, 1);
+        return;
+    }
+    QByteArray scratch(buffered + 1, Qt::Uninitialized);
     m_port.peek(scratch.data(), scratch.size());
 }
 
