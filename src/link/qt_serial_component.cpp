@@ -9,6 +9,7 @@
 #include "link/open_failure.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -199,6 +200,10 @@ bool QtSerialComponent::setInBufferCount(int count) {
     if (count != 0)
         return false;
     if (m_port.isOpen()) {
+        // A reply taken whole while it is handled leaves nothing to drop: the read that brought
+        // it found the driver empty, and bytes after it are for the next read to find.
+        if (m_driverDrained && m_port.bytesAvailable() == 0)
+            return true;
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
         // here would cost a 16 KiB buffer on every request.
         m_port.clear(QSerialPort::Input);
@@ -264,6 +269,9 @@ std::optional<QByteArray> QtSerialComponent::PeekInput() {
 }
 
 void QtSerialComponent::onReadyRead() {
+    // QSerialPort has just read what the driver held, up to the room left in its buffer: with
+    // room to spare, that was all of it.
+    const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
     Q_EMIT InputArrived();
     if (m_port.isOpen() && m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
         raise(comEvReceive);
