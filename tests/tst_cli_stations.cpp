@@ -1,4 +1,5 @@
 #include "cli/influx.h"
+#include "cli/iso_time.h"
 #include "cli/rotating_csv.h"
 #include "cli/stations.h"
 #include "program_run.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void influxEscaping();
     void csvStartsANewFileEachHourOrDay();
     void readingsTakeTheOffsetOfTheirOwnTime();
+    void timesAreWrittenAsQtWritesThem_data();
+    void timesAreWrittenAsQtWritesThem();
 
 private:
     using Run = testsupport::ProgramRun;
@@ -420,6 +423,47 @@ void TestCliStations::readingsTakeTheOffsetOfTheirOwnTime() {
     QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
     QCOMPARE(readingAt(change).timeText(), QStringLiteral("2026-03-29T03:00:00.000+02:00"));
     QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
+}
+
+// The rows' own ISO 8601 writer against Qt's: the digits, the day a negative or large offset
+// moves the time into, times before 1970, the sign of the offset, "Z" for UTC only, and no
+// offset for local time.
+void TestCliStations::timesAreWrittenAsQtWritesThem_data() {
+    QTest::addColumn<QString>("utc");  // the instant, in UTC
+    QTest::addColumn<QString>("spec"); // "utc", "offset" or a time zone for local time
+    QTest::addColumn<int>("offset");   // seconds east of UTC, for "offset"
+    const auto row = [](const char *name, const char *utc, const char *spec, int offset = 0) {
+        QTest::newRow(name) << QString::fromLatin1(utc) << QString::fromLatin1(spec) << offset;
+    };
+    row("utc", "2026-12-31T21:50:31.474", "utc");
+    row("utc, zero offset", "2026-12-31T21:50:31.474", "offset");
+    row("east", "2026-12-31T21:50:31.004", "offset", 3600);
+    row("east, into the next year", "2026-12-31T23:59:59.999", "offset", 5 * 3600 + 45 * 60);
+    row("west, into the day before", "2026-03-01T00:00:00.000", "offset", -(3 * 3600 + 30 * 60));
+    row("furthest east", "2026-06-30T10:00:00.010", "offset", 14 * 3600);
+    row("furthest west", "2026-06-30T10:00:00.100", "offset", -12 * 3600);
+    row("leap day", "2024-02-29T23:30:00.500", "offset", 3600);
+    row("the epoch", "1970-01-01T00:00:00.000", "utc");
+    row("before the epoch", "1969-12-31T23:59:59.999", "utc");
+    row("before the epoch, east", "1969-12-31T23:59:59.999", "offset", 7200);
+    row("last four-digit year", "9999-12-31T23:59:59.999", "utc");
+    row("early year", "0999-05-06T07:08:09.010", "utc");
+    row("local time, no offset written", "2026-07-15T12:00:00.250", "Europe/Berlin");
+}
+
+void TestCliStations::timesAreWrittenAsQtWritesThem() {
+    QFETCH(QString, utc);
+    QFETCH(QString, spec);
+    QFETCH(int, offset);
+    const bool local = spec != u"utc" && spec != u"offset";
+    const testsupport::ScopedEnv zone("TZ", local ? spec.toLatin1() : QByteArray("UTC"));
+    const qint64 ms = QDateTime::fromString(utc + u'Z', Qt::ISODateWithMs).toMSecsSinceEpoch();
+    const QDateTime time = spec == u"utc" ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+                           : spec == u"offset"
+                               ? QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset)
+                               : QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    QVERIFY(time.isValid());
+    QCOMPARE(cli::isoTimeWithMs(time), time.toString(Qt::ISODateWithMs));
 }
 
 QTEST_GUILESS_MAIN(TestCliStations)

@@ -37,6 +37,11 @@ void TestConversions::conversions_data() {
     QTest::newRow("2.5 rounds down to even") << "2.5" << true << 2.0 << 2 << 2;
     QTest::newRow("255.5 rounds to 256") << "255.5" << true << 255.0 << 255 << kFails;
     QTest::newRow("256 is past a byte") << "256" << true << 256.0 << kFails << kFails;
+    QTest::newRow("zero") << "0" << true << 0.0 << 0 << 0;
+    QTest::newRow("leading zeros 007") << "007" << true << 7.0 << 7 << 7;
+    QTest::newRow("nine digits") << "987654321" << true << 987654321.0 << kFails << kFails;
+    QTest::newRow("ten digits") << "9876543210" << true << 9876543210.0 << kFails << kFails;
+    QTest::newRow("digits, then a blank") << "12 " << true << 12.0 << 12 << 12;
     QTest::newRow("blanks around ' 7 '") << " 7 " << true << 7.0 << 7 << 7;
     QTest::newRow("exponent 1e2") << "1e2" << true << 100.0 << 100 << 100;
     QTest::newRow("sign +5") << "+5" << true << 5.0 << 5 << 5;

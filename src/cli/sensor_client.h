@@ -60,6 +60,7 @@ public:
     // transactions::Display: only the end of each exchange matters here.
     void showReceived(const QString &) override {}
     void showCommand(const QString &) override {}
+    bool showsFrameText() const override { return false; }
     void raiseLamp(transactions::Lamp) override {}
     void showLineEventCount(std::int32_t) override {}
     void showPollCount(long long) override {}

@@ -1,5 +1,6 @@
 #include "cli/stations.h"
 
+#include "cli/iso_time.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
 #include "cli/output.h"
@@ -49,7 +50,7 @@ QDateTime localTime(std::chrono::system_clock::time_point at) {
 } // namespace
 
 QString Reading::timeText() const {
-    return time.toString(Qt::ISODateWithMs);
+    return isoTimeWithMs(time);
 }
 
 records::ExchangeRecord Reading::record() const {
@@ -115,8 +116,12 @@ void StationRound::askNext() {
             const Reading reading = readingOf(at, station, exchange, m_response);
             m_each(reading);
             // The next request starts from the event loop, once the engine has finished with
-            // this one; the engine holds it for the line's silence.
-            QTimer::singleShot(0, this, &StationRound::askNext);
+            // this one; the engine holds it for the line's silence. A round that ends here
+            // sends nothing more, so it ends at once, without a pass of the loop per poll.
+            if (m_stopped || m_next >= m_stations.size())
+                askNext();
+            else
+                QTimer::singleShot(0, this, &StationRound::askNext);
         });
 }
 

@@ -56,7 +56,8 @@ class StationRound : public QObject {
 public:
     StationRound(SensorClient &client, QList<int> stations);
 
-    // Starts a round; each reading goes to `each` as its exchange ends, then `done` is called.
+    // Starts a round; each reading goes to `each` as its exchange ends, then `done` is called,
+    // from within the end of the last exchange: `done` starts no request itself.
     void start(std::function<void(const Reading &)> each, std::function<void()> done);
     bool busy() const { return m_next >= 0; }
     // No further station of this round is asked; the one waiting still ends.

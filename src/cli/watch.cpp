@@ -91,8 +91,11 @@ private:
             return;
         if (countReached())
             QCoreApplication::quit();
-        else if (m_overran)
-            poll();
+        else if (m_overran) // from the event loop, once the engine is done with this round,
+            QTimer::singleShot(0, &m_round, [this] {
+                if (m_overran) // unless a tick has started the next one meanwhile
+                    poll();
+            });
     }
 
     void stop(int why) {

@@ -9,6 +9,7 @@
 #include "link/open_failure.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -199,6 +200,10 @@ bool QtSerialComponent::setInBufferCount(int count) {
     if (count != 0)
         return false;
     if (m_port.isOpen()) {
+        // A reply taken whole while it is handled leaves nothing to drop: the read that brought
+        // it found the driver empty, and bytes after it are for the next read to find.
+        if (m_driverDrained && m_port.bytesAvailable() == 0)
+            return true;
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
         // here would cost a 16 KiB buffer on every request.
         m_port.clear(QSerialPort::Input);
@@ -230,6 +235,10 @@ bool QtSerialComponent::setOutput(const QByteArray &bytes) {
     // Push the bytes to the driver now instead of on the next event-loop pass; this never
     // waits for the line.
     m_port.flush();
+    // With everything out, a second flush finds nothing left and turns the write notifier off:
+    // left on, it would wake the event loop once more only to find that out.
+    if (m_port.isOpen() && m_port.bytesToWrite() == 0)
+        m_port.flush();
     return m_port.isOpen();
 }
 
@@ -260,6 +269,9 @@ std::optional<QByteArray> QtSerialComponent::PeekInput() {
 }
 
 void QtSerialComponent::onReadyRead() {
+    // QSerialPort has just read what the driver held, up to the room left in its buffer: with
+    // room to spare, that was all of it.
+    const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
     Q_EMIT InputArrived();
     if (m_port.isOpen() && m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
         raise(comEvReceive);
@@ -268,8 +280,16 @@ void QtSerialComponent::onReadyRead() {
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
 // a peek past what is buffered makes that call without taking anything.
 void QtSerialComponent::keepReading() {
-    m_port.clearError();
-    QByteArray scratch(m_port.bytesAvailable() + 1, Qt::Uninitialized);
+    // Clearing an error that is not there still raises errorOccurred.
+    if (m_port.error() != QSerialPort::NoError)
+        m_port.clearError();
+    const qint64 buffered = m_port.bytesAvailable();
+    if (buffered == 0) { // after every receive reset: no buffer to allocate per request
+        char probe = 0;
+        m_port.peek(&probe, 1);
+        return;
+    }
+    QByteArray scratch(buffered + 1, Qt::Uninitialized);
     m_port.peek(scratch.data(), scratch.size());
 }
 

@@ -63,6 +63,8 @@ private:
     std::int16_t m_commPort = 1;
     SerialSettings m_settings;
     int m_rThreshold = 0;
+    // While the bytes just read are handled: the read took all the driver held.
+    bool m_driverDrained = false;
     int m_event = comEvNone;
     QString m_failure;
     QString m_openDevice;

@@ -80,11 +80,28 @@ long long leadingExponent(std::string_view digits) {
     return position + exponent;
 }
 
+// The fields as polling fills them, a few ASCII digits and nothing else, read without the
+// general path's copies: up to nine digits are a whole number a double holds exactly.
+std::optional<double> shortWholeNumber(QStringView text) {
+    constexpr qsizetype kMostDigits = 9;
+    if (text.isEmpty() || text.size() > kMostDigits)
+        return std::nullopt;
+    long value = 0;
+    for (const QChar c : text) {
+        if (!isDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return double(value);
+}
+
 } // namespace
 
 // std::from_chars reads the same in every locale: strtod would take the user's decimal
 // comma and read "1.5" as 1. A number too small for a double reads as zero, as strtod has it.
 std::optional<double> readsAsNumber(const QString &text) {
+    if (const auto whole = shortWholeNumber(text))
+        return whole;
     const QString trimmed = text.trimmed();
     if (!isPlainDecimal(trimmed))
         return std::nullopt;

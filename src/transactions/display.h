@@ -18,6 +18,9 @@ public:
     virtual ~Display();
     virtual void showReceived(const QString &text) = 0; // the bytes received, as dump text
     virtual void showCommand(const QString &text) = 0;  // the request sent, as echo text
+    // False where nobody reads the bytes as text (the command line): the engine then builds
+    // no dump of the bytes received and no echo of the request sent.
+    virtual bool showsFrameText() const { return true; }
     virtual void raiseLamp(Lamp lamp) = 0;
     virtual void showLineEventCount(std::int32_t count) = 0; // every event of the line
     virtual void showPollCount(long long count) = 0;

@@ -16,6 +16,8 @@ PeriodicTimer::PeriodicTimer(QObject *parent) : QObject(parent) {
     m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd >= 0) {
         m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        // Watched only while it runs: an idle timer costs the event loop nothing.
+        m_notifier->setEnabled(false);
         connect(m_notifier.get(), &QSocketNotifier::activated, this, &PeriodicTimer::onExpired);
     }
 #endif
@@ -38,6 +40,7 @@ void PeriodicTimer::start() {
                               static_cast<long>(ns % 1'000'000'000)};
         const itimerspec schedule{period, period};
         ::timerfd_settime(m_fd, 0, &schedule, nullptr);
+        m_notifier->setEnabled(m_active);
         return;
     }
 #endif
@@ -54,6 +57,7 @@ void PeriodicTimer::stop() {
     if (m_fd >= 0) {
         const itimerspec off{};
         ::timerfd_settime(m_fd, 0, &off, nullptr);
+        m_notifier->setEnabled(false);
     }
 #endif
 }

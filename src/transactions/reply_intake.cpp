@@ -86,8 +86,13 @@ void Transactions::onInputArrived() {
 void Transactions::takeReply(const QByteArray &ifUnreadable) {
     const QByteArray reply = m_comm.Input().value_or(ifUnreadable);
     m_comm.setInBufferCount(0);
-    m_display.showReceived(codec::dumpText(reply));
+    showBytes(reply);
     judgeReply(reply);
+}
+
+void Transactions::showBytes(const QByteArray &bytes) {
+    if (m_display.showsFrameText())
+        m_display.showReceived(codec::dumpText(bytes));
 }
 
 // Bytes are read against the exchange waiting for them. A frame that is not its reply leaves
@@ -157,7 +162,7 @@ bool Transactions::beganTooEarly() const {
 void Transactions::takeLate() {
     const QByteArray bytes = m_comm.Input().value_or(QByteArray());
     m_comm.setInBufferCount(0);
-    m_display.showReceived(codec::dumpText(bytes));
+    showBytes(bytes);
     reportLate(bytes);
 }
 
@@ -180,7 +185,7 @@ void Transactions::replyTimedOut() {
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
     if (!arrived.isEmpty())
-        m_display.showReceived(codec::dumpText(arrived));
+        showBytes(arrived);
     if (arrived.isEmpty() && m_foreign) {
         const auto [verdict, frame] = *std::exchange(m_foreign, std::nullopt);
         endExchange(verdict, frame, true);

@@ -57,6 +57,8 @@ void Transactions::tellPortNotOpen() {
 }
 
 void Transactions::echo(const codec::Frame &frame) {
+    if (!m_display.showsFrameText())
+        return;
     m_commandText += codec::echoText(frame);
     m_display.showCommand(m_commandText);
 }

@@ -87,6 +87,7 @@ private:
     static Request dataQueryRequest(const QueryFields &fields);
     void onInputArrived();
     void takeReply(const QByteArray &ifUnreadable);
+    void showBytes(const QByteArray &bytes);
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
