@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionFrame>
+#include <optional>
 
 namespace window {
 

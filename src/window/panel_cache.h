@@ -14,8 +14,9 @@ namespace window {
 // it, and it never changes while only the text does. This style draws it once per look (size,
 // state, colours), onto the flat background of the box's parent, and copies it from then on:
 // the same pixels, and the box covers its whole rectangle, so the parent is not painted
-// beneath it either. A box whose parent's background is not one flat colour is drawn by the
-// application's style as before.
+// beneath it either. A box whose parent's background is not one flat colour when it is handed
+// over is left to the application's style, as before; the window's parent frames never change
+// theirs.
 class PanelCacheStyle final : public QProxyStyle {
 public:
     PanelCacheStyle();
