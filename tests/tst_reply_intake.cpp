@@ -81,6 +81,8 @@ private Q_SLOTS:
     void unansweredRequestEndedByTheNext();
     void lateReplyIsShownNeverDecoded();
     void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
+    void replyMayBeginOnceTheRequestHasLeftTheWire_data();
+    void replyMayBeginOnceTheRequestHasLeftTheWire();
     void requestKeepsTheLinesSilence_data();
     void requestKeepsTheLinesSilence();
     void replyAtOnceMeansNoWireToKeepQuiet_data();
@@ -569,9 +571,9 @@ void TestReplyIntake::replyAtOnceMeansNoWireToKeepQuiet() {
     QTRY_COMPARE(comm->sent().size(), 3);
 }
 
-// On a line with wire timing at 9600 baud the request takes 9.2 ms and the silence after it
-// 4 ms: a reply whose first byte comes sooner was under way before the request (a late reply
-// to the one before) and is shown as late; the exchange waits on for its own.
+// On a line with wire timing at 9600 baud the request takes 8.3 ms on the wire: a reply whose
+// first byte comes sooner was under way before the request (a late reply to the one before) and
+// is shown as late; the exchange waits on for its own.
 void TestReplyIntake::replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer() {
     comm->character = std::chrono::microseconds(1145);
     comm->wireTiming = true;
@@ -588,6 +590,38 @@ void TestReplyIntake::replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer() 
     QVERIFY(h->results.back().good());
     QVERIFY(h->results.back().wasWaiting);
     QCOMPARE(h->text(QStringLiteral("txtsetValue(1)")), QStringLiteral("500"));
+}
+
+// A reply may begin as soon as the request has left the wire, with no silence before it: the
+// request's 8 bytes at the line's real character size. At 110 baud that is 727 ms for 8N1 and
+// 800 ms for 8E1 and 8N2 (11 bits a character): bytes 760 ms after the request are a prompt
+// slave's answer on the first line and were on their way before it on the others.
+void TestReplyIntake::replyMayBeginOnceTheRequestHasLeftTheWire_data() {
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<bool>("leftover");
+    QTest::newRow("8N1: answered")
+        << int(QSerialPort::NoParity) << int(QSerialPort::OneStop) << false;
+    QTest::newRow("8E1: a leftover")
+        << int(QSerialPort::EvenParity) << int(QSerialPort::OneStop) << true;
+    QTest::newRow("8N2: a leftover")
+        << int(QSerialPort::NoParity) << int(QSerialPort::TwoStop) << true;
+}
+
+void TestReplyIntake::replyMayBeginOnceTheRequestHasLeftTheWire() {
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(bool, leftover);
+    QVERIFY(comm->setSettings(
+        {110, QSerialPort::Parity(parity), QSerialPort::Data8, QSerialPort::StopBits(stopBits)}));
+    comm->character = std::chrono::microseconds(100'000); // 11 bits at 110 baud
+    comm->wireTiming = true;
+    h->click(QStringLiteral("comDoOnce"));
+    passOver(std::chrono::microseconds(760'000));
+    comm->deliver(bytes("010302002A+"));
+    QCOMPARE(h->results.back().verdict.outcome,
+             leftover ? transactions::Outcome::Late : transactions::Outcome::Good);
+    QCOMPARE(h->engine.awaitingReply(), leftover);
 }
 
 // Bytes that come after their exchange ended are shown as late and never decoded: a reply

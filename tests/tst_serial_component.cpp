@@ -6,7 +6,9 @@
 #include "scoped_env.h"
 #include "window/port_summary.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -34,6 +36,10 @@ private Q_SLOTS:
     void permissionHintForAnUnknownDevice();
     void failedOpenSaysWhy();
     void opensThePtyAndSendsInOrder();
+    void pseudoTerminalIsKnownByWhatItIs_data();
+    void pseudoTerminalIsKnownByWhatItIs();
+    void wireCharacterTimeCountsEveryBit_data();
+    void wireCharacterTimeCountsEveryBit();
     void receiveThreshold();
     void zeroThresholdRaisesNothing();
     void inBufferCountDropsWaitingBytes();
@@ -269,6 +275,50 @@ void TestSerialComponent::opensThePtyAndSendsInOrder() {
     QVERIFY(!comm.setPortOpen(true)); // already open
     QVERIFY(comm.setPortOpen(false));
     QCOMPARE(comm.PortOpen(), std::optional<bool>(false));
+}
+
+// Whether a reply can outrun a wire depends on what the open device is, not on the name that
+// reached it: a link to a pseudo-terminal (socat's link=) is a pseudo-terminal too.
+void TestSerialComponent::pseudoTerminalIsKnownByWhatItIs_data() {
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("/dev/pts/N") << false;
+    QTest::newRow("a link to it") << true;
+}
+
+void TestSerialComponent::pseudoTerminalIsKnownByWhatItIs() {
+    QFETCH(bool, throughLink);
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("ttyV0"));
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    QtSerialComponent comm;
+    comm.setDevice(throughLink ? link : pty.slavePath());
+    QVERIFY(comm.setPortOpen(true));
+    QVERIFY(!comm.hasWireTiming());
+    QVERIFY(comm.mayHaveNoWire());
+}
+
+void TestSerialComponent::wireCharacterTimeCountsEveryBit_data() {
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("8N1") << int(QSerialPort::NoParity) << int(QSerialPort::OneStop) << 10;
+    QTest::newRow("8E1") << int(QSerialPort::EvenParity) << int(QSerialPort::OneStop) << 11;
+    QTest::newRow("8N2") << int(QSerialPort::NoParity) << int(QSerialPort::TwoStop) << 11;
+    QTest::newRow("8O2") << int(QSerialPort::OddParity) << int(QSerialPort::TwoStop) << 12;
+}
+
+void TestSerialComponent::wireCharacterTimeCountsEveryBit() {
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, bits);
+    const seriallink::SerialSettings settings{1000, QSerialPort::Parity(parity), QSerialPort::Data8,
+                                              QSerialPort::StopBits(stopBits)};
+    QCOMPARE(seriallink::wireCharacterTime(settings), std::chrono::milliseconds(bits));
+    QtSerialComponent comm;
+    QVERIFY(comm.setSettings(settings));
+    QCOMPARE(comm.wireCharacterTime(), std::chrono::milliseconds(bits));
 }
 
 void TestSerialComponent::receiveThreshold() {

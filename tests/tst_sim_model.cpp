@@ -331,7 +331,8 @@ void TestSimModel::options() {
     }
 }
 
-// sensors: each as "station/turnaround us/lux", "-" where it has none of its own.
+// sensors: each as "station/turnaround us/lux", "-" where it has none of its own, and
+// "/prompt" for one that answers without waiting for the silence.
 void TestSimModel::sensorOptions_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("sensors");
@@ -344,6 +345,12 @@ void TestSimModel::sensorOptions_data() {
         << QStringList{"1/-/-", "7/-/700", "8/60000/-"} << "";
     QTest::newRow("both settings, a fraction of a millisecond")
         << QStringList{"--sensor", "3:turnaround=0.25,lux=12.5"} << QStringList{"3/250/12.5"} << "";
+    QTest::newRow("prompt, beside a turnaround")
+        << QStringList{"--sensor", "3:prompt,turnaround=0.2", "--sensor", "4"}
+        << QStringList{"3/200/-/prompt", "4/-/-"} << "";
+    QTest::newRow("--prompt for every sensor")
+        << QStringList{"--prompt", "--sensor", "3", "--sensor", "4:prompt"}
+        << QStringList{"3/-/-/prompt", "4/-/-/prompt"} << "";
     QTest::newRow("two at one station both stay")
         << QStringList{"--sensor", "5", "--sensor", "5:lux=1"} << QStringList{"5/-/-", "5/-/1"}
         << "";
@@ -360,6 +367,10 @@ void TestSimModel::sensorOptions_data() {
         << QStringList{"--sensor", "7:turnaround=-1"} << QStringList{} << bad("7:turnaround=-1");
     QTest::newRow("a setting twice")
         << QStringList{"--sensor", "7:lux=1,lux=2"} << QStringList{} << bad("7:lux=1,lux=2");
+    QTest::newRow("prompt with a value")
+        << QStringList{"--sensor", "7:prompt=1"} << QStringList{} << bad("7:prompt=1");
+    QTest::newRow("prompt twice") << QStringList{"--sensor", "7:prompt,prompt"} << QStringList{}
+                                  << bad("7:prompt,prompt");
     QTest::newRow("empty setting") << QStringList{"--sensor", "7:"} << QStringList{} << bad("7:");
     QTest::newRow("--address beside --sensor")
         << QStringList{"--address", "2", "--sensor", "7"} << QStringList{}
@@ -377,10 +388,11 @@ void TestSimModel::sensorOptions() {
     if (parsed) {
         for (const sim::SensorSpec &spec : sim::sensorsOnLine(*parsed))
             seen << QStringLiteral("%1/%2/%3")
-                        .arg(spec.station)
-                        .arg(spec.turnaround ? QString::number(spec.turnaround->count())
-                                             : QStringLiteral("-"))
-                        .arg(spec.lux ? QString::number(*spec.lux) : QStringLiteral("-"));
+                            .arg(spec.station)
+                            .arg(spec.turnaround ? QString::number(spec.turnaround->count())
+                                                 : QStringLiteral("-"))
+                            .arg(spec.lux ? QString::number(*spec.lux) : QStringLiteral("-")) +
+                        (spec.prompt || parsed->prompt ? QStringLiteral("/prompt") : QString());
     }
     QCOMPARE(seen, sensors);
 }

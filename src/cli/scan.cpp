@@ -203,6 +203,23 @@ private:
     int m_found = 0;
 };
 
+// A probe's time bounds the first byte of its reply, from when the probe has left the wire: a
+// slow sensor whose reply has begun within it is waited for, and found.
+class FirstByteBound {
+public:
+    explicit FirstByteBound(transactions::Transactions &engine) : m_engine(engine) {
+        m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
+    }
+    ~FirstByteBound() {
+        m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
+    }
+    FirstByteBound(const FirstByteBound &) = delete;
+    FirstByteBound &operator=(const FirstByteBound &) = delete;
+
+private:
+    transactions::Transactions &m_engine;
+};
+
 } // namespace
 
 // A probe waits at least what the wire needs: the 8-byte request and the 7-byte reply at 10
@@ -221,6 +238,7 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs) {
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
     Scan scan(client, options, out);
+    const FirstByteBound bound(client.engine());
     for (qsizetype r = 0; r < options.bauds.size(); ++r) {
         comm.setSettings(seriallink::SerialSettings{options.bauds[r]});
         client.engine().setReplyTime(probeTime(options.bauds[r], options.timeoutMs));

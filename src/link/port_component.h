@@ -36,6 +36,9 @@ public:
     std::optional<QByteArray> PeekInput() override { return m_active->PeekInput(); }
     QString failureDetail() const override { return m_active->failureDetail(); }
     std::chrono::microseconds characterTime() const override { return m_active->characterTime(); }
+    std::chrono::nanoseconds wireCharacterTime() const override {
+        return m_active->wireCharacterTime();
+    }
     bool hasWireTiming() const override { return m_active->hasWireTiming(); }
     bool mayHaveNoWire() const override { return m_active->mayHaveNoWire(); }
     bool opening() const override { return m_active->opening(); }

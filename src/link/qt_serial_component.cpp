@@ -9,12 +9,16 @@
 #include "link/open_failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <grp.h>
 #include <poll.h>
+#ifdef Q_OS_LINUX
+#include <sys/sysmacros.h>
+#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +53,27 @@ bool deviceGone([[maybe_unused]] qintptr handle) {
     return ::poll(&line, 1, 0) < 0 || (line.revents & (POLLHUP | POLLERR | POLLNVAL));
 #else
     return true;
+#endif
+}
+
+// Whether the open device is a pseudo-terminal, told by the device itself rather than by the
+// name that reached it: a symlink (socat's link=/tmp/ttyV0), /dev/pts/N and /dev/ptmx alike.
+bool isPseudoTerminal([[maybe_unused]] qintptr handle, [[maybe_unused]] const QString &device) {
+#ifdef Q_OS_LINUX
+    // Linux numbers its pty slaves 136 to 143 and the multiplexer /dev/ptmx 5:2; 2 and 3 are
+    // the old BSD-style pty pairs.
+    struct stat node {};
+    if (::fstat(static_cast<int>(handle), &node) == 0 && S_ISCHR(node.st_mode)) {
+        const unsigned kind = major(node.st_rdev);
+        return (kind >= 136 && kind <= 143) || kind == 2 || kind == 3 ||
+               (kind == 5 && minor(node.st_rdev) == 2);
+    }
+#endif
+#ifdef Q_OS_UNIX
+    const QString real = QFileInfo(device).canonicalFilePath();
+    return real.startsWith(QStringLiteral("/dev/pts/")) || real == QStringLiteral("/dev/ptmx");
+#else
+    return false;
 #endif
 }
 
@@ -106,9 +131,12 @@ std::chrono::microseconds QtSerialComponent::characterTime() const {
     return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
 }
 
+std::chrono::nanoseconds QtSerialComponent::wireCharacterTime() const {
+    return seriallink::wireCharacterTime(m_settings);
+}
+
 bool QtSerialComponent::hasWireTiming() const {
-    return m_port.isOpen() && !m_openDevice.startsWith(QStringLiteral("/dev/pts/")) &&
-           m_openDevice != QStringLiteral("/dev/ptmx");
+    return m_port.isOpen() && !m_pseudoTerminal;
 }
 
 bool QtSerialComponent::mayHaveNoWire() const {
@@ -162,6 +190,7 @@ bool QtSerialComponent::openDevice(const QString &device) {
     }
     m_failure.clear();
     m_openDevice = device;
+    m_pseudoTerminal = isPseudoTerminal(m_port.handle(), device);
     requestLowLatency(m_port.handle());
     return true;
 }

@@ -25,6 +25,7 @@ public:
     std::optional<std::int16_t> CommPort() const override;
     bool setSettings(const SerialSettings &settings) override;
     std::chrono::microseconds characterTime() const override;
+    std::chrono::nanoseconds wireCharacterTime() const override;
     bool hasWireTiming() const override;
     bool mayHaveNoWire() const override;
     bool setPortOpen(bool open) override;
@@ -68,6 +69,7 @@ private:
     int m_event = comEvNone;
     QString m_failure;
     QString m_openDevice;
+    bool m_pseudoTerminal = false; // what the open device is, whatever name reached it
     QString m_deviceOverride;
     QString m_lastDevice; // what reopen() opens
 };

@@ -59,9 +59,13 @@ public:
     // How long one character takes on the line (start, 8 data, parity or second stop bit:
     // the 11 bits the RTU silences count in); zero for a carrier with no character timing.
     virtual std::chrono::microseconds characterTime() const { return {}; }
+    // How long one character really takes on the wire at the settings in use (10 bits for
+    // 8N1, 11 for 8E1): what a request's own time on the wire is counted in. Zero for a
+    // carrier with no character timing.
+    virtual std::chrono::nanoseconds wireCharacterTime() const { return {}; }
     // True when bytes take their character time on a wire, so that a reply cannot begin before
-    // the request has gone out and the line's silence after it: a serial port, not a
-    // pseudo-terminal.
+    // the request has left it: a serial port, not a pseudo-terminal (by what the open device
+    // is, whatever name reached it).
     virtual bool hasWireTiming() const { return false; }
     // True where the far end may answer with no wire in between, sooner than any wire at the
     // line's rate could carry it: a pseudo-terminal, with a program on this machine behind it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <chrono>
 
 namespace seriallink {
 
@@ -13,5 +14,20 @@ struct SerialSettings {
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
     bool operator==(const SerialSettings &) const = default;
 };
+
+// How long one character really takes on the wire at these settings: a start bit, the data
+// bits, a parity bit where there is one and the stop bits (10 bits for 8N1, 11 for 8E1 or
+// 8N2). Zero for a rate that is not positive.
+inline std::chrono::nanoseconds wireCharacterTime(const SerialSettings &settings) {
+    if (settings.baudRate <= 0)
+        return {};
+    // In half bits, for one and a half stop bits.
+    const long long stopHalves = settings.stopBits == QSerialPort::TwoStop          ? 4
+                                 : settings.stopBits == QSerialPort::OneAndHalfStop ? 3
+                                                                                    : 2;
+    const long long parityHalves = settings.parity == QSerialPort::NoParity ? 0 : 2;
+    const long long halves = 2 + 2LL * settings.dataBits + parityHalves + stopHalves;
+    return std::chrono::nanoseconds(halves * 1'000'000'000LL / (2LL * settings.baudRate));
+}
 
 } // namespace seriallink

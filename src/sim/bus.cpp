@@ -238,6 +238,8 @@ void Bus::hear(Ear &ear, const Character &character, std::uint8_t byte) {
     }
     ear.garbled = ear.garbled || character.garbled;
     armSilence(ear);
+    if (m_sensors[std::size_t(ear.owner)].setup.prompt && ear.framer.lengthReached())
+        endFrame(ear, character.start + m_character);
 }
 
 // The silence is only there when no character has started on the wire meanwhile.

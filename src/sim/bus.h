@@ -27,6 +27,9 @@ struct BusSensor {
     SensorModel *model;
     std::chrono::microseconds turnaround;
     double dropPercent = 0; // its own answers held back, besides the line's --drop
+    // It frames a request by its length and answers its turnaround after the last byte, not
+    // after the silence: as standard slaves (and many field devices) do.
+    bool prompt = false;
 };
 
 // Sensors and one client, the master, on a half-duplex line timed at its rate, as RS-485 is:
@@ -35,7 +38,8 @@ struct BusSensor {
 //   replies, the master hears the sensors; nobody hears itself, its receiver being off while
 //   it talks;
 // - each receiver frames what it hears by the silence of 3.5 characters, so a request that
-//   follows another sensor's reply too soon is joined to it;
+//   follows another sensor's reply too soon is joined to it; a prompt sensor's receiver ends a
+//   request as soon as its length is reached, as a slave that frames by function code does;
 // - characters of two parties that overlap garble each other: a collision, counted once for
 //   each two transmissions that meet;
 // - a frame with more than 1.5 characters between two of its characters is discarded.

@@ -81,7 +81,7 @@ int main(int argc, char *argv[]) {
                                                             std::uint8_t(spec.station)));
         onBus.push_back({models.back().get(),
                          spec.turnaround.value_or(sim::kTurnaround + faults.delay),
-                         spec.dropPercent.value_or(0)});
+                         spec.dropPercent.value_or(0), spec.prompt || options->prompt});
     }
 
     auto line =

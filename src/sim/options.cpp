@@ -28,7 +28,8 @@ std::optional<long long> whole(const QString &text, long long low, long long hig
     return value;
 }
 
-// "STATION[:key=value,...]" with the keys turnaround (ms), lux and drop (percent).
+// "STATION[:key=value,...]" with the keys turnaround (ms), lux and drop (percent), and the key
+// prompt without a value.
 std::optional<SensorSpec> sensorSpec(const QString &text) {
     const QStringList parts = text.split(u':');
     if (parts.size() > 2)
@@ -50,6 +51,8 @@ std::optional<SensorSpec> sensorSpec(const QString &text) {
             spec.lux = number(value, 0, 65535);
             if (!spec.lux)
                 return std::nullopt;
+        } else if (key == u"prompt" && !setting.contains(u'=') && !spec.prompt) {
+            spec.prompt = true;
         } else if (key == u"drop" && !spec.dropPercent) {
             spec.dropPercent = number(value, 0, 100);
             if (!spec.dropPercent)
@@ -128,9 +131,10 @@ constexpr ValuedOption kValued[] = {
     {"address", "N", "Station address, 1 to 247 (default 1)."},
     {"sensor", "SPEC",
      "A sensor on the line, instead of --address; repeat it for several. SPEC is "
-     "STATION[:turnaround=MS,lux=N,drop=PCT]: turnaround, on --line, from the end of a request's "
-     "silence to the answer's first byte (default 0.5 ms plus --delay); lux, its own constant "
-     "light; drop, the share of its answers it holds back (besides --drop)."},
+     "STATION[:turnaround=MS,lux=N,drop=PCT,prompt]: turnaround, on --line, from the end of a "
+     "request's silence to the answer's first byte (default 0.5 ms plus --delay); lux, its own "
+     "constant light; drop, the share of its answers it holds back (besides --drop); prompt, "
+     "as --prompt for this sensor alone."},
     {"lux", "N", "A constant light level instead of the daylight curve."},
     {"delay", "MS", "Wait this much longer before each answer."},
     {"drop", "PCT", "Leave this share of requests unanswered."},
@@ -160,6 +164,11 @@ void describe(QCommandLineParser &parser) {
                        "every frame, talking over another party is a collision, a gap of more "
                        "than 1.5 characters inside a frame discards it, a client at another "
                        "rate is noise.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("prompt"),
+        QStringLiteral("On --line, every sensor frames a request by its length, as most "
+                       "standard slaves do, and answers its turnaround after the request's last "
+                       "byte, without waiting for the 3.5-character silence.")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("log"),
                            QStringLiteral("Timestamped hex of every frame on standard error.")));
@@ -198,6 +207,7 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
     options.version = parser.isSet(QStringLiteral("version"));
     options.log = parser.isSet(QStringLiteral("log"));
     options.timedLine = parser.isSet(QStringLiteral("line"));
+    options.prompt = parser.isSet(QStringLiteral("prompt"));
     for (const ValuedOption &option : kValued) {
         const QString name = QString::fromLatin1(option.name);
         // A repeated option counts with its last value, as it always has.

@@ -17,6 +17,9 @@ struct SensorSpec {
     std::optional<std::chrono::microseconds> turnaround; // empty: 0.5 ms plus --delay
     std::optional<double> lux;                           // empty: the line's light
     std::optional<double> dropPercent;                   // its own share of answers held back
+    // It frames a request by its length, as most standard slaves do, and answers its
+    // turnaround after the request's last byte, without waiting for the silence.
+    bool prompt = false;
     bool operator==(const SensorSpec &) const = default;
 };
 
@@ -25,6 +28,7 @@ struct Options {
     QString tcp;    // HOST:PORT: serve over TCP instead, as a gateway would
     int baud = 9600;
     bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
+    bool prompt = false;    // --prompt: every sensor answers without waiting for the silence
     int address = 1;
     std::vector<SensorSpec> sensors; // empty: one at --address
     std::optional<double> lux;       // empty: the daylight curve

@@ -75,6 +75,11 @@ std::optional<QByteArray> RtuFramer::endAtSilence() {
     return takeFrame();
 }
 
+bool RtuFramer::lengthReached() const {
+    const auto length = requestLength(m_pending);
+    return length && m_pending.size() == *length;
+}
+
 std::optional<QByteArray> RtuFramer::takeFrame() {
     if (!m_inFrame)
         return std::nullopt;

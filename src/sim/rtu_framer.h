@@ -43,6 +43,8 @@ public:
     std::optional<Clock::time_point> silenceDue() const;
     // The frame in progress, ended by the silence.
     std::optional<QByteArray> endAtSilence();
+    // The frame in progress is a request whose function fixes its length, and all of it is in.
+    bool lengthReached() const;
     // When the last byte in has fully arrived on the line.
     Clock::time_point lastByteEnd() const { return m_lastByteEnd; }
     void reset();

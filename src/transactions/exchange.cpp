@@ -66,6 +66,18 @@ void Exchange::beginSending() {
     m_replyTimer.start();
 }
 
+void Exchange::restartReplyTime(std::chrono::nanoseconds fromNow) {
+    m_replyTimer.start(std::chrono::ceil<std::chrono::milliseconds>(fromNow));
+}
+
+bool Exchange::allowTheRest(std::chrono::nanoseconds fromNow) {
+    if (m_restAllowed || !inFlight())
+        return false;
+    m_restAllowed = true;
+    restartReplyTime(fromNow);
+    return true;
+}
+
 bool Exchange::nowWaiting() {
     if (m_state != State::Sending)
         return false;

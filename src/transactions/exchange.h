@@ -108,6 +108,11 @@ public:
     std::chrono::steady_clock::time_point sentAt() const { return m_sentAt; }
 
     void beginSending();
+    // The reply time runs out this long from now instead.
+    void restartReplyTime(std::chrono::nanoseconds fromNow);
+    // Gives a reply that has begun this long from now to complete, once an exchange; false
+    // when it had that already.
+    bool allowTheRest(std::chrono::nanoseconds fromNow);
     // The frame is out; false when the exchange ended while it went (the device went away).
     bool nowWaiting();
     void end();
@@ -121,6 +126,7 @@ private:
     std::chrono::milliseconds m_replyTime;
     std::chrono::steady_clock::time_point m_sentAt;
     State m_state = State::Idle;
+    bool m_restAllowed = false;
     QTimer m_replyTimer;
 };
 

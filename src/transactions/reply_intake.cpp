@@ -147,16 +147,18 @@ void Transactions::noteLineSpeed() {
         m_lineBusyUntil = now; // the request's own time on a wire never was
 }
 
-// On a line with wire timing a reply cannot begin before the request has gone out and the
-// silence after it has passed: bytes that begin sooner were on their way before it (a late
-// reply of the exchange before, say) and are not its answer.
+// On a line with wire timing a reply cannot begin before the request has left the wire: its
+// bytes at the line's real character size, counted from when the frame was handed over (an
+// adapter's buffering only makes a reply later, never sooner). Bytes that come sooner were on
+// their way before it (a late reply of the exchange before, say) and are not its answer;
+// bytes after it are, however prompt the slave. The silence is a rule for whoever talks next,
+// not a time the answer must wait.
 bool Transactions::beganTooEarly() const {
     if (!m_comm.hasWireTiming())
         return false;
-    const auto earliest = m_exchange->sentAt() +
-                          static_cast<int>(codec::kRequestLength) * m_comm.characterTime() +
-                          quietTime() * 7 / 8; // 3.5 of the 4 characters
-    return std::chrono::steady_clock::now() < earliest;
+    const auto requestOnTheWire =
+        static_cast<int>(codec::kRequestLength) * m_comm.wireCharacterTime();
+    return std::chrono::steady_clock::now() < m_exchange->sentAt() + requestOnTheWire;
 }
 
 void Transactions::takeLate() {
@@ -184,6 +186,8 @@ void Transactions::replyTimedOut() {
     if (!m_exchange || !m_exchange->inFlight())
         return;
     const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
+    if (restOfReplyAllowed(arrived))
+        return;
     if (!arrived.isEmpty())
         showBytes(arrived);
     if (arrived.isEmpty() && m_foreign) {
@@ -196,6 +200,17 @@ void Transactions::replyTimedOut() {
     endExchange(arrived.isEmpty() ? Verdict{Outcome::NoReply, waitedMs}
                                   : Verdict{Outcome::TooShort},
                 arrived, true);
+}
+
+// Where the reply time bounds only the first byte, a reply that has begun gets the rest of its
+// wire time, and a silence's worth for an adapter's latency, once.
+bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
+    if (m_replyBound != ReplyBound::FirstByte || arrived.isEmpty())
+        return false;
+    constexpr qsizetype kAdapterCharacters = 4;
+    const qsizetype rest =
+        std::max<qsizetype>(0, m_exchange->request().replyLength - arrived.size());
+    return m_exchange->allowTheRest((rest + kAdapterCharacters) * m_comm.characterTime());
 }
 
 // The next request is about to go out: the light goes straight to that request's colour,

@@ -142,6 +142,8 @@ void Transactions::send() {
     // On a line that outruns its wire the frame is over as soon as it is handed over.
     const qsizetype onTheWire = outrunsItsWire() ? 0 : bytes.size();
     m_lineBusyUntil = std::chrono::steady_clock::now() + onTheWire * m_comm.characterTime();
+    if (m_replyBound == ReplyBound::FirstByte)
+        m_exchange->restartReplyTime(m_replyTime + onTheWire * m_comm.wireCharacterTime());
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())
         m_display.exchangeStarted(*m_exchange);

@@ -43,6 +43,12 @@ public:
     void replyTimedOut();
     // How long the next exchanges wait for their whole reply (kReplyTime unless set).
     void setReplyTime(std::chrono::milliseconds time) { m_replyTime = time; }
+    // What the reply time bounds: the whole reply (the default), or only its first byte,
+    // counted from when the request has left the wire; a reply begun within it then gets the
+    // rest of its own wire time. A scan's probes wait so for a slow sensor that has begun to
+    // answer.
+    enum class ReplyBound { WholeReply, FirstByte };
+    void setReplyBound(ReplyBound bound) { m_replyBound = bound; }
 
     // True from the moment a request is handed to the line (held for the line's silence, or
     // out) until its exchange ends, well or not.
@@ -91,6 +97,7 @@ private:
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
     bool beganTooEarly() const;
+    bool restOfReplyAllowed(const QByteArray &arrived);
     void noteLineSpeed();
     bool outrunsItsWire() const;
     bool collisionEndsIt(const Verdict &verdict) const;
@@ -114,6 +121,7 @@ private:
     // The last frame heard while the exchange in flight waits that was not its reply.
     std::optional<std::pair<Verdict, QByteArray>> m_foreign;
     std::chrono::milliseconds m_replyTime = kReplyTime;
+    ReplyBound m_replyBound = ReplyBound::WholeReply;
     bool m_portLost = false;        // the port closed because its device went away
     bool m_lineOutrunsWire = false; // the last reply came sooner than a wire could carry it
     QString m_commandText;          // the echo of the request being built

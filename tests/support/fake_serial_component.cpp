@@ -55,6 +55,7 @@ bool FakeSerialComponent::setSettings(const seriallink::SerialSettings &settings
     if (!record(QStringLiteral("Settings"), text) || settings.baudRate <= 0)
         return false;
     m_settings = text;
+    m_serialSettings = settings;
     return true;
 }
 

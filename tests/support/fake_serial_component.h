@@ -27,6 +27,12 @@ public:
     std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return failure; }
     std::chrono::microseconds characterTime() const override { return character; }
+    // The real character size of the settings in use, once a test gives the line timing.
+    std::chrono::nanoseconds wireCharacterTime() const override {
+        return character > std::chrono::microseconds::zero()
+                   ? seriallink::wireCharacterTime(m_serialSettings)
+                   : std::chrono::nanoseconds::zero();
+    }
     bool hasWireTiming() const override { return wireTiming; }
     bool mayHaveNoWire() const override { return noWire; }
 
@@ -67,6 +73,7 @@ private:
     QList<QByteArray> m_sent;
     QByteArray m_buffer;
     QString m_settings = QStringLiteral("9600,N,8,1");
+    seriallink::SerialSettings m_serialSettings;
     std::int16_t m_port = 1;
     bool m_open = false;
     int m_rThreshold = 0;
