@@ -51,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     FUZZ_CHECK(codec::dumpText(reply).size() == 3 * reply.size());
+    // Frames taken together split into frames that each check, losing and adding no byte.
+    const QList<QByteArray> frames = codec::framesIn(reply);
+    FUZZ_CHECK(frames.join() == reply);
+    if (frames.size() > 1) {
+        for (const QByteArray &frame : frames)
+            FUZZ_CHECK(codec::checksumMatches(frame));
+    }
 
     // A reply passes its checks only when it is whole and answers the request.
     transactions::Request request;

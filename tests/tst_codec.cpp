@@ -1,4 +1,5 @@
 #include "codec/crc16.h"
+#include "codec/frame.h"
 #include "codec/hex_text.h"
 
 #include <QTest>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void echoTextOfFrame();
     void dumpTextOfReply_data();
     void dumpTextOfReply();
+    void framesTakenTogether_data();
+    void framesTakenTogether();
 };
 
 // Rows named by the body; the expected pair is frame bytes 6 and 7 (low-order byte first).
@@ -103,6 +106,52 @@ void TestCodec::dumpTextOfReply() {
     QFETCH(QString, dump);
     QCOMPARE(codec::dumpText(reply), dump);
     QCOMPARE(codec::dumpText(reply).size(), 3 * reply.size());
+}
+
+// Frames a gateway's stream brought in one piece, each hex with "+" for its checksum, "|"
+// between the frames expected.
+void TestCodec::framesTakenTogether_data() {
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("one reply") << "010302002A+"
+                               << "010302002A+";
+    QTest::newRow("a reply, then another station's") << "010302002A+ 0703020063+"
+                                                     << "010302002A+|0703020063+";
+    QTest::newRow("an exception, then a reply") << "018302+ 010302002A+"
+                                                << "018302+|010302002A+";
+    QTest::newRow("a write's echo, then the sensor's address reply") << "01060A0201F4+ 05060105+"
+                                                                     << "01060A0201F4+|05060105+";
+    QTest::newRow("the address read's reply, twice") << "FA250107+ FA250108+"
+                                                     << "FA250107+|FA250108+";
+    QTest::newRow("six registers, then one") << "01030C000100020003000400050006+ 010302002A+"
+                                             << "01030C000100020003000400050006+|010302002A+";
+    QTest::newRow("a byte too many stays one") << "010302002A+ 00"
+                                               << "010302002A+ 00";
+    QTest::newRow("a reply, then part of one stays one") << "010302002A+ 010302"
+                                                         << "010302002A+ 010302";
+    QTest::newRow("a reply, then a frame that does not check") << "010302002A+ 0103020063FFFF"
+                                                               << "010302002A+ 0103020063FFFF";
+    QTest::newRow("an unknown function stays one") << "014100+ 010302002A+"
+                                                   << "014100+ 010302002A+";
+}
+
+void TestCodec::framesTakenTogether() {
+    QFETCH(QString, bytes);
+    QFETCH(QString, frames);
+    // "+" appends the checksum of the hex before it, back to the last blank or start.
+    const auto parse = [](const QString &text) {
+        QByteArray out;
+        for (const QString &part : text.split(u' ', Qt::SkipEmptyParts)) {
+            const bool sum = part.endsWith(u'+');
+            const QByteArray raw = QByteArray::fromHex((sum ? part.chopped(1) : part).toLatin1());
+            out += sum ? codec::withChecksum(raw) : raw;
+        }
+        return out;
+    };
+    QList<QByteArray> expected;
+    for (const QString &frame : frames.split(u'|'))
+        expected.append(parse(frame));
+    QCOMPARE(codec::framesIn(parse(bytes)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestCodec)

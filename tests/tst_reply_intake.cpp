@@ -96,6 +96,7 @@ private Q_SLOTS:
     void closedPortEndsTheRequestAtOnce();
     void resultCarriesWhatTheReplySaid();
     void exchangeEndsOnceAndLateBytesEndNone();
+    void framesThatCameTogetherAreJudgedOneByOne();
     void staleReplyTimerEndsNothing();
 
 private:
@@ -737,6 +738,24 @@ void TestReplyIntake::resultCarriesWhatTheReplySaid() {
     comm->deliver(bytes("FA25010C+"));
     QCOMPARE(h->results.back().address, std::optional<std::uint8_t>(12));
     QVERIFY(h->results.back().registers.empty());
+}
+
+// A gateway's stream may bring the reply and another frame in one piece: each is judged for
+// what it is, the reply decoded, the other shown late or as another station's.
+void TestReplyIntake::framesThatCameTogetherAreJudgedOneByOne() {
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(bytes("010302002A+") + bytes("0703020063+"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    QVERIFY(std::any_of(h->results.begin(), h->results.end(),
+                        [](const transactions::Result &r) { return r.good() && r.wasWaiting; }));
+    QCOMPARE(h->results.back().verdict.outcome, transactions::Outcome::Late);
+    h->results.clear();
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(bytes("0703020063+") + bytes("0103020063+"));
+    QCOMPARE(h->foreign.size(), std::size_t(1));
+    QCOMPARE(h->foreign.back().outcome, transactions::Outcome::OtherStation);
+    QVERIFY(h->results.back().good());
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("99"));
 }
 
 // One exchange, one result that ends it; a reply that comes after its time is reported late,

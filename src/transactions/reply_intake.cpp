@@ -1,5 +1,6 @@
 #include "transactions/transactions.h"
 
+#include "codec/frame.h"
 #include "codec/hex_text.h"
 #include "transactions/reply_decoding.h"
 
@@ -83,11 +84,13 @@ void Transactions::onInputArrived() {
 
 // Takes what the buffer holds (ifUnreadable when the port gives nothing), empties it, shows
 // it and judges it.
+// Several frames that came together, from a gateway's stream, are judged one by one.
 void Transactions::takeReply(const QByteArray &ifUnreadable) {
     const QByteArray reply = m_comm.Input().value_or(ifUnreadable);
     m_comm.setInBufferCount(0);
     showBytes(reply);
-    judgeReply(reply);
+    for (const QByteArray &frame : codec::framesIn(reply))
+        judgeReply(frame);
 }
 
 void Transactions::showBytes(const QByteArray &bytes) {
