@@ -1,0 +1,268 @@
+#include "cli/line_config.h"
+#include "cli/line_metrics.h"
+#include "cli/metrics_server.h"
+#include "cli/service_notifier.h"
+#include "scoped_env.h"
+
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using testsupport::ScopedEnv;
+
+namespace {
+
+const QString kExample = QStringLiteral(R"(# the greenhouse line
+[line]
+port = /dev/ttyUSB0          # or COMn, tcp://HOST:PORT
+baud = 19200
+period = 500                 # ms
+timeout = 300                # ms
+
+[stations]
+5 = south-wall
+1 = north-wall               # station = name
+
+[outputs]
+metrics = 127.0.0.1:9464
+influx = http://127.0.0.1:8086/write?db=lux
+mqtt = mqtt://127.0.0.1/greenhouse
+mqtt-user = sensor
+mqtt-queue = 500
+csv = /var/lib/rx4418k/greenhouse.csv
+rotate = daily
+)");
+
+cli::Reading reading(int station, std::optional<int> lux, const QString &outcome,
+                     std::optional<std::chrono::microseconds> response) {
+    cli::Reading r;
+    r.station = station;
+    r.lux = lux;
+    r.outcome = outcome;
+    r.response = response;
+    return r;
+}
+
+// A datagram socket standing for systemd's notification socket.
+class NotifySocket {
+public:
+    NotifySocket() {
+        m_path = m_folder.filePath(QStringLiteral("notify")).toLocal8Bit();
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.constData(), std::size_t(m_path.size()));
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            m_fd = -1;
+    }
+    ~NotifySocket() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_fd >= 0; }
+    QByteArray path() const { return m_path; }
+    // The datagrams that came, oldest first, joined by "|".
+    QByteArray received() {
+        char buffer[256];
+        ssize_t length = 0;
+        while ((length = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0)
+            m_received += (m_received.isEmpty() ? "" : "|") + QByteArray(buffer, int(length));
+        return m_received;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_path;
+    int m_fd = -1;
+    QByteArray m_received;
+};
+
+} // namespace
+
+// rx4418k serve's parts: the line's configuration file, its metrics and their endpoint, and
+// what it tells systemd.
+class TestLineService : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exampleFileGivesEveryKey();
+    void fileErrorsNameTheLineAndKey_data();
+    void fileErrorsNameTheLineAndKey();
+    void notAFileIsRefused();
+    void metricsPageByTheExpositionFormat();
+    void metricsEndpointAnswersOnlyGetMetrics();
+    void notifierSendsWatchdogOnlyWhileTheLoopGoesRound();
+};
+
+void TestLineService::exampleFileGivesEveryKey() {
+    const auto read = cli::parseLineConfig(QStringLiteral("greenhouse.conf"), kExample);
+    QVERIFY2(std::holds_alternative<cli::LineConfig>(read),
+             qPrintable(std::get_if<QString>(&read) ? *std::get_if<QString>(&read) : QString()));
+    const cli::LineConfig &config = std::get<cli::LineConfig>(read);
+    QCOMPARE(config.options.command, cli::Command::Watch);
+    QCOMPARE(config.options.port, QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(config.options.baud, QStringLiteral("19200"));
+    QCOMPARE(config.options.watch.periodMs, 500);
+    QCOMPARE(config.options.timeoutMs, std::optional<int>(300));
+    QCOMPARE(config.options.stations, (QList<int>{5, 1}));
+    QCOMPARE(config.names.value(1), QStringLiteral("north-wall"));
+    QCOMPARE(config.names.value(5), QStringLiteral("south-wall"));
+    QCOMPARE(config.metricsAddress, QStringLiteral("127.0.0.1:9464"));
+    QCOMPARE(config.influx->url, QStringLiteral("http://127.0.0.1:8086/write?db=lux"));
+    QCOMPARE(config.options.watch.mqtt->host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(config.options.watch.mqtt->prefix, QStringLiteral("greenhouse"));
+    QCOMPARE(config.options.watch.mqtt->user, QStringLiteral("sensor"));
+    QCOMPARE(config.options.watch.mqtt->queueLimit, 500);
+    QCOMPARE(config.options.watch.csv, QStringLiteral("/var/lib/rx4418k/greenhouse.csv"));
+    QCOMPARE(config.options.watch.rotate, cli::Rotation::Daily);
+    QCOMPARE(config.options.watch.count, 0LL);
+}
+
+// Each row: the file's text after a [line] with its port, and the error, "f.conf:" before it.
+void TestLineService::fileErrorsNameTheLineAndKey_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("an unknown key") << "[line]\nport = COM1\nspeed = 9600\n"
+                                    << "3: speed: not a key of [line] (keys: baud, count, "
+                                       "period, port, timeout)";
+    QTest::newRow("a bad value") << "[line]\nport = COM1\nbaud = 96000000\n"
+                                 << "3: baud: 96000000 is not a whole number from 1200 to 115200";
+    QTest::newRow("a key twice") << "[line]\nport = COM1\nport = COM2\n"
+                                 << "3: port: given twice";
+    QTest::newRow("no port") << "[line]\nbaud = 9600\n"
+                             << " [line] has no port";
+    QTest::newRow("an unknown section") << "[line]\nport = COM1\n[output]\n"
+                                        << "3: [output] is not a section: [line], [stations] or "
+                                           "[outputs]";
+    QTest::newRow("a key before any section") << "port = COM1\n"
+                                              << "1: port: comes before any section";
+    QTest::newRow("not key = value") << "[line]\nport COM1\n"
+                                     << "2: port COM1: not KEY = VALUE";
+    QTest::newRow("a station outside 1 to 247") << "[line]\nport = COM1\n[stations]\n248 = x\n"
+                                                << "4: 248: a station is a whole number from 1 "
+                                                   "to 247";
+    QTest::newRow("a station named twice") << "[line]\nport = COM1\n[stations]\n1 = a\n1 = b\n"
+                                           << "5: 1: station 1 is named twice";
+    QTest::newRow("an empty name") << "[line]\nport = COM1\n[stations]\n1 =\n"
+                                   << "4: 1: a name is 1 to 64 printable characters";
+    QTest::newRow("metrics not HOST:PORT")
+        << "[line]\nport = COM1\n[outputs]\nmetrics = localhost:9464\n"
+        << "4: metrics: localhost:9464 is not HOST:PORT with a numeric address (127.0.0.1:9464, "
+           "[::1]:9464)";
+    QTest::newRow("influx without a database")
+        << "[line]\nport = COM1\n[outputs]\ninflux = http://127.0.0.1:8086/write\n"
+        << "4: influx: http://127.0.0.1:8086/write is not an InfluxDB write URL "
+           "(http://HOST:8086/write?db=NAME, or "
+           "http://HOST:8086/api/v2/write?org=ORG&bucket=BUCKET)";
+    QTest::newRow("rotate without csv") << "[line]\nport = COM1\n[outputs]\nrotate = daily\n"
+                                        << " [outputs]: rotate needs a csv file";
+    QTest::newRow("rotate weekly")
+        << "[line]\nport = COM1\n[outputs]\ncsv = a.csv\nrotate = weekly\n"
+        << "5: rotate: weekly is neither hourly nor daily";
+    QTest::newRow("csv to standard output") << "[line]\nport = COM1\n[outputs]\ncsv = -\n"
+                                            << " [outputs]: csv must name a file: a service has "
+                                               "no terminal to write to";
+    QTest::newRow("mqtt-user without mqtt") << "[line]\nport = COM1\n[outputs]\nmqtt-user = a\n"
+                                            << " [outputs]: mqtt-user, mqtt-password-file and "
+                                               "mqtt-queue need mqtt";
+}
+
+void TestLineService::fileErrorsNameTheLineAndKey() {
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const auto read = cli::parseLineConfig(QStringLiteral("f.conf"), text);
+    QVERIFY(std::holds_alternative<QString>(read));
+    QCOMPARE(std::get<QString>(read), QStringLiteral("f.conf:") + error);
+}
+
+void TestLineService::notAFileIsRefused() {
+    QTemporaryDir folder;
+    const auto read = cli::readLineConfig(folder.path());
+    QVERIFY(std::holds_alternative<QString>(read));
+    QCOMPARE(std::get<QString>(read), folder.path() + QStringLiteral(": not a regular file"));
+}
+
+// The lux only while a station answers; failures by outcome; the histogram cumulative; names
+// escaped as label values.
+void TestLineService::metricsPageByTheExpositionFormat() {
+    using std::chrono::microseconds;
+    cli::LineMetrics metrics({{1, QStringLiteral("north \"wall\"\\1")}});
+    metrics.add(reading(1, 1234, QStringLiteral("ok"), microseconds(8000)));
+    metrics.add(reading(7, 700, QStringLiteral("ok"), microseconds(30000)));
+    metrics.add(reading(7, std::nullopt, QStringLiteral("no reply"), std::nullopt));
+    metrics.add(reading(7, std::nullopt, QStringLiteral("checksum error"), microseconds(40000)));
+    metrics.portLost();
+    metrics.setOutput(QStringLiteral("mqtt"), 3, 10, 1);
+    const QString page = QString::fromUtf8(metrics.exposition(std::chrono::steady_clock::now()));
+    const QString one = QStringLiteral("station=\"1\",name=\"north \\\"wall\\\"\\\\1\"");
+    for (const QString &line :
+         {QStringLiteral("rx4418k_lux{%1} 1234").arg(one),
+          QStringLiteral("rx4418k_polls_total{%1} 1").arg(one),
+          QStringLiteral("rx4418k_polls_total{station=\"7\"} 3"),
+          QStringLiteral("rx4418k_failures_total{station=\"7\",outcome=\"no_reply\"} 1"),
+          QStringLiteral("rx4418k_failures_total{station=\"7\",outcome=\"checksum_error\"} 1"),
+          QStringLiteral("rx4418k_response_seconds_bucket{station=\"7\",le=\"0.02\"} 0"),
+          QStringLiteral("rx4418k_response_seconds_bucket{station=\"7\",le=\"0.05\"} 2"),
+          QStringLiteral("rx4418k_response_seconds_bucket{station=\"7\",le=\"+Inf\"} 2"),
+          QStringLiteral("rx4418k_response_seconds_sum{station=\"7\"} 0.07"),
+          QStringLiteral("rx4418k_response_seconds_count{station=\"7\"} 2"),
+          QStringLiteral("rx4418k_port_lost_total 1"),
+          QStringLiteral("rx4418k_output_queued{output=\"mqtt\"} 3"),
+          QStringLiteral("rx4418k_output_delivered_total{output=\"mqtt\"} 10"),
+          QStringLiteral("rx4418k_output_dropped_total{output=\"mqtt\"} 1"),
+          QStringLiteral("# TYPE rx4418k_response_seconds histogram")})
+        QVERIFY2(page.split(u'\n').contains(line), qPrintable(line + u'\n' + page));
+    QVERIFY2(!page.contains(u"rx4418k_lux{station=\"7\"}"), qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("rx4418k_since_last_good_seconds{station=\"7\"} ")));
+}
+
+void TestLineService::metricsEndpointAnswersOnlyGetMetrics() {
+    cli::MetricsServer server([] { return QByteArray("rx4418k_port_lost_total 0\n"); });
+    QString why;
+    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &why), qPrintable(why));
+    const auto ask = [&](const QByteArray &request) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.port());
+        if (!client.waitForConnected(5000))
+            return QByteArray("not connected");
+        client.write(request);
+        QSignalSpy closed(&client, &QTcpSocket::disconnected);
+        while (client.state() == QAbstractSocket::ConnectedState && closed.wait(5000)) {
+        }
+        return client.readAll();
+    };
+    const QByteArray page = ask("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY2(page.startsWith("HTTP/1.1 200 OK\r\n"), page.constData());
+    QVERIFY(page.contains("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"));
+    QVERIFY(page.endsWith("\r\n\r\nrx4418k_port_lost_total 0\n"));
+    QVERIFY(ask("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404 "));
+    QVERIFY(ask("POST /metrics HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 405 "));
+}
+
+// READY once; WATCHDOG at each half of the watchdog time, only when the loop went round since.
+void TestLineService::notifierSendsWatchdogOnlyWhileTheLoopGoesRound() {
+    NotifySocket systemd;
+    QVERIFY(systemd.isValid());
+    ScopedEnv socket("NOTIFY_SOCKET", systemd.path());
+    ScopedEnv watchdog("WATCHDOG_USEC", "100000");
+    cli::ServiceNotifier notifier;
+    QCOMPARE(notifier.watchdogTime(), std::chrono::microseconds(100000));
+    notifier.ready();
+    QTRY_COMPARE(systemd.received(), QByteArray("READY=1"));
+    QSignalSpy checks(&notifier, &cli::ServiceNotifier::watchdogChecked);
+    notifier.alive();
+    QVERIFY(checks.wait(1000));
+    QCOMPARE(checks.takeFirst().at(0).toBool(), true);
+    QTRY_COMPARE(systemd.received(), QByteArray("READY=1|WATCHDOG=1"));
+    QVERIFY(checks.wait(1000)); // the loop did not go round meanwhile
+    QCOMPARE(checks.takeFirst().at(0).toBool(), false);
+    QCOMPARE(systemd.received(), QByteArray("READY=1|WATCHDOG=1"));
+    notifier.stopping();
+    QTRY_COMPARE(systemd.received(), QByteArray("READY=1|WATCHDOG=1|STOPPING=1"));
+}
+
+QTEST_GUILESS_MAIN(TestLineService)
+#include "tst_line_service.moc"
