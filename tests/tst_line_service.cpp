@@ -2,12 +2,21 @@
 #include "cli/line_metrics.h"
 #include "cli/metrics_server.h"
 #include "cli/service_notifier.h"
+#include "gateway.h"
+#include "program_run.h"
 #include "scoped_env.h"
+#include "sim_process.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -95,6 +104,8 @@ private Q_SLOTS:
     void metricsPageByTheExpositionFormat();
     void metricsEndpointAnswersOnlyGetMetrics();
     void notifierSendsWatchdogOnlyWhileTheLoopGoesRound();
+    void serveRunsTheLineAndTellsSystemd();
+    void prometheusScrapesEveryStation();
 };
 
 void TestLineService::exampleFileGivesEveryKey() {
@@ -262,6 +273,146 @@ void TestLineService::notifierSendsWatchdogOnlyWhileTheLoopGoesRound() {
     QCOMPARE(systemd.received(), QByteArray("READY=1|WATCHDOG=1"));
     notifier.stopping();
     QTRY_COMPARE(systemd.received(), QByteArray("READY=1|WATCHDOG=1|STOPPING=1"));
+}
+
+namespace {
+
+// A GET on the loopback, its whole answer; empty when nothing answered.
+QByteArray httpGet(quint16 port, const QByteArray &target) {
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    if (!client.waitForConnected(2000))
+        return {};
+    client.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QSignalSpy closed(&client, &QTcpSocket::disconnected);
+    while (client.state() == QAbstractSocket::ConnectedState && closed.wait(5000)) {
+    }
+    return client.readAll();
+}
+
+// rx4418k serve on a file of its own, the virtual sensors of its line on a timed line.
+class ServeRun {
+public:
+    ServeRun(const QString &linePath, const QByteArray &notifySocket)
+        : m_metricsPort(testsupport::freeLoopbackPort()) {
+        m_file = m_folder.filePath(QStringLiteral("greenhouse.conf"));
+        write(QStringLiteral("[line]\nport = %1\nperiod = 100\n[stations]\n1 = north-wall\n"
+                             "5 = south-wall\n[outputs]\nmetrics = 127.0.0.1:%2\n")
+                  .arg(linePath)
+                  .arg(m_metricsPort));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.path());
+        environment.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(notifySocket));
+        environment.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(RX4418K_CLI_PATH), {"serve", m_file});
+    }
+    ~ServeRun() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void write(const QString &text) {
+        QFile file(m_file);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
+    }
+    quint16 metricsPort() const { return m_metricsPort; }
+    QProcess &process() { return m_process; }
+    // What it wrote on standard error so far.
+    QString log() {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    QString metrics() const { return QString::fromUtf8(httpGet(m_metricsPort, "/metrics")); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_file;
+    quint16 m_metricsPort;
+    QProcess m_process;
+    QString m_log;
+};
+
+} // namespace
+
+// READY once the line runs, WATCHDOG while it polls, the metrics of both stations (the lux of a
+// station only while it answers); a bad file at SIGHUP keeps the line as it was; SIGTERM ends
+// it cleanly.
+void TestLineService::serveRunsTheLineAndTellsSystemd() {
+    testsupport::SimProcess sensors(
+        {"--line", "--sensor", "1:lux=1234", "--sensor", "5:lux=555,drop=100"});
+    QVERIFY(!sensors.path().isEmpty());
+    NotifySocket systemd;
+    QVERIFY(systemd.isValid());
+    ServeRun serve(sensors.path(), systemd.path());
+    QTRY_VERIFY_WITH_TIMEOUT(systemd.received().startsWith("READY=1|WATCHDOG=1"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        serve.metrics().contains("rx4418k_failures_total{station=\"5\",name=\"south-wall\","
+                                 "outcome=\"no_reply\"}"),
+        5000);
+    const QString page = serve.metrics();
+    QVERIFY2(
+        page.contains(QStringLiteral("\nrx4418k_lux{station=\"1\",name=\"north-wall\"} 1234\n")),
+        qPrintable(page));
+    QVERIFY2(!page.contains(QStringLiteral("rx4418k_lux{station=\"5\"")), qPrintable(page));
+    serve.write(QStringLiteral("[line]\nbaud = fast\n"));
+    ::kill(pid_t(serve.process().processId()), SIGHUP);
+    QTRY_VERIFY2(
+        serve.log().contains(QStringLiteral("greenhouse.conf:2: baud: fast is not a whole number")),
+        qPrintable(serve.log()));
+    QVERIFY(serve.log().contains(QStringLiteral("the line goes on as it was")));
+    QVERIFY(serve.metrics().contains(QStringLiteral("name=\"north-wall\"} 1234")));
+    ::kill(pid_t(serve.process().processId()), SIGTERM);
+    QVERIFY(serve.process().waitForFinished(3500));
+    QCOMPARE(serve.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(serve.process().exitCode(), 0);
+    QVERIFY2(systemd.received().endsWith("STOPPING=1"), systemd.received().constData());
+}
+
+// A real Prometheus scrapes serve's endpoint; its HTTP API then has the series of each station.
+void TestLineService::prometheusScrapesEveryStation() {
+    const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+    if (prometheus.isEmpty())
+        QSKIP("prometheus is not installed (scripts/test installs it)");
+    testsupport::SimProcess sensors(
+        {"--line", "--sensor", "1:lux=1234", "--sensor", "5:lux=555,drop=100"});
+    QVERIFY(!sensors.path().isEmpty());
+    ServeRun serve(sensors.path(), {});
+    QTRY_VERIFY_WITH_TIMEOUT(serve.metrics().contains("rx4418k_lux{"), 5000);
+    QTemporaryDir folder;
+    const quint16 apiPort = testsupport::freeLoopbackPort();
+    QFile config(folder.filePath(QStringLiteral("prometheus.yml")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("global:\n  scrape_interval: 1s\nscrape_configs:\n"
+                                "  - job_name: rx4418k\n    static_configs:\n"
+                                "      - targets: ['127.0.0.1:%1']\n")
+                     .arg(serve.metricsPort())
+                     .toUtf8());
+    config.close();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(prometheus, {"--config.file=" + config.fileName(),
+                              "--storage.tsdb.path=" + folder.filePath(QStringLiteral("data")),
+                              QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(apiPort)});
+    QVERIFY(server.waitForStarted());
+    const auto series = [&](const QByteArray &query) {
+        const QByteArray answer = httpGet(apiPort, "/api/v1/query?query=" + query);
+        const QJsonObject body =
+            QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object();
+        QMap<QString, QString> values; // by station
+        for (const QJsonValue &result : body[u"data"][u"result"].toArray())
+            values.insert(result[u"metric"][u"station"].toString(),
+                          result[u"value"].toArray().at(1).toString());
+        return values;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(series("rx4418k_lux").value(QStringLiteral("1")) == u"1234", 15000);
+    QVERIFY(!series("rx4418k_lux").contains(QStringLiteral("5")));
+    QVERIFY(series("rx4418k_failures_total").value(QStringLiteral("5")).toInt() > 0);
+    QVERIFY(series("rx4418k_polls_total").value(QStringLiteral("1")).toInt() > 0);
+    server.terminate();
+    QVERIFY2(server.waitForFinished(10000), server.readAll().constData());
 }
 
 QTEST_GUILESS_MAIN(TestLineService)

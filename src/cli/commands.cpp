@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/read_stations.h"
 #include "cli/scan.h"
+#include "cli/serve.h"
 #include "cli/sensor_client.h"
 #include "cli/watch.h"
 #include "link/port_component.h"
@@ -59,6 +60,8 @@ QString openFailure(const Line &line, const seriallink::PortComponent &comm) {
 } // namespace
 
 int runCommandLine(const QStringList &arguments) {
+    if (arguments.value(0) == u"serve")
+        return serveCommand(arguments.mid(1));
     const auto read = readCommandLine(arguments);
     if (const int *status = std::get_if<int>(&read))
         return *status;

@@ -20,6 +20,7 @@ public:
 
     explicit LineMetrics(QMap<int, QString> names = {}) : m_names(std::move(names)) {}
 
+    void setNames(QMap<int, QString> names) { m_names = std::move(names); }
     void add(const Reading &reading);
     void portLost() { ++m_portLost; }
     void reconnected() { ++m_reconnects; }

@@ -36,7 +36,9 @@ const char *const kDescription = QT_TRANSLATE_NOOP(
            "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
            "                        find sensors: baud, station, lux of each; a probe waits\n"
            "                        100 ms for its reply (--timeout MS: longer)\n"
-           "  journal               every parameter write and address change, newest first");
+           "  journal               every parameter write and address change, newest first\n"
+           "  serve CONFIG          poll the line of a configuration file as a service, with\n"
+           "                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k");
 
 struct OptionRow {
     const char *name;

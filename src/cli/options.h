@@ -4,6 +4,7 @@
 #include "cli/rotating_csv.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,6 +37,8 @@ struct WatchOptions {
     QString csv;         // a file, "-" for standard output, empty for none
     Rotation rotate = Rotation::None;
     std::optional<MqttTarget> mqtt;
+    bool rowsToStandardOutput = true; // a service writes its rows only where it is told
+    QMap<int, QString> stationNames;  // a service's names of its stations, for MQTT
 };
 
 // What standard output carries: lines (or JSON with --json), or InfluxDB line protocol.

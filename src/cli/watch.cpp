@@ -21,8 +21,10 @@ namespace {
 // One watch in progress: its rounds of polls, their rows and summary, and why it stopped.
 class Watch {
 public:
-    Watch(SensorClient &client, const Options &options, const QString &port, Output &out)
-        : m_client(client), m_options(options), m_out(out), m_stations(stationsOf(options)),
+    Watch(SensorClient &client, const Options &options, const QString &port, Output &out,
+          const WatchHooks &hooks)
+        : m_client(client), m_options(options), m_out(out), m_hooks(hooks),
+          m_stations(stationsOf(options)),
           m_rows(out, options, port, !options.stations.isEmpty()), m_round(client, m_stations),
           m_summary(m_stations, options.watch.periodMs) {}
 
@@ -75,6 +77,8 @@ private:
 
     void ended(const Reading &reading) {
         m_summary.add(reading);
+        if (m_hooks.reading)
+            m_hooks.reading(reading);
         if (reading.portGone)
             m_lostReason = reading.reason;
         if (!m_rows.add(reading))
@@ -87,6 +91,8 @@ private:
         // The last round's ticks are not looked at once the count is reached: a round longer
         // than the period was stretched all the same.
         m_summary.roundEnded(took, m_overran || took.count() > m_options.watch.periodMs);
+        if (m_hooks.roundEnded)
+            m_hooks.roundEnded();
         if (m_status != kDone)
             return;
         if (countReached())
@@ -144,6 +150,7 @@ private:
     SensorClient &m_client;
     const Options &m_options;
     Output &m_out;
+    const WatchHooks &m_hooks;
     QList<int> m_stations;
     WatchRows m_rows;
     StationRound m_round;
@@ -157,8 +164,9 @@ private:
 
 } // namespace
 
-int watchCommand(SensorClient &client, const Options &options, const QString &port, Output &out) {
-    return Watch(client, options, port, out).run();
+int watchCommand(SensorClient &client, const Options &options, const QString &port, Output &out,
+                 const WatchHooks &hooks) {
+    return Watch(client, options, port, out, hooks).run();
 }
 
 } // namespace cli

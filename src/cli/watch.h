@@ -2,10 +2,19 @@
 
 #include "cli/options.h"
 
+#include <functional>
+
 namespace cli {
 
 class Output;
 class SensorClient;
+struct Reading;
+
+// What a service adds to a watch: it sees each reading and the end of each round.
+struct WatchHooks {
+    std::function<void(const Reading &)> reading;
+    std::function<void()> roundEnded;
+};
 
 // Cyclic polling at the window's precision (its timerfd timer): each period polls every
 // station once, one after the other, one row each; a tick that finds the last round still
@@ -14,6 +23,7 @@ class SensorClient;
 // goes on when it is back. A row that cannot be written ends it; so do --count and a signal,
 // with status 3 when the port is still gone then. The summary goes to standard error. port:
 // the line's name, for the influx lines.
-int watchCommand(SensorClient &client, const Options &options, const QString &port, Output &out);
+int watchCommand(SensorClient &client, const Options &options, const QString &port, Output &out,
+                 const WatchHooks &hooks = {});
 
 } // namespace cli

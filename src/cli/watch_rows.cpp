@@ -11,12 +11,14 @@
 
 namespace cli {
 
-QByteArray mqttReading(const Reading &reading) {
-    const QJsonObject object{
+QByteArray mqttReading(const Reading &reading, const QString &name) {
+    QJsonObject object{
         {QStringLiteral("time"), reading.timeText()},
         {QStringLiteral("station"), reading.station},
         {QStringLiteral("lux"), reading.lux ? QJsonValue(*reading.lux) : QJsonValue()},
         {QStringLiteral("outcome"), reading.outcome}};
+    if (!name.isEmpty())
+        object.insert(QStringLiteral("name"), name);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -76,14 +78,15 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
 }
 
 bool WatchRows::add(const Reading &reading) {
-    if (!toStandardOutput(reading))
+    if (m_options.watch.rowsToStandardOutput && !toStandardOutput(reading))
         return false;
     if (m_csv && !m_csv->write(reading.record())) {
         m_csvFailed = true;
         return false;
     }
     if (m_mqtt)
-        m_mqtt->publish(QString::number(reading.station), mqttReading(reading));
+        m_mqtt->publish(QString::number(reading.station),
+                        mqttReading(reading, m_options.watch.stationNames.value(reading.station)));
     ++m_rows;
     return true;
 }

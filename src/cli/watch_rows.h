@@ -44,7 +44,7 @@ private:
 };
 
 // The JSON message of one reading on PREFIX/<station>: time, station, lux (null when the
-// poll failed), outcome.
-QByteArray mqttReading(const Reading &reading);
+// poll failed), outcome, and the station's name where the line has one.
+QByteArray mqttReading(const Reading &reading, const QString &name = {});
 
 } // namespace cli

@@ -1,0 +1,194 @@
+#include "cli/serve.h"
+
+#include "cli/commands.h"
+#include "cli/line_choice.h"
+#include "cli/line_config.h"
+#include "cli/line_metrics.h"
+#include "cli/metrics_server.h"
+#include "cli/output.h"
+#include "cli/sensor_client.h"
+#include "cli/service_notifier.h"
+#include "cli/stations.h"
+#include "cli/watch.h"
+#include "link/signal_notifier.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+constexpr qint64 kLongestPassword = 4096;
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("cli", text);
+}
+
+// The password's file, as --mqtt-password-file has it: its first line.
+std::optional<QString> readPassword(const QString &path, QString *why) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() > kLongestPassword) {
+        *why = tr("cannot read mqtt-password-file %1: not a regular file of at most %2 bytes")
+                   .arg(path)
+                   .arg(kLongestPassword);
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = tr("cannot read mqtt-password-file %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine(kLongestPassword + 1);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// A line run as a service, across reloads of its file.
+class Service {
+public:
+    explicit Service(LineConfig config) : m_config(std::move(config)) {}
+
+    int run() {
+        seriallink::SignalNotifier hangUp({SIGHUP});
+        QObject::connect(&hangUp, &seriallink::SignalNotifier::signalled, &hangUp,
+                         [this] { reload(); });
+        for (;;) {
+            const int status = runLine();
+            if (!m_next) {
+                m_notifier.stopping();
+                return status;
+            }
+            m_config = *std::exchange(m_next, std::nullopt);
+            serviceLog(LogPriority::Notice, tr("%1 read again").arg(m_config.path));
+        }
+    }
+
+private:
+    // One configuration's run, until a signal ends it, a reload replaces it or an output fails.
+    int runLine() {
+        Options options = m_config.options;
+        options.watch.rowsToStandardOutput = false;
+        options.watch.stationNames = m_config.names;
+        if (!m_config.mqttPasswordFile.isEmpty() && options.watch.mqtt) {
+            QString why;
+            options.watch.mqtt->password = readPassword(m_config.mqttPasswordFile, &why);
+            if (!options.watch.mqtt->password)
+                return fail(kUsage, why);
+        }
+        Output out(false);
+        int status = kDone;
+        const auto line = chooseLine(options.port, options.baud, out, &status);
+        if (!line)
+            return status;
+        if (!startMetrics())
+            return kUsage;
+        seriallink::PortComponent comm;
+        if (!openLine(comm, *line))
+            return fail(kPortNotOpen,
+                        tr("%1 did not open: %2").arg(line->name(), comm.failureDetail()));
+        seriallink::LinkState state;
+        state.PortReady = true;
+        SensorClient client(comm, state);
+        if (options.timeoutMs)
+            client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
+        serviceLog(LogPriority::Notice, tr("polling %1 at %2 baud, stations %3")
+                                            .arg(line->name())
+                                            .arg(line->baud)
+                                            .arg(stationText(options)));
+        m_notifier.ready();
+        WatchHooks hooks{[this](const Reading &reading) { noteReading(reading); },
+                         [this] { m_notifier.alive(); }};
+        status = watchCommand(client, options, line->name(), out, hooks);
+        // Polls that failed are in the metrics and the rows; a service told to stop has done
+        // what it was asked.
+        return status == kNoGoodAnswer ? kDone : status;
+    }
+
+    static QString stationText(const Options &options) {
+        QStringList stations;
+        for (const int station : options.stations.isEmpty() ? QList<int>{1} : options.stations)
+            stations << QString::number(station);
+        return stations.join(u',');
+    }
+
+    bool startMetrics() {
+        m_metrics.setNames(m_config.names);
+        if (m_config.metricsAddress == m_metricsAddress)
+            return true;
+        m_server.reset();
+        m_metricsAddress.clear();
+        if (m_config.metricsAddress.isEmpty())
+            return true;
+        auto server = std::make_unique<MetricsServer>(
+            [this] { return m_metrics.exposition(std::chrono::steady_clock::now()); });
+        QString why;
+        if (!server->listen(m_config.metricsAddress, &why)) {
+            serviceLog(LogPriority::Error, why);
+            return false;
+        }
+        m_server = std::move(server);
+        m_metricsAddress = m_config.metricsAddress;
+        return true;
+    }
+
+    void noteReading(const Reading &reading) {
+        m_metrics.add(reading);
+        if (reading.portGone != m_lineDown) {
+            m_lineDown = reading.portGone;
+            if (m_lineDown)
+                m_metrics.portLost();
+            else
+                m_metrics.reconnected();
+            serviceLog(m_lineDown ? LogPriority::Warning : LogPriority::Notice,
+                       m_lineDown ? tr("the line went away: %1").arg(reading.reason)
+                                  : tr("the line is back"));
+        }
+    }
+
+    // A file that does not read keeps the line as it runs.
+    void reload() {
+        m_notifier.reloading();
+        auto read = readLineConfig(m_config.path);
+        if (const QString *why = std::get_if<QString>(&read)) {
+            serviceLog(LogPriority::Error, tr("%1; the line goes on as it was").arg(*why));
+            m_notifier.ready();
+            return;
+        }
+        m_next = std::get<LineConfig>(std::move(read));
+        QCoreApplication::quit();
+    }
+
+    static int fail(int status, const QString &why) {
+        serviceLog(LogPriority::Error, why);
+        return status;
+    }
+
+    LineConfig m_config;
+    std::optional<LineConfig> m_next;
+    ServiceNotifier m_notifier;
+    LineMetrics m_metrics;
+    std::unique_ptr<MetricsServer> m_server;
+    QString m_metricsAddress;
+    bool m_lineDown = false;
+};
+
+} // namespace
+
+int serveCommand(const QStringList &arguments) {
+    if (arguments.size() != 1 || arguments[0].startsWith(u'-')) {
+        serviceLog(LogPriority::Error, tr("usage: rx4418k serve CONFIG"));
+        return kUsage;
+    }
+    auto read = readLineConfig(arguments[0]);
+    if (const QString *why = std::get_if<QString>(&read)) {
+        serviceLog(LogPriority::Error, *why);
+        return kUsage;
+    }
+    return Service(std::get<LineConfig>(std::move(read))).run();
+}
+
+} // namespace cli
