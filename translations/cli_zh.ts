@@ -243,12 +243,6 @@
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <source>rx4418k: %1: %2 damaged row(s) passed over
-</source>
-        <translation>rx4418k：%1：跳过 %2 行损坏的记录
-</translation>
-    </message>
-    <message>
         <source>journal takes no argument</source>
         <translation>journal 不带参数</translation>
     </message>
@@ -479,6 +473,18 @@ Commands:
     <message>
         <source>bad gateway address &apos;%1&apos;: tcp://HOST:PORT, PORT 1 to 65535</source>
         <translation>网关地址 “%1” 无效：应为 tcp://主机:端口，端口 1 至 65535</translation>
+    </message>
+    <message>
+        <source>damaged: %1 bytes at byte %2, no row of the journal: %3
+</source>
+        <translation>已损坏：第 %2 字节起 %1 字节不是修改记录：%3
+</translation>
+    </message>
+    <message>
+        <source>rx4418k: %1: %2 damaged row(s)
+</source>
+        <translation>rx4418k：%1：%2 处已损坏
+</translation>
     </message>
 </context>
 <context>

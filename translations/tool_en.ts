@@ -628,12 +628,24 @@
         <translation>%1 entries: %2</translation>
     </message>
     <message>
-        <source>（%1 行无法识别）</source>
-        <translation> (%1 lines not understood)</translation>
-    </message>
-    <message>
         <source>无法读取 %1：%2</source>
         <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>已损坏</source>
+        <translation>damaged</translation>
+    </message>
+    <message>
+        <source>第 %1 字节起 %2 字节不是记录：%3</source>
+        <translation>%2 bytes from byte %1 are no entry: %3</translation>
+    </message>
+    <message>
+        <source>最新的 %1 条记录（向下滚动看更早的）：%2</source>
+        <translation>the newest %1 entries (scroll down for older ones): %2</translation>
+    </message>
+    <message>
+        <source>（%1 处已损坏）</source>
+        <translation> (%1 damaged)</translation>
     </message>
 </context>
 <context>
