@@ -177,10 +177,6 @@
         <translation>无效的 --bauds（每个 1200 至 115200）或 --stations（1-247）</translation>
     </message>
     <message>
-        <source>a named pipe that nobody reads</source>
-        <translation>无人读取的命名管道</translation>
-    </message>
-    <message>
         <source>cannot write standard output: %1</source>
         <translation>无法写入标准输出：%1</translation>
     </message>

@@ -205,6 +205,22 @@
         <source>%1 次通讯失败，%2</source>
         <translation>%1 failed exchanges, %2</translation>
     </message>
+    <message>
+        <source>是没有读取方的命名管道</source>
+        <translation>a named pipe that nobody reads</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>the link points to no file</translation>
+    </message>
+    <message>
+        <source>打开时被换成了别的文件</source>
+        <translation>replaced by another file while it was opened</translation>
+    </message>
+    <message>
+        <source>链接指向另一用户的文件</source>
+        <translation>a link to a file of another owner</translation>
+    </message>
 </context>
 <context>
     <name>transactions</name>

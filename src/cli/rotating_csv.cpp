@@ -1,6 +1,7 @@
 #include "cli/rotating_csv.h"
 
 #include "cli/output.h"
+#include "records/regular_file.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -34,10 +35,8 @@ bool RotatingCsv::open(const QDateTime &now) {
     if (m_rotation == Rotation::None) {
         opened = openCsv(m_file, path, &m_why);
     } else {
-        m_file.setFileName(path);
-        opened = m_file.open(QIODevice::WriteOnly | QIODevice::Append);
-        if (!opened)
-            m_why = m_file.errorString();
+        opened = records::openRegularForWriting(m_file, path,
+                                                QIODevice::WriteOnly | QIODevice::Append, &m_why);
     }
     if (!opened)
         return false;

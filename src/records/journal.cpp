@@ -105,12 +105,15 @@ bool writeAll(QFile &file, const QByteArray &bytes, QString *error) {
 
 bool appendToJournal(const QString &path, const JournalEntry &entry, QString *error) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
+    QFile file;
     // Append: O_APPEND, every write lands at the end as one piece; Unbuffered: the row is
-    // handed to the system in one write().
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+    // handed to the system in one write(). Only a regular file takes rows: a link to another
+    // user's file or a named pipe in the journal's place is refused.
+    QString why;
+    if (!openRegularForWriting(
+            file, path, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, &why)) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
     }
     // Two programs starting a new journal at the same moment may both write the header; the

@@ -1,0 +1,168 @@
+#include "cli/rotating_csv.h"
+#include "file_faults.h"
+#include "records/data_log.h"
+#include "records/journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::SmallDisk;
+
+namespace {
+
+const QDateTime kHour(QDate(2026, 12, 31), QTime(14, 2, 3, 120));
+
+records::ExchangeRecord reading(int lux) {
+    return {kHour, 5, lux, true, QStringLiteral("ok"), QString()};
+}
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Each program's way into a record file: it writes its first bytes there, or says why not.
+using Writer = std::function<bool(const QString &path, QString *why)>;
+
+bool journalWrite(const QString &path, QString *why) {
+    records::JournalEntry entry{kHour,    "rx4418k", "COM1", "/dev/ttyUSB0", 1,
+                                "offset", "500",     "601",  "ok",           ""};
+    return records::appendToJournal(path, entry, why);
+}
+
+bool dataLogWrite(const QString &path, QString *why) {
+    records::DataLog log;
+    const bool started = log.start(path, why);
+    log.stop();
+    return started;
+}
+
+bool csvWrite(const QString &path, QString *why) {
+    cli::RotatingCsv csv(path, cli::Rotation::None);
+    const bool written = csv.write(reading(1234));
+    *why = csv.errorString();
+    return written;
+}
+
+// The hourly file of kHour: the path given is where that file goes.
+bool hourlyCsvWrite(const QString &path, QString *why) {
+    const QString base = QFileInfo(path).dir().filePath(QStringLiteral("lux.csv"));
+    if (cli::rotatedPath(base, cli::Rotation::Hourly, kHour) != path)
+        return false;
+    cli::RotatingCsv csv(base, cli::Rotation::Hourly);
+    const bool written = csv.write(reading(1234));
+    *why = csv.errorString();
+    return written;
+}
+
+const std::vector<std::pair<const char *, Writer>> &writers() {
+    static const std::vector<std::pair<const char *, Writer>> all = {
+        {"changes.csv", journalWrite},
+        {"lux-20261231-1402.csv", dataLogWrite},
+        {"lux.csv", csvWrite},
+        {"lux-2026-12-31T14.csv", hourlyCsvWrite}};
+    return all;
+}
+
+constexpr uid_t kSomebodyElse = 65534; // nobody
+
+} // namespace
+
+// The files the records are written to: the journal, the data log, watch's CSV and its hourly
+// and daily files.
+class TestRecordFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyRegularFilesAreWritten_data();
+    void onlyRegularFilesAreWritten();
+};
+
+// What stands at a record file's path: each program writes a regular file (through a link
+// of the file's own owner) and refuses anything else, with the reason, without waiting and
+// without changing it.
+void TestRecordFiles::onlyRegularFilesAreWritten_data() {
+    QTest::addColumn<QString>("inItsPlace");
+    QTest::addColumn<QString>("reason"); // empty: written
+    QTest::newRow("nothing yet") << "nothing"
+                                 << "";
+    QTest::newRow("a regular file") << "file"
+                                    << "";
+    QTest::newRow("a link to a file of its owner") << "link to own file"
+                                                   << "";
+    QTest::newRow("a link to another owner's file") << "link to other's file"
+                                                    << "链接指向另一用户的文件";
+    QTest::newRow("a link to nothing") << "link to nothing"
+                                       << "链接指向的文件不存在";
+    QTest::newRow("a named pipe nobody reads") << "pipe"
+                                               << "是没有读取方的命名管道";
+    QTest::newRow("a named pipe somebody reads") << "read pipe"
+                                                 << "不是普通文件";
+    QTest::newRow("a link to a named pipe") << "link to pipe"
+                                            << "是没有读取方的命名管道";
+    QTest::newRow("a link to a device") << "link to device"
+                                        << "不是普通文件";
+    QTest::newRow("a folder") << "folder"
+                              << "是文件夹";
+    QTest::newRow("a link to a folder") << "link to folder"
+                                        << "是文件夹";
+}
+
+void TestRecordFiles::onlyRegularFilesAreWritten() {
+    QFETCH(QString, inItsPlace);
+    QFETCH(QString, reason);
+    if (inItsPlace == u"link to other's file" && ::geteuid() != 0)
+        QSKIP("only root can give a link another owner");
+    const QByteArray before = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const auto &[name, write] : writers()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QString target = dir.filePath(QStringLiteral("elsewhere"));
+        const QByteArray pathName = QFile::encodeName(path), targetName = QFile::encodeName(target);
+        int reader = -1;
+        if (inItsPlace.endsWith(u"file")) {
+            QFile file(inItsPlace == u"file" ? path : target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        if (inItsPlace.endsWith(u"pipe"))
+            QCOMPARE(::mkfifo(inItsPlace.startsWith(u"link") ? targetName : pathName, 0600), 0);
+        if (inItsPlace == u"read pipe")
+            QVERIFY((reader = ::open(pathName, O_RDONLY | O_NONBLOCK)) >= 0);
+        if (inItsPlace.endsWith(u"folder"))
+            QVERIFY(QDir().mkdir(inItsPlace.startsWith(u"link") ? target : path));
+        if (inItsPlace == u"link to device")
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        else if (inItsPlace.startsWith(u"link"))
+            QVERIFY(QFile::link(target, path));
+        if (inItsPlace == u"link to other's file")
+            QCOMPARE(::lchown(pathName, kSomebodyElse, kSomebodyElse), 0);
+
+        QString why;
+        const bool written = write(path, &why);
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing came through
+            ::close(reader);
+        }
+        QVERIFY2(written == reason.isEmpty(),
+                 qPrintable(QString::fromLatin1(name) + QStringLiteral(": ") + why));
+        if (!reason.isEmpty())
+            QCOMPARE(why, reason);
+        const QFileInfo info(path);
+        if (inItsPlace == u"link to own file")
+            QVERIFY(contentOf(target) != before && info.isSymLink());
+        if (inItsPlace == u"link to other's file")
+            QCOMPARE(contentOf(target), before);
+        if (inItsPlace == u"link to nothing")
+            QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRecordFiles)
+#include "tst_record_files.moc"
