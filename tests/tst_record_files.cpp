@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -82,6 +84,9 @@ class TestRecordFiles : public QObject {
 private Q_SLOTS:
     void onlyRegularFilesAreWritten_data();
     void onlyRegularFilesAreWritten();
+    void anAppendAfterATornRowStartsANewLine_data();
+    void anAppendAfterATornRowStartsANewLine();
+    void aFullDiskTearsOneRowAndTheNextRunStartsANewLine();
 };
 
 // What stands at a record file's path: each program writes a regular file (through a link
@@ -162,6 +167,66 @@ void TestRecordFiles::onlyRegularFilesAreWritten() {
         if (inItsPlace == u"link to nothing")
             QVERIFY(!QFileInfo::exists(target));
     }
+}
+
+// A restart within the hour adds to its file: a row after one that a full disk cut short
+// starts a line of its own.
+void TestRecordFiles::anAppendAfterATornRowStartsANewLine_data() {
+    QTest::addColumn<QByteArray>("there");
+    QTest::addColumn<QByteArray>("between"); // what goes before the new row
+    const QByteArray header = records::logHeader().toUtf8();
+    const QByteArray row = records::logRow(reading(1200)).toUtf8();
+    QTest::newRow("torn inside its time") << header + row.left(15) << QByteArray("\n");
+    QTest::newRow("torn before its line end") << header + row.chopped(1) << QByteArray("\n");
+    QTest::newRow("a header torn") << header.left(9) << QByteArray("\n");
+    QTest::newRow("whole rows") << header + row << QByteArray();
+    QTest::newRow("empty") << QByteArray() << header;
+}
+
+void TestRecordFiles::anAppendAfterATornRowStartsANewLine() {
+    QFETCH(QByteArray, there);
+    QFETCH(QByteArray, between);
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("lux.csv"));
+    const QString path = cli::rotatedPath(base, cli::Rotation::Hourly, kHour);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(there) == there.size());
+    file.close();
+    cli::RotatingCsv csv(base, cli::Rotation::Hourly);
+    QVERIFY2(csv.write(reading(1234)), qPrintable(csv.errorString()));
+    QCOMPARE(contentOf(path), there + between + records::logRow(reading(1234)).toUtf8());
+}
+
+// On a disk of its own: the row the disk cannot take is cut where the disk filled up, watch
+// says so; once there is room, the next run's rows each start a line of their own.
+void TestRecordFiles::aFullDiskTearsOneRowAndTheNextRunStartsANewLine() {
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString base = disk.filePath(QStringLiteral("lux.csv"));
+    const QString path = cli::rotatedPath(base, cli::Rotation::Hourly, kHour);
+    int written = 0;
+    {
+        cli::RotatingCsv csv(base, cli::Rotation::Hourly);
+        QVERIFY(csv.write(reading(1000)));
+        QVERIFY(disk.fill());
+        while (written < 1000 && csv.write(reading(1001 + written)))
+            ++written;
+        QCOMPARE(csv.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    }
+    QVERIFY2(!contentOf(path).endsWith('\n'), "the disk cut no row short");
+    disk.free();
+    {
+        cli::RotatingCsv again(base, cli::Rotation::Hourly);
+        QVERIFY(again.write(reading(2000)));
+        QVERIFY(again.write(reading(2001)));
+    }
+    const QList<QByteArray> lines = contentOf(path).split('\n');
+    QCOMPARE(lines.size(), written + 6); // header, 1000, the rows, the torn one, two, the end
+    QCOMPARE(lines[lines.size() - 3] + '\n', records::logRow(reading(2000)).toUtf8());
+    QCOMPARE(lines[lines.size() - 2] + '\n', records::logRow(reading(2001)).toUtf8());
+    const QByteArray torn = lines[lines.size() - 4];
+    QVERIFY(records::logRow(reading(1001 + written)).toUtf8().startsWith(torn));
 }
 
 QTEST_GUILESS_MAIN(TestRecordFiles)
