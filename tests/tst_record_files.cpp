@@ -1,5 +1,6 @@
 #include "cli/rotating_csv.h"
 #include "file_faults.h"
+#include "program_run.h"
 #include "records/data_log.h"
 #include "records/journal.h"
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void anAppendAfterATornRowStartsANewLine_data();
     void anAppendAfterATornRowStartsANewLine();
     void aFullDiskTearsOneRowAndTheNextRunStartsANewLine();
+    void passwordFileIsAShortRegularFile_data();
+    void passwordFileIsAShortRegularFile();
 };
 
 // What stands at a record file's path: each program writes a regular file (through a link
@@ -227,6 +230,51 @@ void TestRecordFiles::aFullDiskTearsOneRowAndTheNextRunStartsANewLine() {
     QCOMPARE(lines[lines.size() - 2] + '\n', records::logRow(reading(2001)).toUtf8());
     const QByteArray torn = lines[lines.size() - 4];
     QVERIFY(records::logRow(reading(1001 + written)).toUtf8().startsWith(torn));
+}
+
+// watch reads --mqtt-password-file before anything else: a short regular file is taken
+// (the run goes on to the port, which is not there), anything else is refused at once in one
+// line, status 2, however much it would give and whether or not anybody writes it.
+void TestRecordFiles::passwordFileIsAShortRegularFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    const QString cannot = QStringLiteral("rx4418k: cannot read --mqtt-password-file %1: ");
+    QTest::newRow("4096 bytes") << "4096" << 3 << "rx4418k: the port did not open";
+    QTest::newRow("a named pipe nobody writes") << "pipe" << 2 << cannot + "not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero" << 2 << cannot + "not a regular file";
+    QTest::newRow("a folder") << "folder" << 2 << cannot + "is a folder";
+    QTest::newRow("missing") << "missing" << 2 << cannot + "No such file or directory";
+    const QString tooLong = QStringLiteral("rx4418k: --mqtt-password-file %1 is longer than 4096 "
+                                           "bytes: it holds the password on its first line");
+    QTest::newRow("4097 bytes") << "4097" << 2 << tooLong;
+    QTest::newRow("50 MB") << "52428800" << 2 << tooLong;
+}
+
+void TestRecordFiles::passwordFileIsAShortRegularFile() {
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString path = file.startsWith(u'/') ? file : dir.filePath(file);
+    if (file == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (file == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    if (file.front().isDigit()) {
+        QFile password(path);
+        QVERIFY(password.open(QIODevice::WriteOnly));
+        QVERIFY(password.write("s3cret\n") == 7 && password.resize(file.toLongLong()));
+    }
+    const testsupport::ProgramRun run = testsupport::runProgram(
+        QStringLiteral(RX4418K_CLI_PATH),
+        {"--port", "/dev/rx4418k-no-such-device", "watch", "--count", "1", "--mqtt",
+         "mqtt://127.0.0.1/records", "--mqtt-user", "meter", "--mqtt-password-file", path},
+        10000);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.startsWith(error.contains(u"%1") ? error.arg(path) : error),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(u'\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordFiles)

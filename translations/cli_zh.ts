@@ -482,6 +482,10 @@ Commands:
         <translation>rx4418k：%1：%2 处已损坏
 </translation>
     </message>
+    <message>
+        <source>--mqtt-password-file %1 is longer than %2 bytes: it holds the password on its first line</source>
+        <translation>--mqtt-password-file %1 超过 %2 字节：它的第一行是密码</translation>
+    </message>
 </context>
 <context>
     <name>language</name>
