@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void damageHidesNoLaterRow();
     void fullDiskTearsARowAndSaysWhy();
     void tableShowsDamageWhereItLies();
+    void tableReadsAsFarAsItIsScrolled();
     void unwritableJournalSaysWhy();
     void tableShowsNewestFirst();
 };
@@ -322,6 +324,43 @@ void TestJournal::tableShowsDamageWhereItLies() {
     const QLabel *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
     QVERIFY(summary && summary->text().contains(QStringLiteral("（1 处已损坏）")));
     QVERIFY(summary->text().startsWith(QStringLiteral("2 条记录")));
+}
+
+// A long journal: the table holds the newest rows, a batch more each time it is scrolled to
+// its last row, and "刷新" reads again as many as it showed.
+void TestJournal::tableReadsAsFarAsItIsScrolled() {
+    constexpr int kRows = 2 * window::JournalWindow::kBatch + 50;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    for (int n = 0; n < kRows; ++n) {
+        JournalEntry e = scaleWrite();
+        e.sent = QString::number(n);
+        QVERIFY(records::appendToJournal(path, e));
+    }
+    window::JournalWindow window(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableWidget *table = window.table();
+    const QLabel *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
+    const auto sentAt = [table](int row) { return table->item(row, 7)->text().toInt(); };
+    QCOMPARE(table->rowCount(), window::JournalWindow::kBatch);
+    QCOMPARE(sentAt(0), kRows - 1);
+    QVERIFY2(summary->text().startsWith(QStringLiteral("最新的 %1 条记录（向下滚动看更早的）")
+                                            .arg(window::JournalWindow::kBatch)),
+             qPrintable(summary->text()));
+
+    QScrollBar *scroll = table->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(table->rowCount(), 2 * window::JournalWindow::kBatch);
+    window.reload();
+    QCOMPARE(table->rowCount(), 2 * window::JournalWindow::kBatch);
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(table->rowCount(), kRows);
+    for (int row = 0; row < kRows; ++row)
+        QCOMPARE(sentAt(row), kRows - 1 - row);
+    QCOMPARE(summary->text(), QStringLiteral("%1 条记录：%2").arg(kRows).arg(path));
 }
 
 void TestJournal::unwritableJournalSaysWhy() {

@@ -99,6 +99,7 @@ void JournalWindow::reload() {
     m_allRead = false;
     m_damaged = 0;
     readMore(shown);
+    m_table->scrollToTop(); // the newest row, and scrolling down reads on from there
 }
 
 void JournalWindow::readMore(int rows) {
