@@ -3,13 +3,17 @@
 #include "program_run.h"
 #include "records/data_log.h"
 #include "records/journal.h"
+#include "sim_process.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -90,6 +94,7 @@ private Q_SLOTS:
     void aFullDiskTearsOneRowAndTheNextRunStartsANewLine();
     void passwordFileIsAShortRegularFile_data();
     void passwordFileIsAShortRegularFile();
+    void aSignalEndsWatchWhateverItIsHeldIn();
 };
 
 // What stands at a record file's path: each program writes a regular file (through a link
@@ -275,6 +280,40 @@ void TestRecordFiles::passwordFileIsAShortRegularFile() {
     QVERIFY2(run.err.startsWith(error.contains(u"%1") ? error.arg(path) : error),
              qPrintable(run.err));
     QCOMPARE(run.err.count(u'\n'), 1);
+}
+
+// watch writes into a pipe that nobody reads, held in write(): SIGTERM still ends it, by the
+// signal itself once the bound has passed, since its event loop never gets it.
+void TestRecordFiles::aSignalEndsWatchWhateverItIsHeldIn() {
+    testsupport::SimProcess sensor({"--lux", "1234"});
+    QVERIFY(sensor.path().startsWith(u"/dev/"));
+    QTemporaryDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    // Held open, never read, and full before watch writes its first line.
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    const int filler = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0 && filler >= 0);
+    ::fcntl(filler, F_SETPIPE_SZ, 4096);
+    const QByteArray block(512, 'x');
+    while (::write(filler, block.constData(), std::size_t(block.size())) > 0) {
+    }
+    QProcess watch;
+    watch.setStandardOutputFile(QFile::decodeName(pipe));
+    watch.start(QStringLiteral(RX4418K_CLI_PATH),
+                {"--port", sensor.path(), "watch", "--period", "50"});
+    QVERIFY(watch.waitForStarted());
+    const QString wchan = QStringLiteral("/proc/%1/wchan").arg(watch.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(contentOf(wchan).contains("pipe_write"), 10000);
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(watch.processId()), SIGTERM);
+    const bool ended = watch.waitForFinished(15000);
+    ::close(filler);
+    ::close(reader);
+    QVERIFY2(ended, "SIGTERM did not end watch");
+    QVERIFY2(ending.elapsed() < 8000, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(watch.exitStatus(), QProcess::CrashExit);
 }
 
 QTEST_GUILESS_MAIN(TestRecordFiles)
