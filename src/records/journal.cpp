@@ -152,32 +152,38 @@ std::optional<ParsedRow> rowAt(QByteArrayView text) {
     if (!startsLikeATime(text))
         return std::nullopt;
     ParsedRow row;
-    QByteArray field;
-    bool inQuotes = false;
-    for (qsizetype pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (inQuotes) {
-            if (c != '"')
-                field += c;
-            else if (pos + 1 < text.size() && text[pos + 1] == '"')
-                field += text[++pos]; // a doubled quote stands for one
-            else
-                inQuotes = false;
-        } else if (c == '"') {
-            inQuotes = true;
-        } else if (c == ',') {
-            row.fields.append(QString::fromUtf8(std::exchange(field, QByteArray())));
-            if (row.fields.size() >= headerFields().size())
-                return std::nullopt;
-        } else if (c == '\n') {
-            if (field.endsWith('\r'))
-                field.chop(1);
-            row.fields.append(QString::fromUtf8(field));
-            row.length = pos + 1;
-            return row;
-        } else {
-            field += c;
+    for (qsizetype pos = 0; pos < text.size();) {
+        QByteArray field;
+        if (text[pos] == '"') {
+            // Quoted: up to the quote that is not doubled, line breaks and all.
+            for (++pos;; pos += 2) {
+                const qsizetype quote = text.indexOf('"', pos);
+                if (quote < 0)
+                    return std::nullopt;
+                field += text.sliced(pos, quote - pos);
+                pos = quote + 1;
+                if (pos >= text.size() || text[pos] != '"')
+                    break;
+                field += '"'; // a doubled quote stands for one
+                --pos;
+            }
         }
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != ',' && text[end] != '\n')
+            ++end;
+        if (end == text.size())
+            return std::nullopt;
+        field += text.sliced(pos, end - pos);
+        if (text[end] == '\n' && field.endsWith('\r'))
+            field.chop(1);
+        row.fields.append(QString::fromUtf8(field));
+        if (text[end] == '\n') {
+            row.length = end + 1;
+            return row;
+        }
+        if (row.fields.size() >= headerFields().size())
+            return std::nullopt;
+        pos = end + 1;
     }
     return std::nullopt;
 }
@@ -197,19 +203,21 @@ JournalReader::JournalReader(const QString &path) {
     bool notFound = false;
     if (!openRegularForReading(m_file, path, &m_error, &notFound) && notFound)
         m_error.clear();
-    m_bufferStart = m_lineStart = m_rowsStart = m_file.isOpen() ? m_file.size() : 0;
+    m_size = m_bufferStart = m_lineStart = m_rowsStart = m_file.isOpen() ? m_file.size() : 0;
 }
 
-// Going from the end to the start, each part of the file is read once; a request below what
-// is held reads the window that ends where the request does.
+// Going from the end to the start, each part of the file is read about once: a request
+// outside what is held reads the window below it, with a row's length above it for the row
+// that starts just below the request's end.
 QByteArrayView JournalReader::bytes(qint64 from, qint64 to) {
     const qint64 held = m_bufferStart + m_buffer.size();
     if (from < m_bufferStart || to > held) {
-        m_bufferStart = std::max<qint64>(0, std::min(from, to - kWindow));
+        const qint64 end = std::max(to, std::min(m_size, to + kLongestRow + 1));
+        m_bufferStart = std::max<qint64>(0, std::min(from, end - kWindow));
         m_file.seek(m_bufferStart);
-        m_buffer = m_file.read(to - m_bufferStart);
-        if (m_buffer.size() < to - m_bufferStart) // the file was cut short since: nothing more
-            m_buffer.resize(to - m_bufferStart, '\0');
+        m_buffer = m_file.read(end - m_bufferStart);
+        if (m_buffer.size() < end - m_bufferStart) // the file was cut short since: nothing more
+            m_buffer.resize(end - m_bufferStart, '\0');
     }
     return QByteArrayView(m_buffer).sliced(from - m_bufferStart, to - from);
 }

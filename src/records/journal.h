@@ -73,6 +73,7 @@ private:
 
     QFile m_file;
     QString m_error;
+    qint64 m_size = 0;   // the file's size when it was opened: rows added since are not read
     QByteArray m_buffer; // the file's bytes from m_bufferStart on
     qint64 m_bufferStart = 0;
     qint64 m_lineStart = 0;    // the start of the last line looked at
