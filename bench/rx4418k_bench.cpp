@@ -6,22 +6,28 @@
 #include "link/qt_serial_component.h"
 #include "operator_install.h"
 #include "sim_process.h"
+#include "window/journal_window.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -462,6 +468,83 @@ StartUp startUps() {
             startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), tool.environment())};
 }
 
+// A journal of years: 200 MB of rows as the programs write them, one in seven with a quoted
+// two-line reason. rx4418k journal prints it (its peak memory from wait4) and the window's
+// table opens on it (what its memory grew by).
+struct JournalRun {
+    double megabytes = 0;
+    double cliSeconds = -1;
+    long cliPeakKiB = -1;
+    double tableSeconds = -1;
+    long tableGrowthKiB = -1;
+};
+
+bool writeLongJournal(const QString &path, qint64 bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk = "time,program,port,device,station,what,before,sent,outcome,reason\n";
+    for (qint64 n = 0, written = 0; written < bytes; ++n) {
+        chunk += QStringLiteral("2026-12-%1T%2:%3:%4.120+01:00,rx4418k-tool,COM1,/dev/ttyUSB0,%5,")
+                     .arg(1 + (n / 86400) % 28, 2, 10, QChar(u'0'))
+                     .arg((n / 3600) % 24, 2, 10, QChar(u'0'))
+                     .arg((n / 60) % 60, 2, 10, QChar(u'0'))
+                     .arg(n % 60, 2, 10, QChar(u'0'))
+                     .arg(1 + n % 247)
+                     .toUtf8();
+        chunk +=
+            n % 7 == 0
+                ? "offset,500,600,exception 3,\"设备异常回复 03, \"\"非法数据值\"\"\n未写入\"\n"
+                : "scale,1.0000,1.2500,ok,\n";
+        if (chunk.size() > (1 << 20)) {
+            written += file.write(chunk);
+            chunk.clear();
+        }
+    }
+    return file.write(chunk) == chunk.size();
+}
+
+JournalRun journalRun() {
+    JournalRun run;
+    QTemporaryDir dir;
+    // The journal lies beside the settings file, beside the program where it may write.
+    const QString program = dir.filePath(QStringLiteral("rx4418k"));
+    const QString journal = dir.filePath(QStringLiteral("changes.csv"));
+    if (!QFile::copy(QStringLiteral(RX4418K_CLI_PATH), program) ||
+        !writeLongJournal(journal, 200ll << 20))
+        return run;
+    run.megabytes = double(QFileInfo(journal).size()) / double(1 << 20);
+    const QByteArray path = QFile::encodeName(program);
+    char *const arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>("journal"),
+                               nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const bool spawned =
+        posix_spawn(&pid, path.constData(), &actions, nullptr, arguments, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    rusage usage{};
+    int status = 0;
+    if (spawned && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0) {
+        run.cliSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        run.cliPeakKiB = usage.ru_maxrss;
+    }
+    const long before = residentKiB();
+    const auto opened = Clock::now();
+    {
+        window::JournalWindow table(journal);
+        table.show();
+        QCoreApplication::processEvents();
+        run.tableSeconds = std::chrono::duration<double>(Clock::now() - opened).count();
+        run.tableGrowthKiB = residentKiB() - before;
+    }
+    return run;
+}
+
 void row(const char *what, const QString &ours, const QString &reference, const char *unit) {
     std::printf("| %-40s | %24s | %24s | %-6s |\n", what, qPrintable(ours), qPrintable(reference),
                 unit);
@@ -521,6 +604,7 @@ struct Figures {
     OneShot oneShot;               // rx4418k read beside mbpoll -1
     double floorCpuPerTickMs = -1; // the one-box floor
     StartUp startUp;
+    JournalRun journal;
     // The spread compared over runs of one length: a longer run meets more of the machine's
     // hiccups. Ours from after the first two seconds, as many intervals as mbpoll's.
     Spread oursLikeMbpoll;
@@ -553,6 +637,7 @@ Figures measure(int pollSeconds) {
     f.oneShot = oneShots();
     f.floorCpuPerTickMs = oneBoxCpuPerTickMs(std::min(pollSeconds, 30));
     f.startUp = startUps();
+    f.journal = journalRun();
     const std::vector<double> &samples = f.polling.intervalSamples;
     const std::size_t from = std::min<std::size_t>(40, samples.size());
     const std::size_t length = std::min(f.reference50.intervals.count, samples.size() - from);
@@ -699,11 +784,19 @@ void printGoals(const Figures &f) {
     goal("scan 1-247 at 9600 baud", number(f.scan, 1, "s"),
          QStringLiteral("%1 (wire limit)").arg(number(247 * (8 + 7) * 10.0 / 9600, 1, "s")), "",
          "<= 30 s", f.scan >= 0 && f.scan <= 30);
+    // Read from the end as shown: the memory is that of a short journal, whatever its length.
+    const QString journal = QStringLiteral("%1 MB journal").arg(f.journal.megabytes, 0, 'f', 0);
+    goal("rx4418k journal: peak memory", QStringLiteral("%1 KiB").arg(f.journal.cliPeakKiB),
+         QStringLiteral("%1, %2 s").arg(journal, QString::number(f.journal.cliSeconds, 'f', 1)), "",
+         "<= 64 MiB", f.journal.cliPeakKiB > 0 && f.journal.cliPeakKiB <= 64 * 1024);
+    goal("journal table: memory grown", QStringLiteral("%1 KiB").arg(f.journal.tableGrowthKiB),
+         QStringLiteral("%1, %2 s").arg(journal, QString::number(f.journal.tableSeconds, 'f', 2)),
+         "", "<= 64 MiB", f.journal.tableSeconds >= 0 && f.journal.tableGrowthKiB <= 64 * 1024);
 }
 
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
-// "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll) or
-// "start-up".
+// "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll),
+// "start-up" or "journal" (a 200 MB journal printed and opened in the table).
 int runOnly(const QByteArray &part, int pollSeconds) {
     if (part == "stations") {
         const StationsPolling run = stationsPolling(pollSeconds);
@@ -712,6 +805,14 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     "one station: %.3f ms\n",
                     run.polls, run.cpuPerPollMs, reference.cpuPerPollMs);
         return run.polls ? 0 : 1;
+    }
+    if (part == "journal") {
+        const JournalRun run = journalRun();
+        std::printf("%.0f MB journal: rx4418k journal %.1f s, peak %ld KiB; the table %.2f s, "
+                    "+%ld KiB\n",
+                    run.megabytes, run.cliSeconds, run.cliPeakKiB, run.tableSeconds,
+                    run.tableGrowthKiB);
+        return run.cliPeakKiB > 0 ? 0 : 1;
     }
     if (part == "start-up") {
         const StartUp s = startUps();
@@ -761,7 +862,8 @@ int main(int argc, char *argv[]) {
             only = argv[i + 1];
     }
     if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
-        only == "stations" || only == "floor" || only == "watch" || only == "start-up")
+        only == "stations" || only == "floor" || only == "watch" || only == "start-up" ||
+        only == "journal")
         return runOnly(only, pollSeconds);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);

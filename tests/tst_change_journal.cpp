@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void cliBroadcastIsSentNotConfirmed();
     void cliPrintsTheJournalNewestFirst();
     void cliUnwritableJournalKeepsTheStatus();
+    void cliShowsDamageAndEveryRowAfterIt();
     void cliJournalThatCannotBePrinted_data();
     void cliJournalThatCannotBePrinted();
 
@@ -254,6 +256,43 @@ void TestChangeJournal::cliUnwritableJournalKeepsTheStatus() {
     QVERIFY2(set.err.startsWith(QStringLiteral("rx4418k: not recorded in the journal ")),
              qPrintable(set.err));
     QCOMPARE(set.err.count(u'\n'), 1);
+}
+
+// A row torn inside its quoted reason is shown as damaged where it lies, in a line and in
+// JSON, and the rows written after it are shown as written.
+void TestChangeJournal::cliShowsDamageAndEveryRowAfterIt() {
+    tool.reset();
+    const QString journal = m_cliFolder.filePath(QStringLiteral("changes.csv"));
+    QCOMPARE(cli({"--port", sensor->path(), "set", "offset", "600"}).status, 0);
+    const qint64 tornAt = QFileInfo(journal).size();
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2026-12-31T14:02:03.120+01:00,rx4418k,COM1,/dev/ttyUSB0,1,offset,500,700,"
+                   "exception 3,\"设备异常回复 03, \"\"非法");
+    }
+    QCOMPARE(cli({"--port", sensor->path(), "set", "scale", "1.5"}).status, 0);
+    const Run lines = cli({"journal"});
+    QCOMPARE(lines.status, 0);
+    const QStringList printed = lines.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 3);
+    QVERIFY2(printed[0].endsWith(QStringLiteral(" station 1: scale 1.0000 -> 1.5000, ok")),
+             qPrintable(printed[0]));
+    QVERIFY2(printed[1].startsWith(QStringLiteral("damaged: 118 bytes at byte %1, no row of the "
+                                                  "journal: 2026-12-31T14:02:03.120+01:00,rx4418k")
+                                       .arg(tornAt)),
+             qPrintable(printed[1]));
+    QVERIFY2(printed[2].endsWith(QStringLiteral(" station 1: offset 500 -> 600, ok")),
+             qPrintable(printed[2]));
+    QCOMPARE(lines.err, QStringLiteral("rx4418k: %1: 1 damaged row(s)\n").arg(journal));
+
+    const Run json = cli({"--json", "journal"});
+    const QStringList objects = json.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(objects.size(), 3);
+    const QJsonObject damage = QJsonDocument::fromJson(objects[1].toUtf8()).object();
+    QCOMPARE(damage.value(u"offset").toDouble(), double(tornAt));
+    QCOMPARE(damage.value(u"bytes").toDouble(), 118.0);
+    QVERIFY(damage.value(u"damaged").toString().startsWith(u"2026-12-31T14:02:03.120+01:00,"));
 }
 
 // Whatever stands in the journal's place, it opens no port and says what is wrong in one line.

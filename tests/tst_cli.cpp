@@ -267,10 +267,10 @@ void TestCli::commands_data() {
     QTest::newRow("read > /dev/full")
         << L{">/dev/full", "--port", "%pty%", "read"} << none << 4 << ""
         << "cannot write standard output: No space left";
-    QTest::newRow("watch --csv /dev/full")
-        << onSensor({"watch", "--period", "50", "--count", "3", "--csv", "/dev/full"}) << none << 4
+    QTest::newRow("watch --csv /dev/full, a device")
+        << onSensor({"watch", "--period", "50", "--count", "3", "--csv", "/dev/full"}) << none << 2
         << ""
-        << "cannot write /dev/full: No space left on device; 0 rows written";
+        << "cannot write /dev/full: not a regular file";
     QTest::newRow("watch --csv - > /dev/full")
         << L{">/dev/full", "--port",  "%pty%", "watch", "--period",
              "50",         "--count", "3",     "--csv", "-"}

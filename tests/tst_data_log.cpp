@@ -134,7 +134,7 @@ void TestDataLog::refusedBeforeLogging_data() {
     QTest::newRow("a folder") << "folder"
                               << "是文件夹";
     QTest::newRow("a named pipe, without blocking") << "pipe"
-                                                    << "不是普通文件";
+                                                    << "是没有读取方的命名管道";
     QTest::newRow("a read-only file") << "read-only file"
                                       << "";
     QTest::newRow("in a read-only folder") << "read-only folder/lux.csv"

@@ -4,6 +4,9 @@
 #include "window/journal_window.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +15,7 @@
 
 using records::JournalEntry;
 using testsupport::ReadOnlyPath;
+using testsupport::SmallDisk;
 
 namespace {
 
@@ -54,6 +58,47 @@ JournalEntry numbered(int writer, int n) {
     return e;
 }
 
+// What a reader gives, newest first: the station of each row, "damaged" for a damaged stretch.
+QStringList rowsRead(const QString &path, std::vector<records::JournalDamage> *damage = nullptr) {
+    QStringList rows;
+    records::JournalReader reader(path);
+    while (const auto row = reader.next()) {
+        if (const auto *entry = std::get_if<JournalEntry>(&*row)) {
+            rows << QString::number(entry->station);
+        } else {
+            rows << QStringLiteral("damaged");
+            if (damage)
+                damage->push_back(std::get<records::JournalDamage>(*row));
+        }
+    }
+    return rows;
+}
+
+void appendBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Bytes as a disk full of junk would hold them, quotes and line ends among them; the same
+// each run.
+QByteArray junk(qsizetype size) {
+    QRandomGenerator random(4418);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// The row of entry e as appendToJournal writes it, cut after `keep` bytes.
+QByteArray tornRow(const JournalEntry &e, qsizetype keep) {
+    return records::csvRow({records::recordTime(e.time), e.program, e.port, e.device,
+                            QString::number(e.station), e.what, e.before, e.sent, e.outcome,
+                            e.reason})
+        .toUtf8()
+        .left(keep);
+}
+
 } // namespace
 
 class TestJournal : public QObject {
@@ -64,6 +109,11 @@ private Q_SLOTS:
     void rowsReadBackNewestFirst();
     void twoWritersAtOnceWriteWholeRows();
     void aTornRowSpoilsNoOther();
+    void damageHidesNoLaterRow_data();
+    void damageHidesNoLaterRow();
+    void fullDiskTearsARowAndSaysWhy();
+    void tableShowsDamageWhereItLies();
+    void tableReadsAsFarAsItIsScrolled();
     void unwritableJournalSaysWhy();
     void tableShowsNewestFirst();
 };
@@ -166,6 +216,151 @@ void TestJournal::aTornRowSpoilsNoOther() {
     const records::JournalReading reading = records::readJournal(path);
     QCOMPARE(reading.entries, (std::vector{addressChange(), scaleWrite()}));
     QCOMPARE(reading.damaged, 1);
+}
+
+// Whatever lies between two rows, the rows after it are read, each as it was written, and
+// the stretch is one damaged row in its place, from its first byte up to the next row.
+void TestJournal::damageHidesNoLaterRow_data() {
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<bool>("last"); // nothing written after the damage
+    QTest::addColumn<QStringList>("read");
+    const QStringList between = {"3", "damaged", "1", "2"};
+    // offsetRefused's reason is quoted and holds a line break: cut inside its quotes, before
+    // and after the break.
+    const QByteArray row = tornRow(offsetRefused(), 1000);
+    QTest::newRow("torn inside its quoted reason")
+        << row.left(row.indexOf("非法")) << false << between;
+    QTest::newRow("torn after the line break in its reason")
+        << row.left(row.indexOf("未写") + 3) << false << between;
+    QTest::newRow("torn before its reason") << row.left(40) << false << between;
+    QTest::newRow("3 MB of binary junk") << junk(3 << 20) << false << between;
+    QTest::newRow("an open quote and 3 MB without a line end")
+        << QByteArray("\"") + QByteArray(3 << 20, 'x') << false << between;
+    QTest::newRow("blocks of zeros") << QByteArray(8192, '\0') << false << between;
+    QTest::newRow("a row without its line end, last")
+        << row.chopped(1) << true << QStringList{"damaged", "1", "2"};
+}
+
+void TestJournal::damageHidesNoLaterRow() {
+    QFETCH(QByteArray, damage);
+    QFETCH(bool, last);
+    QFETCH(QStringList, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    JournalEntry oldest = scaleWrite(), before = addressChange(), after = offsetRefused();
+    oldest.station = 2;
+    before.station = 1;
+    after.station = 3;
+    QVERIFY(records::appendToJournal(path, oldest));
+    QVERIFY(records::appendToJournal(path, before));
+    const qint64 damageAt = QFileInfo(path).size();
+    appendBytes(path, damage);
+    if (!last) {
+        QVERIFY(records::appendToJournal(path, after));
+        // The next row starts a line of its own, after the damage.
+        QVERIFY(contentOf(path).endsWith('\n' + tornRow(after, 1000)));
+    }
+    std::vector<records::JournalDamage> damaged;
+    QCOMPARE(rowsRead(path, &damaged), read);
+    QCOMPARE(damaged.size(), std::size_t(1));
+    QCOMPARE(damaged[0].offset, damageAt);
+    const qint64 nextRow =
+        last ? QFileInfo(path).size() : contentOf(path).lastIndexOf(tornRow(after, 1000));
+    QCOMPARE(damaged[0].bytes, nextRow - damageAt);
+    QVERIFY2(damaged[0].start.size() <= 61 && !damaged[0].start.contains(u'\n'),
+             qPrintable(damaged[0].start));
+
+    const records::JournalReading reading = records::readJournal(path);
+    QCOMPARE(reading.damaged, 1);
+    QCOMPARE(reading.entries.size(), std::size_t(last ? 2 : 3));
+    QCOMPARE(reading.entries.back(), oldest);
+    if (!last)
+        QCOMPARE(reading.entries.front(), after);
+}
+
+// A disk that fills up cuts the row where it fills: the error says the system's reason, and
+// every row written once there is room again is read.
+void TestJournal::fullDiskTearsARowAndSaysWhy() {
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.filePath("changes.csv");
+    QVERIFY(records::appendToJournal(path, scaleWrite()));
+    QVERIFY(disk.fill());
+    // Longer than what is left of the journal's last block, quoted: cut inside its reason.
+    JournalEntry cut = offsetRefused();
+    cut.reason = u'"' + QString(8000, u'r') + QStringLiteral("\", \"the end");
+    QString error;
+    QVERIFY(!records::appendToJournal(path, cut, &error));
+    QCOMPARE(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    const QByteArray torn = contentOf(path);
+    QVERIFY2(torn.contains("\"\"\"rrr") && !torn.contains("the end"), "not torn in its reason");
+
+    disk.free();
+    QVERIFY(records::appendToJournal(path, addressChange()));
+    QVERIFY(records::appendToJournal(path, offsetRefused()));
+    const records::JournalReading reading = records::readJournal(path);
+    QCOMPARE(reading.entries, (std::vector{offsetRefused(), addressChange(), scaleWrite()}));
+    QCOMPARE(reading.damaged, 1);
+}
+
+// The table shows a damaged stretch as a row of its own where it lies, and the rows after it.
+void TestJournal::tableShowsDamageWhereItLies() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    QVERIFY(records::appendToJournal(path, scaleWrite()));
+    const qint64 damageAt = QFileInfo(path).size();
+    appendBytes(path, tornRow(offsetRefused(), 100));
+    QVERIFY(records::appendToJournal(path, addressChange()));
+    window::JournalWindow window(path);
+    const QTableWidget *table = window.table();
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(0, 5)->text(), QStringLiteral("address"));
+    QCOMPARE(table->item(1, 8)->text(), QStringLiteral("已损坏"));
+    QVERIFY2(
+        table->item(1, 9)->text().startsWith(QStringLiteral("第 %1 字节起 101 字节").arg(damageAt)),
+        qPrintable(table->item(1, 9)->text()));
+    QCOMPARE(table->item(2, 5)->text(), QStringLiteral("scale"));
+    const QLabel *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
+    QVERIFY(summary && summary->text().contains(QStringLiteral("（1 处已损坏）")));
+    QVERIFY(summary->text().startsWith(QStringLiteral("2 条记录")));
+}
+
+// A long journal: the table holds the newest rows, a batch more each time it is scrolled to
+// its last row, and "刷新" reads again as many as it showed.
+void TestJournal::tableReadsAsFarAsItIsScrolled() {
+    constexpr int kRows = 2 * window::JournalWindow::kBatch + 50;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("changes.csv");
+    for (int n = 0; n < kRows; ++n) {
+        JournalEntry e = scaleWrite();
+        e.sent = QString::number(n);
+        QVERIFY(records::appendToJournal(path, e));
+    }
+    window::JournalWindow window(path);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTableWidget *table = window.table();
+    const QLabel *summary = window.findChild<QLabel *>(QStringLiteral("summary"));
+    const auto sentAt = [table](int row) { return table->item(row, 7)->text().toInt(); };
+    QCOMPARE(table->rowCount(), window::JournalWindow::kBatch);
+    QCOMPARE(sentAt(0), kRows - 1);
+    QVERIFY2(summary->text().startsWith(QStringLiteral("最新的 %1 条记录（向下滚动看更早的）")
+                                            .arg(window::JournalWindow::kBatch)),
+             qPrintable(summary->text()));
+
+    QScrollBar *scroll = table->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(table->rowCount(), 2 * window::JournalWindow::kBatch);
+    window.reload();
+    QCOMPARE(table->rowCount(), 2 * window::JournalWindow::kBatch);
+    QTRY_VERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum());
+    QCOMPARE(table->rowCount(), kRows);
+    for (int row = 0; row < kRows; ++row)
+        QCOMPARE(sentAt(row), kRows - 1 - row);
+    QCOMPARE(summary->text(), QStringLiteral("%1 条记录：%2").arg(kRows).arg(path));
 }
 
 void TestJournal::unwritableJournalSaysWhy() {

@@ -177,10 +177,6 @@
         <translation>无效的 --bauds（每个 1200 至 115200）或 --stations（1-247）</translation>
     </message>
     <message>
-        <source>a named pipe that nobody reads</source>
-        <translation>无人读取的命名管道</translation>
-    </message>
-    <message>
         <source>cannot write standard output: %1</source>
         <translation>无法写入标准输出：%1</translation>
     </message>
@@ -241,12 +237,6 @@
     <message>
         <source>cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
-    </message>
-    <message>
-        <source>rx4418k: %1: %2 damaged row(s) passed over
-</source>
-        <translation>rx4418k：%1：跳过 %2 行损坏的记录
-</translation>
     </message>
     <message>
         <source>journal takes no argument</source>
@@ -479,6 +469,22 @@ Commands:
     <message>
         <source>bad gateway address &apos;%1&apos;: tcp://HOST:PORT, PORT 1 to 65535</source>
         <translation>网关地址 “%1” 无效：应为 tcp://主机:端口，端口 1 至 65535</translation>
+    </message>
+    <message>
+        <source>damaged: %1 bytes at byte %2, no row of the journal: %3
+</source>
+        <translation>已损坏：第 %2 字节起 %1 字节不是修改记录：%3
+</translation>
+    </message>
+    <message>
+        <source>rx4418k: %1: %2 damaged row(s)
+</source>
+        <translation>rx4418k：%1：%2 处已损坏
+</translation>
+    </message>
+    <message>
+        <source>--mqtt-password-file %1 is longer than %2 bytes: it holds the password on its first line</source>
+        <translation>--mqtt-password-file %1 超过 %2 字节：它的第一行是密码</translation>
     </message>
 </context>
 <context>

@@ -205,6 +205,22 @@
         <source>%1 次通讯失败，%2</source>
         <translation>%1 failed exchanges, %2</translation>
     </message>
+    <message>
+        <source>是没有读取方的命名管道</source>
+        <translation>a named pipe that nobody reads</translation>
+    </message>
+    <message>
+        <source>链接指向的文件不存在</source>
+        <translation>the link points to no file</translation>
+    </message>
+    <message>
+        <source>打开时被换成了别的文件</source>
+        <translation>replaced by another file while it was opened</translation>
+    </message>
+    <message>
+        <source>链接指向另一用户的文件</source>
+        <translation>a link to a file of another owner</translation>
+    </message>
 </context>
 <context>
     <name>transactions</name>
@@ -628,12 +644,24 @@
         <translation>%1 entries: %2</translation>
     </message>
     <message>
-        <source>（%1 行无法识别）</source>
-        <translation> (%1 lines not understood)</translation>
-    </message>
-    <message>
         <source>无法读取 %1：%2</source>
         <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>已损坏</source>
+        <translation>damaged</translation>
+    </message>
+    <message>
+        <source>第 %1 字节起 %2 字节不是记录：%3</source>
+        <translation>%2 bytes from byte %1 are no entry: %3</translation>
+    </message>
+    <message>
+        <source>最新的 %1 条记录（向下滚动看更早的）：%2</source>
+        <translation>the newest %1 entries (scroll down for older ones): %2</translation>
+    </message>
+    <message>
+        <source>（%1 处已损坏）</source>
+        <translation> (%1 damaged)</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,21 @@ QList<std::pair<QString, QString>> journalFields(const records::JournalEntry &e)
             {QStringLiteral("reason"), e.reason}};
 }
 
+// "damaged: 212 bytes at byte 4096, no row of the journal: 2026-12-31T14:02:03.120+01:00,rx…"
+QString damageLine(const records::JournalDamage &d) {
+    return QCoreApplication::translate("cli", "damaged: %1 bytes at byte %2, no row of the "
+                                              "journal: %3\n")
+        .arg(d.bytes)
+        .arg(d.offset)
+        .arg(d.start);
+}
+
+QList<std::pair<QString, QString>> damageFields(const records::JournalDamage &d) {
+    return {{QStringLiteral("damaged"), d.start},
+            {QStringLiteral("offset"), QString::number(d.offset)},
+            {QStringLiteral("bytes"), QString::number(d.bytes)}};
+}
+
 } // namespace
 
 QString journalFile() {
@@ -75,22 +90,27 @@ void journalEntry(records::JournalEntry entry, const Line &line) {
 
 int journalCommand(Output &out) {
     const QString path = journalFile();
-    const records::JournalReading reading = records::readJournal(path);
-    if (!reading.error.isEmpty())
+    records::JournalReader reader(path);
+    if (!reader.error().isEmpty())
         return out.error(
             kUsage,
-            QCoreApplication::translate("cli", "cannot read %1: %2").arg(path, reading.error));
-    for (const records::JournalEntry &entry : reading.entries) {
+            QCoreApplication::translate("cli", "cannot read %1: %2").arg(path, reader.error()));
+    int damaged = 0;
+    while (const auto row = reader.next()) {
+        const auto *entry = std::get_if<records::JournalEntry>(&*row);
+        const auto *damage = std::get_if<records::JournalDamage>(&*row);
+        damaged += damage ? 1 : 0;
         const bool written =
-            out.json() ? out.result(journalFields(entry)) : out.data(journalLine(entry));
+            entry
+                ? (out.json() ? out.result(journalFields(*entry)) : out.data(journalLine(*entry)))
+                : (out.json() ? out.result(damageFields(*damage)) : out.data(damageLine(*damage)));
         if (!written)
             break;
     }
-    if (reading.damaged > 0)
-        print(stderr,
-              QCoreApplication::translate("cli", "rx4418k: %1: %2 damaged row(s) passed over\n")
-                  .arg(path)
-                  .arg(reading.damaged));
+    if (damaged > 0)
+        print(stderr, QCoreApplication::translate("cli", "rx4418k: %1: %2 damaged row(s)\n")
+                          .arg(path)
+                          .arg(damaged));
     return out.finished(kDone);
 }
 

@@ -27,7 +27,8 @@ void journalChange(const transactions::Result &result, const QDateTime &sent, co
 // The same for an entry made by hand (a broadcast, which no sensor answers).
 void journalEntry(records::JournalEntry entry, const Line &line);
 
-// `rx4418k journal`: every row, newest first; one line or one JSON object each.
+// `rx4418k journal`: every row, newest first, read from the end as it is printed; one line or
+// one JSON object each, a damaged stretch of the file among them where it lies.
 int journalCommand(Output &out);
 
 } // namespace cli

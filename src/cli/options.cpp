@@ -6,6 +6,7 @@
 #include "cli/stations.h"
 #include "language/language.h"
 #include "link/port_names.h"
+#include "records/regular_file.h"
 #include "transactions/conversions.h"
 
 #include <QCommandLineParser>
@@ -240,13 +241,24 @@ std::optional<int> readMqttPassword(const QCommandLineParser &parser, MqttTarget
                                     Output &out) {
     const QString file = parser.value(QStringLiteral("mqtt-password-file"));
     if (!file.isEmpty()) {
-        QFile passwordFile(file);
-        if (!passwordFile.open(QIODevice::ReadOnly))
+        // Only a short regular file, opened without blocking: a named pipe nobody writes or
+        // /dev/zero would hold watch before its first poll.
+        constexpr qint64 kLongest = 4096;
+        QFile passwordFile;
+        QString why;
+        if (!records::openRegularForReading(passwordFile, file, &why))
             return out.usage(
                 QCoreApplication::translate("cli", "cannot read --mqtt-password-file %1: %2")
-                    .arg(file, passwordFile.errorString()));
-        QByteArray line = passwordFile.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
+                    .arg(file, why));
+        const QByteArray text = passwordFile.read(kLongest + 1);
+        if (text.size() > kLongest)
+            return out.usage(QCoreApplication::translate(
+                                 "cli", "--mqtt-password-file %1 is longer than %2 bytes: it holds "
+                                        "the password on its first line")
+                                 .arg(file)
+                                 .arg(kLongest));
+        QByteArray line = text.left(text.indexOf('\n'));
+        while (line.endsWith('\r'))
             line.chop(1);
         target.password = QString::fromUtf8(line);
     } else if (qEnvironmentVariableIsSet(kMqttPasswordVariable.constData())) {

@@ -3,17 +3,13 @@
 #include <QCoreApplication>
 
 #include "cli/sensor_client.h"
+#include "records/regular_file.h"
 #include "records/result_record.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace cli {
 
@@ -33,32 +29,15 @@ QString outcomeWord(const Exchange &exchange) {
                             : records::outcomeWord(exchange.result.verdict);
 }
 
-// Opened without blocking, so that a named pipe nobody reads fails at once instead of holding
-// the first poll back; the writes after it wait as usual.
+// Only a regular file, opened without blocking, so that a named pipe fails at once instead of
+// holding the first poll back; emptied once it is known to be one.
 bool openCsv(QFile &file, const QString &path, QString *why) {
     if (path == u"-") {
         file.open(stdout, QIODevice::WriteOnly);
         return true;
     }
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = errno == ENXIO ? QCoreApplication::translate("cli", "a named pipe that nobody reads")
-                              : systemReason();
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(fd);
-#else
-    file.setFileName(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return true;
-#endif
-    *why = file.errorString();
-    return false;
+    return records::openRegularForWriting(file, path, QIODevice::WriteOnly | QIODevice::Truncate,
+                                          why);
 }
 
 namespace {

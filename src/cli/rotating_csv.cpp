@@ -1,6 +1,7 @@
 #include "cli/rotating_csv.h"
 
 #include "cli/output.h"
+#include "records/regular_file.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -34,16 +35,23 @@ bool RotatingCsv::open(const QDateTime &now) {
     if (m_rotation == Rotation::None) {
         opened = openCsv(m_file, path, &m_why);
     } else {
-        m_file.setFileName(path);
-        opened = m_file.open(QIODevice::WriteOnly | QIODevice::Append);
-        if (!opened)
-            m_why = m_file.errorString();
+        opened = records::openRegularForWriting(m_file, path,
+                                                QIODevice::ReadWrite | QIODevice::Append, &m_why);
     }
     if (!opened)
         return false;
     m_openFailed = false;
     m_stream.setDevice(&m_file);
-    return m_file.size() > 0 || writeText(records::logHeader());
+    if (m_file.size() == 0)
+        return writeText(records::logHeader());
+    return !tornAtTheEnd() || writeText(QStringLiteral("\n"));
+}
+
+// The last row of a file added to was cut short (a full disk): the next row starts a line of
+// its own instead of finishing that one.
+bool RotatingCsv::tornAtTheEnd() {
+    char last = '\n';
+    return m_file.seek(m_file.size() - 1) && m_file.getChar(&last) && last != '\n';
 }
 
 bool RotatingCsv::write(const records::ExchangeRecord &record) {

@@ -20,7 +20,7 @@ QString rotatedPath(const QString &path, Rotation rotation, const QDateTime &tim
 // Writes rows, flushed as written, each to the file of its own time: the file changes when a
 // row's hour or day does, so the time of the rows is the clock (a test hands it any time).
 // Every new file starts with the header; a rotated file that already exists (a restart within
-// its hour) is added to, a file without rotation is started afresh.
+// its hour) is added to, on a line of its own, and a file without rotation is started afresh.
 class RotatingCsv {
 public:
     RotatingCsv(QString path, Rotation rotation) : m_path(std::move(path)), m_rotation(rotation) {}
@@ -36,6 +36,7 @@ public:
 
 private:
     bool writeText(const QString &text);
+    bool tornAtTheEnd();
 
     QString m_path;
     Rotation m_rotation;

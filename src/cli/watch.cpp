@@ -3,6 +3,7 @@
 #include "cli/mqtt_publisher.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
+#include "cli/signal_deadline.h"
 #include "cli/stations.h"
 #include "cli/watch_rows.h"
 #include "link/reopening.h"
@@ -34,6 +35,7 @@ public:
         transactions::PeriodicTimer timer;
         QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, [this] { poll(); });
         seriallink::QuitOnSignal quitOnSignal;
+        const SignalDeadline deadline(kSignalBound);
         // A lost line is opened again while the watch goes on; its polls say "port lost".
         seriallink::Reopening reopening(m_client.line(), [] { return true; });
         timer.setInterval(m_options.watch.periodMs);
@@ -146,6 +148,9 @@ private:
 
     // How long the end waits for the broker to take what is queued.
     static constexpr std::chrono::milliseconds kMqttLastWait{3000};
+    // How long after SIGINT or SIGTERM watch ends at the latest: the broker's last wait and
+    // the summary fit in it.
+    static constexpr std::chrono::seconds kSignalBound{5};
 
     SensorClient &m_client;
     const Options &m_options;

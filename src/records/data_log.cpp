@@ -1,5 +1,7 @@
 #include "records/data_log.h"
 
+#include "records/regular_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,10 +11,6 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -81,46 +79,14 @@ private:
 
 namespace {
 
-// Empty when the path may hold a log: a regular file, links followed, or nothing yet.
-QString whyNotALogFile(const QString &path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return QCoreApplication::translate("records", "是文件夹");
-    if (info.exists() && !info.isFile())
-        return QCoreApplication::translate("records", "不是普通文件");
-    return {};
-}
-
-// Opened without blocking, so that a named pipe put there since the check cannot hold the
-// window; then only a regular file is taken.
+// Only a regular file, opened without blocking, so that a named pipe cannot hold the window;
+// emptied once it is known to be one.
 std::unique_ptr<QFile> openForLog(const QString &path, QString &error) {
-    auto file = std::make_unique<QFile>(path);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno == EISDIR ? QCoreApplication::translate("records", "是文件夹")
-                                : QString::fromLocal8Bit(std::strerror(errno));
+    auto file = std::make_unique<QFile>();
+    if (!openRegularForWriting(*file, path,
+                               QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                               &error))
         return nullptr;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = QCoreApplication::translate("records", "不是普通文件");
-        return nullptr;
-    }
-    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = file->errorString();
-        return nullptr;
-    }
-#else
-    if (!file->open(mode | QIODevice::Truncate)) {
-        error = file->errorString();
-        return nullptr;
-    }
-#endif
     return file;
 }
 
@@ -136,8 +102,8 @@ DataLog::~DataLog() {
 
 bool DataLog::start(const QString &path, QString *error) {
     stop();
-    QString reason = whyNotALogFile(path);
-    std::unique_ptr<QFile> file = reason.isEmpty() ? openForLog(path, reason) : nullptr;
+    QString reason;
+    std::unique_ptr<QFile> file = openForLog(path, reason);
     const QByteArray header = logHeader().toUtf8();
     if (file && !writeAll(*file, header))
         reason = file->errorString();

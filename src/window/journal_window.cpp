@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <iterator>
@@ -47,6 +48,17 @@ QStringList cellsOf(const records::JournalEntry &e) {
             e.reason};
 }
 
+// A stretch that is no row: where it lies in the file and how it starts, in the reason's column.
+QStringList cellsOf(const records::JournalDamage &d) {
+    QStringList cells(int(std::size(kColumnTitles)));
+    cells[8] = JournalWindow::tr("已损坏");
+    cells[9] = JournalWindow::tr("第 %1 字节起 %2 字节不是记录：%3")
+                   .arg(d.offset)
+                   .arg(d.bytes)
+                   .arg(d.start);
+    return cells;
+}
+
 } // namespace
 
 JournalWindow::JournalWindow(QString journalPath, QWidget *parent)
@@ -63,6 +75,10 @@ JournalWindow::JournalWindow(QString journalPath, QWidget *parent)
     m_summary->setObjectName(QStringLiteral("summary"));
     auto *refresh = new QPushButton(tr("刷新"), this);
     connect(refresh, &QPushButton::clicked, this, &JournalWindow::reload);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == m_table->verticalScrollBar()->maximum() && !m_allRead)
+            readMore(kBatch);
+    });
 
     auto *footer = new QHBoxLayout;
     footer->addWidget(m_summary, 1);
@@ -74,20 +90,47 @@ JournalWindow::JournalWindow(QString journalPath, QWidget *parent)
     reload();
 }
 
+JournalWindow::~JournalWindow() = default;
+
 void JournalWindow::reload() {
-    const records::JournalReading reading = records::readJournal(m_path);
-    m_table->setRowCount(int(reading.entries.size()));
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QStringList cells = cellsOf(reading.entries[std::size_t(row)]);
+    const int shown = std::max(kBatch, m_table->rowCount());
+    m_table->setRowCount(0);
+    m_reader = std::make_unique<records::JournalReader>(m_path);
+    m_allRead = false;
+    m_damaged = 0;
+    readMore(shown);
+    m_table->scrollToTop(); // the newest row, and scrolling down reads on from there
+}
+
+void JournalWindow::readMore(int rows) {
+    for (int read = 0; read < rows && !m_allRead; ++read) {
+        const auto row = m_reader->next();
+        if (!row) {
+            m_allRead = true;
+            break;
+        }
+        const auto *entry = std::get_if<records::JournalEntry>(&*row);
+        const auto *damage = std::get_if<records::JournalDamage>(&*row);
+        m_damaged += damage ? 1 : 0;
+        const QStringList cells = entry ? cellsOf(*entry) : cellsOf(*damage);
+        const int at = m_table->rowCount();
+        m_table->insertRow(at);
         for (int column = 0; column < cells.size(); ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+            m_table->setItem(at, column, new QTableWidgetItem(cells[column]));
     }
     m_table->resizeColumnsToContents();
-    QString summary = tr("%1 条记录：%2").arg(reading.entries.size()).arg(m_path);
-    if (reading.damaged > 0)
-        summary += tr("（%1 行无法识别）").arg(reading.damaged);
-    if (!reading.error.isEmpty())
-        summary = tr("无法读取 %1：%2").arg(m_path, reading.error);
+    showSummary();
+}
+
+void JournalWindow::showSummary() {
+    const int rows = m_table->rowCount() - m_damaged;
+    QString summary = m_allRead
+                          ? tr("%1 条记录：%2").arg(rows).arg(m_path)
+                          : tr("最新的 %1 条记录（向下滚动看更早的）：%2").arg(rows).arg(m_path);
+    if (m_damaged > 0)
+        summary += tr("（%1 处已损坏）").arg(m_damaged);
+    if (!m_reader->error().isEmpty())
+        summary = tr("无法读取 %1：%2").arg(m_path, m_reader->error());
     m_summary->setText(summary);
 }
 
