@@ -291,48 +291,6 @@
         <translation>mqtt：与 %1:%2 的连接断开；读数暂存（最多 %3 条），直到恢复</translation>
     </message>
     <message>
-        <source>The RX4418K illuminance sensor from the command line.
-
-Commands:
-  ports                 what COM1 to COM16 stand for
-  read [--all]          the illuminance in lux; --all: the six registers by name;
-                        --stations 1,5,7: of each station, one line each
-  get NAME              a parameter: scale, offset, da4, da20, range
-  set NAME VALUE        write a parameter, then read it back; the ranges are
-                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
-                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
-  address [--set NEW]   the address read; --set: change the address of --station
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        poll, one line each: time, lux, outcome (with --stations:
-                        time, station, lux, outcome); Ctrl-C ends; the summary of
-                        each station on standard error; --format influx,
-                        --mqtt URL, --csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        find sensors: baud, station, lux of each; a probe waits
-                        100 ms for its reply (--timeout MS: longer)
-  journal               every parameter write and address change, newest first</source>
-        <translation>在命令行上使用 RX4418K 光照度传感器。
-
-命令：
-  ports                 COM1 至 COM16 各对应什么
-  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
-                        --stations 1,5,7：每个站号一行
-  get NAME              一个参数：scale、offset、da4、da20、range
-  set NAME VALUE        写入一个参数后读回；范围为
-                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
-                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
-  address [--set NEW]   读地址；--set：修改 --station 的地址
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
-                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
-                        写到标准错误；--format influx、
-                        --mqtt URL、--csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        查找传感器：各自的波特率、站号、lux；每次探测
-                        等待回复 100 ms（--timeout MS：更长）
-  journal               每次参数写入与地址修改，最新的在前</translation>
-    </message>
-    <message>
         <source>watch: stop after N periods (each polls every station once).</source>
         <translation>watch：N 个周期后停止（每个周期查询每个站号一次）。</translation>
     </message>
@@ -485,6 +443,172 @@ Commands:
     <message>
         <source>--mqtt-password-file %1 is longer than %2 bytes: it holds the password on its first line</source>
         <translation>--mqtt-password-file %1 超过 %2 字节：它的第一行是密码</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number from %2 to %3</source>
+        <translation>%1 不是 %2 至 %3 之间的整数</translation>
+    </message>
+    <message>
+        <source>%1 is not HOST:PORT with a numeric address (127.0.0.1:9464, [::1]:9464)</source>
+        <translation>%1 不是数字地址的 HOST:PORT（127.0.0.1:9464、[::1]:9464）</translation>
+    </message>
+    <message>
+        <source>%1 is not an InfluxDB write URL (http://HOST:8086/write?db=NAME, or http://HOST:8086/api/v2/write?org=ORG&amp;bucket=BUCKET)</source>
+        <translation>%1 不是 InfluxDB 的写入地址（http://HOST:8086/write?db=NAME，或 http://HOST:8086/api/v2/write?org=ORG&amp;bucket=BUCKET）</translation>
+    </message>
+    <message>
+        <source>%1 is neither hourly nor daily</source>
+        <translation>%1 既不是 hourly 也不是 daily</translation>
+    </message>
+    <message>
+        <source>no value</source>
+        <translation>没有值</translation>
+    </message>
+    <message>
+        <source>a station is a whole number from 1 to %1</source>
+        <translation>站号是 1 至 %1 之间的整数</translation>
+    </message>
+    <message>
+        <source>station %1 is named twice</source>
+        <translation>站号 %1 命名了两次</translation>
+    </message>
+    <message>
+        <source>a name is 1 to %1 printable characters</source>
+        <translation>名称为 1 至 %1 个可打印字符</translation>
+    </message>
+    <message>
+        <source>[line] has no port</source>
+        <translation>[line] 中没有 port</translation>
+    </message>
+    <message>
+        <source>[outputs]: rotate needs a csv file</source>
+        <translation>[outputs]：rotate 需要 csv 文件</translation>
+    </message>
+    <message>
+        <source>[outputs]: mqtt-user, mqtt-password-file and mqtt-queue need mqtt</source>
+        <translation>[outputs]：mqtt-user、mqtt-password-file 和 mqtt-queue 需要 mqtt</translation>
+    </message>
+    <message>
+        <source>[outputs]: influx-token-file needs influx</source>
+        <translation>[outputs]：influx-token-file 需要 influx</translation>
+    </message>
+    <message>
+        <source>[outputs]: csv must name a file: a service has no terminal to write to</source>
+        <translation>[outputs]：csv 必须是一个文件：服务没有可写的终端</translation>
+    </message>
+    <message>
+        <source>%1 is not a section: [line], [stations] or [outputs]</source>
+        <translation>%1 不是一个节：[line]、[stations] 或 [outputs]</translation>
+    </message>
+    <message>
+        <source>not KEY = VALUE</source>
+        <translation>不是 KEY = VALUE</translation>
+    </message>
+    <message>
+        <source>comes before any section</source>
+        <translation>出现在任何节之前</translation>
+    </message>
+    <message>
+        <source>not a key of [%1] (keys: %2)</source>
+        <translation>不是 [%1] 的键（键：%2）</translation>
+    </message>
+    <message>
+        <source>given twice</source>
+        <translation>给出了两次</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file</source>
+        <translation>%1：不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 bytes: not a configuration file</source>
+        <translation>%1：大于 %2 字节：不是配置文件</translation>
+    </message>
+    <message>
+        <source>metrics: cannot listen on %1: %2</source>
+        <translation>metrics：无法在 %1 上监听：%2</translation>
+    </message>
+    <message>
+        <source>The RX4418K illuminance sensor from the command line.
+
+Commands:
+  ports                 what COM1 to COM16 stand for
+  read [--all]          the illuminance in lux; --all: the six registers by name;
+                        --stations 1,5,7: of each station, one line each
+  get NAME              a parameter: scale, offset, da4, da20, range
+  set NAME VALUE        write a parameter, then read it back; the ranges are
+                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
+                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
+  address [--set NEW]   the address read; --set: change the address of --station
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        poll, one line each: time, lux, outcome (with --stations:
+                        time, station, lux, outcome); Ctrl-C ends; the summary of
+                        each station on standard error; --format influx,
+                        --mqtt URL, --csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        find sensors: baud, station, lux of each; a probe waits
+                        100 ms for its reply (--timeout MS: longer)
+  journal               every parameter write and address change, newest first
+  serve CONFIG          poll the line of a configuration file as a service, with
+                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
+        <translation>在命令行上使用 RX4418K 光照度传感器。
+
+命令：
+  ports                 COM1 至 COM16 各对应什么
+  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
+                        --stations 1,5,7：每个站号一行
+  get NAME              一个参数：scale、offset、da4、da20、range
+  set NAME VALUE        写入一个参数后读回；范围为
+                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
+                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
+  address [--set NEW]   读地址；--set：修改 --station 的地址
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
+                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
+                        写到标准错误；--format influx、
+                        --mqtt URL、--csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        查找传感器：各自的波特率、站号、lux；每次探测
+                        等待回复 100 ms（--timeout MS：更长）
+  journal               每次参数写入与地址修改，最新的在前
+  serve CONFIG          作为服务按配置文件查询一条总线，带其输出
+                        （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
+    </message>
+    <message>
+        <source>cannot read mqtt-password-file %1: %2</source>
+        <translation>无法读取 mqtt-password-file %1：%2</translation>
+    </message>
+    <message>
+        <source>mqtt-password-file %1 is longer than %2 bytes: it holds the password on its first line</source>
+        <translation>mqtt-password-file %1 超过 %2 字节：它的第一行是密码</translation>
+    </message>
+    <message>
+        <source>%1 read again</source>
+        <translation>已重新读取 %1</translation>
+    </message>
+    <message>
+        <source>%1 did not open: %2</source>
+        <translation>%1 未能打开：%2</translation>
+    </message>
+    <message>
+        <source>polling %1 at %2 baud, stations %3</source>
+        <translation>以 %2 波特率查询 %1，站号 %3</translation>
+    </message>
+    <message>
+        <source>the line went away: %1</source>
+        <translation>总线已断开：%1</translation>
+    </message>
+    <message>
+        <source>the line is back</source>
+        <translation>总线已恢复</translation>
+    </message>
+    <message>
+        <source>%1; the line goes on as it was</source>
+        <translation>%1；总线按原样继续运行</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k serve CONFIG</source>
+        <translation>用法：rx4418k serve CONFIG</translation>
     </message>
 </context>
 <context>

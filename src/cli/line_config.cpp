@@ -22,10 +22,6 @@ constexpr int kLongestPeriodMs = 60000;
 constexpr int kLongestName = 64;
 constexpr qint64 kLargestFile = 1 << 20; // a hand-written file; anything bigger is not one
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("cli", text);
-}
-
 // One line of the file being read, for the error that names it.
 struct Place {
     const QString &path;
@@ -44,7 +40,10 @@ using Setter = std::function<QString(LineConfig &, const QString &)>;
 QString wholeInto(int &into, const QString &value, int first, int last) {
     const auto number = wholeNumberIn(value, first, last);
     if (!number)
-        return tr("%1 is not a whole number from %2 to %3").arg(value).arg(first).arg(last);
+        return QCoreApplication::translate("cli", "%1 is not a whole number from %2 to %3")
+            .arg(value)
+            .arg(first)
+            .arg(last);
     into = *number;
     return {};
 }
@@ -57,7 +56,8 @@ QString metricsAddress(LineConfig &config, const QString &value) {
     bool ok = false;
     const int port = value.mid(colon + 1).toInt(&ok);
     if (colon < 1 || !ok || port < 1 || port > 65535 || QHostAddress(host).isNull())
-        return tr("%1 is not HOST:PORT with a numeric address (127.0.0.1:9464, [::1]:9464)")
+        return QCoreApplication::translate(
+                   "cli", "%1 is not HOST:PORT with a numeric address (127.0.0.1:9464, [::1]:9464)")
             .arg(value);
     config.metricsAddress = value;
     return {};
@@ -72,8 +72,9 @@ QString influxUrl(LineConfig &config, const QString &value) {
                     query.hasQueryItem(QStringLiteral("bucket"));
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") ||
         url.host().isEmpty() || !(v1 || v2) || !url.fragment().isEmpty())
-        return tr("%1 is not an InfluxDB write URL (http://HOST:8086/write?db=NAME, or "
-                  "http://HOST:8086/api/v2/write?org=ORG&bucket=BUCKET)")
+        return QCoreApplication::translate(
+                   "cli", "%1 is not an InfluxDB write URL (http://HOST:8086/write?db=NAME, or "
+                          "http://HOST:8086/api/v2/write?org=ORG&bucket=BUCKET)")
             .arg(value);
     config.influx = InfluxTarget{value, config.influx ? config.influx->tokenFile : QString()};
     return {};
@@ -93,14 +94,14 @@ QString mqttUrl(LineConfig &config, const QString &value) {
 
 QString rotation(LineConfig &config, const QString &value) {
     if (value != u"hourly" && value != u"daily")
-        return tr("%1 is neither hourly nor daily").arg(value);
+        return QCoreApplication::translate("cli", "%1 is neither hourly nor daily").arg(value);
     config.options.watch.rotate = value == u"hourly" ? Rotation::Hourly : Rotation::Daily;
     return {};
 }
 
 QString notEmpty(QString &into, const QString &value) {
     if (value.isEmpty())
-        return tr("no value");
+        return QCoreApplication::translate("cli", "no value");
     into = value;
     return {};
 }
@@ -173,12 +174,14 @@ const QMap<QString, QMap<QString, Setter>> &keys() {
 QString station(LineConfig &config, const QString &key, const QString &value) {
     const auto number = wholeNumberIn(key, 1, kHighestStation);
     if (!number)
-        return tr("a station is a whole number from 1 to %1").arg(kHighestStation);
+        return QCoreApplication::translate("cli", "a station is a whole number from 1 to %1")
+            .arg(kHighestStation);
     if (config.names.contains(*number))
-        return tr("station %1 is named twice").arg(*number);
+        return QCoreApplication::translate("cli", "station %1 is named twice").arg(*number);
     if (value.isEmpty() || value.size() > kLongestName ||
         std::any_of(value.begin(), value.end(), [](QChar c) { return !c.isPrint(); }))
-        return tr("a name is 1 to %1 printable characters").arg(kLongestName);
+        return QCoreApplication::translate("cli", "a name is 1 to %1 printable characters")
+            .arg(kLongestName);
     config.names.insert(*number, value);
     config.options.stations.append(*number);
     return {};
@@ -187,15 +190,17 @@ QString station(LineConfig &config, const QString &key, const QString &value) {
 // What the file says as a whole, once every line has been read.
 QString checkWhole(const LineConfig &config) {
     if (config.options.port.isEmpty())
-        return tr("[line] has no port");
+        return QCoreApplication::translate("cli", "[line] has no port");
     if (config.options.watch.rotate != Rotation::None && config.options.watch.csv.isEmpty())
-        return tr("[outputs]: rotate needs a csv file");
+        return QCoreApplication::translate("cli", "[outputs]: rotate needs a csv file");
     if (config.options.watch.mqtt && config.options.watch.mqtt->host.isEmpty())
-        return tr("[outputs]: mqtt-user, mqtt-password-file and mqtt-queue need mqtt");
+        return QCoreApplication::translate(
+            "cli", "[outputs]: mqtt-user, mqtt-password-file and mqtt-queue need mqtt");
     if (config.influx && config.influx->url.isEmpty())
-        return tr("[outputs]: influx-token-file needs influx");
+        return QCoreApplication::translate("cli", "[outputs]: influx-token-file needs influx");
     if (config.options.watch.csv == u"-")
-        return tr("[outputs]: csv must name a file: a service has no terminal to write to");
+        return QCoreApplication::translate(
+            "cli", "[outputs]: csv must name a file: a service has no terminal to write to");
     return {};
 }
 
@@ -207,22 +212,23 @@ QString readLine(LineConfig &config, QString &section, const QString &raw, Place
     if (text.startsWith(u'[')) {
         section = text.endsWith(u']') ? text.mid(1, text.size() - 2).trimmed() : QString();
         if (!keys().contains(section) && section != u"stations")
-            return place.error(
-                tr("%1 is not a section: [line], [stations] or [outputs]").arg(text));
+            return place.error(QCoreApplication::translate(
+                                   "cli", "%1 is not a section: [line], [stations] or [outputs]")
+                                   .arg(text));
         return {};
     }
     const qsizetype equals = text.indexOf(u'=');
     place.key = text.left(equals).trimmed();
     if (equals < 0)
-        return place.error(tr("not KEY = VALUE"));
+        return place.error(QCoreApplication::translate("cli", "not KEY = VALUE"));
     const QString value = text.mid(equals + 1).trimmed();
     if (section.isEmpty())
-        return place.error(tr("comes before any section"));
+        return place.error(QCoreApplication::translate("cli", "comes before any section"));
     if (section == u"stations")
         return place.errorIf(station(config, place.key, value));
     const auto &known = keys()[section];
     if (!known.contains(place.key))
-        return place.error(tr("not a key of [%1] (keys: %2)")
+        return place.error(QCoreApplication::translate("cli", "not a key of [%1] (keys: %2)")
                                .arg(section, QStringList(known.keys()).join(QStringLiteral(", "))));
     return place.errorIf(known[place.key](config, value));
 }
@@ -242,7 +248,7 @@ std::variant<LineConfig, QString> parseLineConfig(const QString &path, const QSt
         QString why = readLine(config, section, lines[i], place);
         const QString where = section + u'/' + place.key;
         if (why.isEmpty() && !place.key.isEmpty() && section != u"stations" && seen.contains(where))
-            why = place.error(tr("given twice"));
+            why = place.error(QCoreApplication::translate("cli", "given twice"));
         seen.insert(where);
         if (!why.isEmpty())
             return why;
@@ -255,12 +261,15 @@ std::variant<LineConfig, QString> parseLineConfig(const QString &path, const QSt
 std::variant<LineConfig, QString> readLineConfig(const QString &path) {
     // A named pipe or a device would hold the start (or a reload) up, or never end.
     if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
-        return tr("%1: not a regular file").arg(path);
+        return QCoreApplication::translate("cli", "%1: not a regular file").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1: %2").arg(path, file.errorString());
     if (file.size() > kLargestFile)
-        return tr("%1: larger than %2 bytes: not a configuration file").arg(path).arg(kLargestFile);
+        return QCoreApplication::translate("cli",
+                                           "%1: larger than %2 bytes: not a configuration file")
+            .arg(path)
+            .arg(kLargestFile);
     return parseLineConfig(path, QString::fromUtf8(file.read(kLargestFile + 1)));
 }
 

@@ -11,10 +11,10 @@
 #include "cli/stations.h"
 #include "cli/watch.h"
 #include "link/signal_notifier.h"
+#include "records/regular_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <csignal>
 #include <memory>
 
@@ -24,25 +24,28 @@ namespace {
 
 constexpr qint64 kLongestPassword = 4096;
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("cli", text);
-}
-
-// The password's file, as --mqtt-password-file has it: its first line.
+// The password's file, as --mqtt-password-file has it: its first line, from a regular file of
+// at most 4096 bytes, never waited for.
 std::optional<QString> readPassword(const QString &path, QString *why) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() > kLongestPassword) {
-        *why = tr("cannot read mqtt-password-file %1: not a regular file of at most %2 bytes")
+    QFile file;
+    QString reason;
+    if (!records::openRegularForReading(file, path, &reason)) {
+        *why = QCoreApplication::translate("cli", "cannot read mqtt-password-file %1: %2")
+                   .arg(path, reason);
+        return std::nullopt;
+    }
+    const QByteArray text = file.read(kLongestPassword + 1);
+    if (text.size() > kLongestPassword) {
+        *why = QCoreApplication::translate(
+                   "cli",
+                   "mqtt-password-file %1 is longer than %2 bytes: it holds the password on its "
+                   "first line")
                    .arg(path)
                    .arg(kLongestPassword);
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *why = tr("cannot read mqtt-password-file %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray line = file.readLine(kLongestPassword + 1);
-    while (line.endsWith('\n') || line.endsWith('\r'))
+    QByteArray line = text.left(text.indexOf('\n'));
+    while (line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
 }
@@ -63,7 +66,8 @@ public:
                 return status;
             }
             m_config = *std::exchange(m_next, std::nullopt);
-            serviceLog(LogPriority::Notice, tr("%1 read again").arg(m_config.path));
+            serviceLog(LogPriority::Notice,
+                       QCoreApplication::translate("cli", "%1 read again").arg(m_config.path));
         }
     }
 
@@ -88,17 +92,18 @@ private:
             return kUsage;
         seriallink::PortComponent comm;
         if (!openLine(comm, *line))
-            return fail(kPortNotOpen,
-                        tr("%1 did not open: %2").arg(line->name(), comm.failureDetail()));
+            return fail(kPortNotOpen, QCoreApplication::translate("cli", "%1 did not open: %2")
+                                          .arg(line->name(), comm.failureDetail()));
         seriallink::LinkState state;
         state.PortReady = true;
         SensorClient client(comm, state);
         if (options.timeoutMs)
             client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
-        serviceLog(LogPriority::Notice, tr("polling %1 at %2 baud, stations %3")
-                                            .arg(line->name())
-                                            .arg(line->baud)
-                                            .arg(stationText(options)));
+        serviceLog(LogPriority::Notice,
+                   QCoreApplication::translate("cli", "polling %1 at %2 baud, stations %3")
+                       .arg(line->name())
+                       .arg(line->baud)
+                       .arg(stationText(options)));
         m_notifier.ready();
         WatchHooks hooks{[this](const Reading &reading) { noteReading(reading); },
                          [this] { m_notifier.alive(); }};
@@ -144,8 +149,9 @@ private:
             else
                 m_metrics.reconnected();
             serviceLog(m_lineDown ? LogPriority::Warning : LogPriority::Notice,
-                       m_lineDown ? tr("the line went away: %1").arg(reading.reason)
-                                  : tr("the line is back"));
+                       m_lineDown ? QCoreApplication::translate("cli", "the line went away: %1")
+                                        .arg(reading.reason)
+                                  : QCoreApplication::translate("cli", "the line is back"));
         }
     }
 
@@ -154,7 +160,9 @@ private:
         m_notifier.reloading();
         auto read = readLineConfig(m_config.path);
         if (const QString *why = std::get_if<QString>(&read)) {
-            serviceLog(LogPriority::Error, tr("%1; the line goes on as it was").arg(*why));
+            serviceLog(
+                LogPriority::Error,
+                QCoreApplication::translate("cli", "%1; the line goes on as it was").arg(*why));
             m_notifier.ready();
             return;
         }
@@ -180,7 +188,8 @@ private:
 
 int serveCommand(const QStringList &arguments) {
     if (arguments.size() != 1 || arguments[0].startsWith(u'-')) {
-        serviceLog(LogPriority::Error, tr("usage: rx4418k serve CONFIG"));
+        serviceLog(LogPriority::Error,
+                   QCoreApplication::translate("cli", "usage: rx4418k serve CONFIG"));
         return kUsage;
     }
     auto read = readLineConfig(arguments[0]);
