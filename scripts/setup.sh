@@ -3,7 +3,7 @@
 # and quiet steps whose output goes to a log.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-l10n-tools cmake ninja-build g++ fonts-noto-cjk
-    pkg-config libmosquitto-dev)
+    pkg-config libmosquitto-dev zlib1g-dev)
 PACKAGE_PACKAGES=(dpkg-dev file help2man gzip)
 SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)

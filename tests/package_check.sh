@@ -23,7 +23,8 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz \
     /usr/share/doc/rx4418k-tool/README.md /usr/share/doc/rx4418k-tool/docs/window.png \
     /usr/share/doc/rx4418k-tool/docs/window-and-trend.png \
-    /usr/share/doc/rx4418k-tool/docs/window-en.png; do
+    /usr/share/doc/rx4418k-tool/docs/window-en.png /lib/systemd/system/rx4418k@.service \
+    /usr/lib/sysusers.d/rx4418k.conf /usr/share/doc/rx4418k-tool/examples/greenhouse.conf; do
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }
@@ -34,6 +35,17 @@ dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' || { echo "no dependency on
 lintian --fail-on error "$deb"
 
 dpkg-deb -x "$deb" "$out/root"
+# The template unit as systemd reads it, with the packaged program in its place, and the
+# script that makes its system user.
+dpkg-deb -e "$deb" "$out/control"
+[ -x "$out/control/postinst" ] || { echo "no postinst making the service's user"; exit 1; }
+if command -v systemd-analyze >/dev/null; then
+    unit="$out/root/lib/systemd/system/rx4418k@greenhouse.service"
+    sed "s|/usr/bin/rx4418k |$out/root/usr/bin/rx4418k |" \
+        "$out/root/lib/systemd/system/rx4418k@.service" >"$unit"
+    said="$(systemd-analyze verify --man=no "$unit" 2>&1)" || { echo "$said"; exit 1; }
+    [ -z "$said" ] || { echo "systemd-analyze verify: $said"; exit 1; }
+fi
 desktop-file-validate "$out/root/usr/share/applications/rx4418k-tool.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml"
 

@@ -1,6 +1,7 @@
 #include "cli/serve.h"
 
 #include "cli/commands.h"
+#include "cli/influx_writer.h"
 #include "cli/line_choice.h"
 #include "cli/line_config.h"
 #include "cli/line_metrics.h"
@@ -23,6 +24,8 @@ namespace cli {
 namespace {
 
 constexpr qint64 kLongestPassword = 4096;
+// How long the end waits for InfluxDB to take the last lines.
+constexpr std::chrono::milliseconds kInfluxLastWait{1000};
 
 // The password's file, as --mqtt-password-file has it: its first line, from a regular file of
 // at most 4096 bytes, never waited for.
@@ -104,10 +107,22 @@ private:
                        .arg(line->name())
                        .arg(line->baud)
                        .arg(stationText(options)));
+        if (!startInflux(line->name()))
+            return kUsage;
         m_notifier.ready();
         WatchHooks hooks{[this](const Reading &reading) { noteReading(reading); },
                          [this] { m_notifier.alive(); }};
         status = watchCommand(client, options, line->name(), out, hooks);
+        if (m_influx) {
+            m_influx->finish(kInfluxLastWait);
+            serviceLog(LogPriority::Info,
+                       QCoreApplication::translate(
+                           "cli", "influx: delivered %1, dropped %2, %3 undelivered at the end")
+                           .arg(m_influx->delivered())
+                           .arg(m_influx->dropped())
+                           .arg(m_influx->queued()));
+            m_influx.reset();
+        }
         // Polls that failed are in the metrics and the rows; a service told to stop has done
         // what it was asked.
         return status == kNoGoodAnswer ? kDone : status;
@@ -128,8 +143,10 @@ private:
         m_metricsAddress.clear();
         if (m_config.metricsAddress.isEmpty())
             return true;
-        auto server = std::make_unique<MetricsServer>(
-            [this] { return m_metrics.exposition(std::chrono::steady_clock::now()); });
+        auto server = std::make_unique<MetricsServer>([this] {
+            noteOutputs();
+            return m_metrics.exposition(std::chrono::steady_clock::now());
+        });
         QString why;
         if (!server->listen(m_config.metricsAddress, &why)) {
             serviceLog(LogPriority::Error, why);
@@ -140,8 +157,29 @@ private:
         return true;
     }
 
+    // What the outputs have done, as of now.
+    void noteOutputs() {
+        if (m_influx)
+            m_metrics.setOutput(QStringLiteral("influx"), m_influx->queued(), m_influx->delivered(),
+                                m_influx->dropped());
+    }
+
+    bool startInflux(const QString &port) {
+        if (!m_config.influx)
+            return true;
+        m_influx = std::make_unique<InfluxWriter>(*m_config.influx, port);
+        QString why;
+        if (m_influx->start(&why))
+            return true;
+        serviceLog(LogPriority::Error, why);
+        m_influx.reset();
+        return false;
+    }
+
     void noteReading(const Reading &reading) {
         m_metrics.add(reading);
+        if (m_influx)
+            m_influx->add(reading);
         if (reading.portGone != m_lineDown) {
             m_lineDown = reading.portGone;
             if (m_lineDown)
@@ -180,6 +218,7 @@ private:
     ServiceNotifier m_notifier;
     LineMetrics m_metrics;
     std::unique_ptr<MetricsServer> m_server;
+    std::unique_ptr<InfluxWriter> m_influx;
     QString m_metricsAddress;
     bool m_lineDown = false;
 };
