@@ -236,6 +236,10 @@ private Q_SLOTS:
     void publishingResumesAfterTheBrokerRestarts_data();
     void publishingResumesAfterTheBrokerRestarts();
     void aBrokerThatDropsAttemptsHoldsNothingUp_data();
+    void prefixesATopicCannotHoldAreRefused_data();
+    void prefixesATopicCannotHoldAreRefused();
+    void prefixesArriveAsWritten_data();
+    void prefixesArriveAsWritten();
     void aBrokerThatDropsAttemptsHoldsNothingUp();
 
 private:
@@ -467,6 +471,85 @@ void TestCliMqtt::aBrokerThatDropsAttemptsHoldsNothingUp() {
                {"--port", bus.path(), "--baud", "19200", "watch", "--count", "1"});
     QVERIFY(next.waitForFinished(10000));
     QCOMPARE(next.exitCode(), 0);
+}
+
+void TestCliMqtt::prefixesATopicCannotHoldAreRefused_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    const QString wildcards = QStringLiteral("cannot hold the wildcards # and +");
+    const QString text = QStringLiteral("cannot hold anything but UTF-8 text");
+    const QString port = QStringLiteral("the port must be 1 to 65535");
+    QTest::newRow("NUL") << "mqtt://127.0.0.1/a%00b"
+                         << "cannot hold a NUL character";
+    QTest::newRow("# as a URL fragment") << "mqtt://127.0.0.1/a#b" << wildcards;
+    QTest::newRow("# alone") << "mqtt://127.0.0.1/a/#" << wildcards;
+    QTest::newRow("# encoded") << "mqtt://127.0.0.1/a%23b" << wildcards;
+    QTest::newRow("+") << "mqtt://127.0.0.1/a/+/b" << wildcards;
+    QTest::newRow("a query") << "mqtt://127.0.0.1/a?x=1"
+                             << "cannot hold a query";
+    QTest::newRow("an empty query") << "mqtt://127.0.0.1/a?"
+                                    << "cannot hold a query";
+    QTest::newRow("a newline") << "mqtt://127.0.0.1/a%0Ab" << text;
+    QTest::newRow("DEL") << "mqtt://127.0.0.1/a%7Fb" << text;
+    QTest::newRow("not UTF-8") << "mqtt://127.0.0.1/a%FFb" << text;
+    QTest::newRow("too long") << "mqtt://127.0.0.1/" + QString(65530, u'x') << "65535 bytes";
+    QTest::newRow("no prefix") << "mqtt://127.0.0.1/"
+                               << "needs a topic prefix";
+    QTest::newRow("port 0") << "mqtt://127.0.0.1:0/a" << port;
+    QTest::newRow("port 65536") << "mqtt://127.0.0.1:65536/a" << port;
+    QTest::newRow("port beyond any number") << "mqtt://127.0.0.1:99999999999999999999/a" << port;
+}
+
+// A prefix that no topic can begin with is a usage error with its reason, found before the
+// port opens (this one does not exist), instead of readings published elsewhere or never.
+void TestCliMqtt::prefixesATopicCannotHoldAreRefused() {
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              {"--port", "/dev/tst-cli-mqtt-no-such-port", "watch", "--count", "1", "--mqtt", url});
+    QVERIFY(cli.waitForFinished(10000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY2(err.startsWith(QStringLiteral("rx4418k: --mqtt")), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+}
+
+void TestCliMqtt::prefixesArriveAsWritten_data() {
+    QTest::addColumn<QString>("prefix"); // as written in the URL
+    QTest::addColumn<QString>("topic");  // the prefix the broker sees
+    QTest::newRow("plain") << "plant/line1"
+                           << "plant/line1";
+    QTest::newRow("a slash at the end") << "plant/line1/"
+                                        << "plant/line1";
+    QTest::newRow("an encoded percent sign") << "plant/a%25b"
+                                             << "plant/a%b";
+    QTest::newRow("a dollar sign") << "plant/%24x"
+                                   << "plant/$x";
+    QTest::newRow("non-ASCII") << "plant/%E5%85%89" << QStringLiteral("plant/\u5149");
+    QTest::newRow("an encoded slash") << "plant%2Fline1"
+                                      << "plant/line1";
+}
+
+// What the URL says, decoded once, is the topic the broker gets.
+void TestCliMqtt::prefixesArriveAsWritten() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, topic);
+    Broker broker(false);
+    QVERIFY(broker.start());
+    Subscriber subscriber(broker, topic);
+    QVERIFY(subscriber.ready());
+    SimProcess bus({"--line", "--baud", "19200", "--sensor", "1:lux=100"});
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              {"--port", bus.path(), "--baud", "19200", "watch", "--count", "1", "--mqtt",
+               QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(prefix)});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages(u"status").size() == 1; }, 5000));
+    QCOMPARE(subscriber.messages(u"1").size(), 1);
+    QCOMPARE(subscriber.messages(u"*").size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCliMqtt)

@@ -1,6 +1,7 @@
 #include "cli/mqtt_publisher.h"
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -82,10 +83,50 @@ struct MqttNetwork {
     }
 };
 
+namespace {
+
+// The port written in the URL, when it is outside what a port can be (QUrl says only that the
+// URL is not valid): mqtt://HOST:PORT/… with a number 0 or above 65535.
+bool portOutOfRange(const QString &url) {
+    static const QRegularExpression written(QStringLiteral(R"(^mqtt://[^/?#]*:(\d+)(?:[/?#]|$))"));
+    const QRegularExpressionMatch match = written.match(url);
+    if (!match.hasMatch())
+        return false;
+    bool number = false;
+    const qlonglong port = match.captured(1).toLongLong(&number);
+    return !number || port < 1 || port > 65535;
+}
+
+// Why PREFIX cannot begin a topic, or empty when it can. prefix: the path's bytes, decoded.
+// The library would refuse such topics only when publishing, each message then kept as
+// undelivered forever; cut at a NUL, it would publish elsewhere.
+QString topicFault(const QByteArray &prefix) {
+    if (prefix.contains('\0'))
+        return QStringLiteral("a NUL character (%00)");
+    if (prefix.contains('#') || prefix.contains('+'))
+        return QStringLiteral("the wildcards # and +");
+    if (mosquitto_validate_utf8(prefix.constData(), int(prefix.size())) != MOSQ_ERR_SUCCESS)
+        return QStringLiteral("anything but UTF-8 text without control characters");
+    // Its longest topic is PREFIX/status or PREFIX/<station>.
+    const QByteArray longest = prefix + "/status";
+    if (mosquitto_pub_topic_check2(longest.constData(), std::size_t(longest.size())) !=
+        MOSQ_ERR_SUCCESS)
+        return QStringLiteral("more than 65535 bytes");
+    return {};
+}
+
+} // namespace
+
 std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
+    const QString form = QStringLiteral("mqtt://HOST[:PORT]/TOPIC-PREFIX");
     const QUrl parsed(url, QUrl::StrictMode);
+    if (url.startsWith(u"mqtt://") && portOutOfRange(url)) {
+        *why =
+            QCoreApplication::translate("cli", "--mqtt: the port must be 1 to 65535: %1").arg(form);
+        return std::nullopt;
+    }
     if (!parsed.isValid() || parsed.scheme() != u"mqtt" || parsed.host().isEmpty()) {
-        *why = QCoreApplication::translate("cli", "--mqtt takes mqtt://HOST[:PORT]/TOPIC-PREFIX");
+        *why = QCoreApplication::translate("cli", "--mqtt takes %1").arg(form);
         return std::nullopt;
     }
     if (!parsed.password().isEmpty()) {
@@ -94,18 +135,33 @@ std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
                    "line): use --mqtt-password-file or RX4418K_MQTT_PASSWORD");
         return std::nullopt;
     }
+    // A # or ? written in the prefix ends it as a URL; as a topic they would be a wildcard and
+    // part of its name, so neither is dropped without a word.
+    if (parsed.hasFragment() || parsed.hasQuery()) {
+        *why = QCoreApplication::translate("cli", "--mqtt: a topic prefix cannot hold %1: %2")
+                   .arg(parsed.hasFragment() ? QStringLiteral("the wildcards # and +")
+                                             : QStringLiteral("a query (?…)"),
+                        form);
+        return std::nullopt;
+    }
     MqttTarget target;
     target.host = parsed.host();
     target.port = parsed.port(1883);
     target.user = parsed.userName();
-    target.prefix = parsed.path().mid(1);
-    while (target.prefix.endsWith(u'/'))
-        target.prefix.chop(1);
-    if (target.prefix.isEmpty() || target.prefix.contains(u'#') || target.prefix.contains(u'+')) {
-        *why = QStringLiteral("--mqtt needs a topic prefix without wildcards: "
-                              "mqtt://HOST[:PORT]/TOPIC-PREFIX");
+    QByteArray prefix =
+        QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1()).mid(1);
+    while (prefix.endsWith('/'))
+        prefix.chop(1);
+    if (prefix.isEmpty()) {
+        *why = QCoreApplication::translate("cli", "--mqtt needs a topic prefix: %1").arg(form);
         return std::nullopt;
     }
+    if (const QString fault = topicFault(prefix); !fault.isEmpty()) {
+        *why = QCoreApplication::translate("cli", "--mqtt: a topic prefix cannot hold %1: %2")
+                   .arg(fault, form);
+        return std::nullopt;
+    }
+    target.prefix = QString::fromUtf8(prefix);
     return target;
 }
 
