@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,6 +217,8 @@ private Q_SLOTS:
     void influxDbStoresThePortAsItIs();
     void influxRefusesAPortNoTagCanCarry_data();
     void influxRefusesAPortNoTagCanCarry();
+    void aSignalCountsTheRequestInFlight_data();
+    void aSignalCountsTheRequestInFlight();
     void cleanupTestCase();
     void csvStartsANewFileEachHourOrDay();
     void readingsTakeTheOffsetOfTheirOwnTime();
@@ -539,6 +542,51 @@ void TestCliStations::influxRefusesAPortNoTagCanCarry() {
 
 void TestCliStations::cleanupTestCase() {
     m_influx.reset();
+}
+
+void TestCliStations::aSignalCountsTheRequestInFlight_data() {
+    QTest::addColumn<QString>("sensor");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("heard");    // requests the sensor has heard when the signal comes
+    QTest::addColumn<QString>("last"); // the last row's outcome
+    QTest::addColumn<int>("status");
+    QTest::newRow("answered within the bound")
+        << "1:turnaround=400,lux=100" << QStringList{} << 2 << "ok" << 0;
+    QTest::newRow("no reply within the bound")
+        << "1:drop=100" << QStringList{"--timeout", "10000"} << 1 << "cut off" << 1;
+}
+
+// SIGTERM while a request waits for its reply: a reply that comes within the end's 3 s is
+// counted as any other, one that does not is a row "cut off"; either way watch has as many
+// polls as the sensor heard requests.
+void TestCliStations::aSignalCountsTheRequestInFlight() {
+    QFETCH(QString, sensor);
+    QFETCH(QStringList, options);
+    QFETCH(int, heard);
+    QFETCH(QString, last);
+    QFETCH(int, status);
+    SimProcess bus({"--line", "--log", "--baud", "19200", "--sensor", sensor});
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              QStringList{"--port", bus.path(), "--baud", "19200"} + options +
+                  QStringList{"watch", "--period", "50", "--json"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return bus.log().count(QStringLiteral(" in ")) == heard; }, 10000));
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+    QVERIFY2(ending.elapsed() < 4000, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(cli.exitCode(), status);
+    const QStringList lines =
+        QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), heard + 1); // and the summary
+    QCOMPARE(QJsonDocument::fromJson(lines[heard - 1].toUtf8())[u"outcome"].toString(), last);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.last().toUtf8())[u"summary"].toObject();
+    QCOMPARE(summary.value(u"polls").toInt(), heard);
+    QCOMPARE(simCount(bus.summary(), 1, QStringLiteral("heard")), heard);
+    QCOMPARE(stationOf(summary, 1).value(u"polls").toInt(), heard);
 }
 
 // The time of each row decides its file, so the hour can turn here without waiting for it.
