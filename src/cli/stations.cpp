@@ -108,6 +108,10 @@ void StationRound::askNext() {
     m_asked = station;
     m_askedAt = at;
     m_response.reset();
+    if (m_comingBack && m_comingBack()) {
+        lostPoll(station, at);
+        return;
+    }
     m_awaitingFirstByte = true;
     m_client.start(
         [station](transactions::Transactions &t) {
@@ -128,6 +132,22 @@ void StationRound::askNext() {
             else
                 QTimer::singleShot(0, this, &StationRound::askNext);
         });
+}
+
+// The poll of a line still lost, with the reason it was lost or the last attempt failed, as
+// the engine ends a poll that finds the port closed after its device went away.
+void StationRound::lostPoll(int station, std::chrono::system_clock::time_point at) {
+    m_asked = 0;
+    Exchange exchange;
+    exchange.result.verdict = {transactions::Outcome::PortLost};
+    exchange.reason = transactions::outcomeText(exchange.result.verdict);
+    if (const QString why = m_client.line().failureDetail(); !why.isEmpty())
+        exchange.reason += QStringLiteral(" (%1)").arg(why);
+    m_each(readingOf(at, station, exchange, std::nullopt));
+    if (m_stopped || m_next >= m_stations.size())
+        askNext();
+    else
+        QTimer::singleShot(0, this, &StationRound::askNext);
 }
 
 std::optional<Reading> StationRound::cutOff() {

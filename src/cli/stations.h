@@ -67,10 +67,16 @@ public:
     // off", whose reply is no longer taken.
     std::optional<Reading> cutOff();
     const QList<int> &stations() const { return m_stations; }
+    // True while the line is lost and an attempt to bring it back is under way: a poll then
+    // ends at once as "port lost" instead of waiting for the attempt.
+    void setLineComingBack(std::function<bool()> comingBack) {
+        m_comingBack = std::move(comingBack);
+    }
 
 private:
     void askNext();
     void onInput();
+    void lostPoll(int station, std::chrono::system_clock::time_point at);
 
     SensorClient &m_client;
     QList<int> m_stations;
@@ -83,6 +89,7 @@ private:
     std::optional<std::chrono::microseconds> m_response;
     std::function<void(const Reading &)> m_each;
     std::function<void()> m_done;
+    std::function<bool()> m_comingBack;
 };
 
 // Response times kept as a histogram of bins 1 % wide, so that a run of weeks keeps its

@@ -47,6 +47,8 @@ public:
         QObject::connect(&cutOff, &QTimer::timeout, &cutOff, [this] { endNow(); });
         // A lost line is opened again while the watch goes on; its polls say "port lost".
         seriallink::Reopening reopening(m_client.line(), [] { return true; });
+        m_round.setLineComingBack(
+            [&reopening, this] { return reopening.lost() && m_client.line().opening(); });
         timer.setInterval(m_options.watch.periodMs);
         timer.start();
         // The first at once, the rest on the period; from inside the event loop, so that a
@@ -56,6 +58,7 @@ public:
         timer.stop();
         cutOff.stop();
         m_cutOffTimer = nullptr;
+        m_round.setLineComingBack(nullptr);
         // Ended while the port is still gone: that is the error, said before the summary.
         if (m_status == kDone && reopening.lost())
             m_status = m_out.error(kPortNotOpen, m_lostReason);
