@@ -102,23 +102,24 @@ bool portOutOfRange(const QString &url) {
 // undelivered forever; cut at a NUL, it would publish elsewhere.
 QString topicFault(const QByteArray &prefix) {
     if (prefix.contains('\0'))
-        return QStringLiteral("a NUL character (%00)");
+        return QCoreApplication::translate("cli", "a NUL character (%00)");
     if (prefix.contains('#') || prefix.contains('+'))
-        return QStringLiteral("the wildcards # and +");
+        return QCoreApplication::translate("cli", "the wildcards # and +");
     if (mosquitto_validate_utf8(prefix.constData(), int(prefix.size())) != MOSQ_ERR_SUCCESS)
-        return QStringLiteral("anything but UTF-8 text without control characters");
+        return QCoreApplication::translate("cli",
+                                           "anything but UTF-8 text without control characters");
     // Its longest topic is PREFIX/status or PREFIX/<station>.
     const QByteArray longest = prefix + "/status";
     if (mosquitto_pub_topic_check2(longest.constData(), std::size_t(longest.size())) !=
         MOSQ_ERR_SUCCESS)
-        return QStringLiteral("more than 65535 bytes");
+        return QCoreApplication::translate("cli", "more than 65535 bytes");
     return {};
 }
 
 } // namespace
 
 std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
-    const QString form = QStringLiteral("mqtt://HOST[:PORT]/TOPIC-PREFIX");
+    const QString form = QCoreApplication::translate("cli", "mqtt://HOST[:PORT]/TOPIC-PREFIX");
     const QUrl parsed(url, QUrl::StrictMode);
     if (url.startsWith(u"mqtt://") && portOutOfRange(url)) {
         *why =
@@ -139,8 +140,9 @@ std::optional<MqttTarget> mqttTarget(const QString &url, QString *why) {
     // part of its name, so neither is dropped without a word.
     if (parsed.hasFragment() || parsed.hasQuery()) {
         *why = QCoreApplication::translate("cli", "--mqtt: a topic prefix cannot hold %1: %2")
-                   .arg(parsed.hasFragment() ? QStringLiteral("the wildcards # and +")
-                                             : QStringLiteral("a query (?…)"),
+                   .arg(parsed.hasFragment()
+                            ? QCoreApplication::translate("cli", "the wildcards # and +")
+                            : QCoreApplication::translate("cli", "a query (?…)"),
                         form);
         return std::nullopt;
     }
