@@ -2,6 +2,7 @@
 #include "sim_process.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,6 +60,50 @@ bool listening(int port) {
     ::close(fd);
     return accepted;
 }
+
+// An address that drops connection attempts, as a firewalled host does: a loopback listener
+// that never accepts, its backlog filled by connections of its own, so that the kernel drops
+// every further SYN and a connect waits until it gives up.
+class SilentListener {
+public:
+    SilentListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        const sockaddr_in target = loopback(ntohs(address.sin_port));
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target);
+            m_fillers << fd;
+        }
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    // True when a connection attempt of its own finds no answer within half a second.
+    bool dropsAttempts() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const sockaddr_in target = loopback(m_port);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target);
+        pollfd watched{fd, POLLOUT, 0};
+        const bool silent = ::poll(&watched, 1, 500) == 0;
+        ::close(fd);
+        return silent;
+    }
+
+private:
+    int m_listener = -1;
+    QList<int> m_fillers;
+    int m_port = 0;
+};
 
 // Debian's mosquitto on a loopback port of its own, configured from a file in its own folder,
 // keeping its sessions across a restart; stopped by its process id.
@@ -189,6 +235,12 @@ private Q_SLOTS:
     void readingsArriveAsJson();
     void publishingResumesAfterTheBrokerRestarts_data();
     void publishingResumesAfterTheBrokerRestarts();
+    void aBrokerThatDropsAttemptsHoldsNothingUp_data();
+    void prefixesATopicCannotHoldAreRefused_data();
+    void prefixesATopicCannotHoldAreRefused();
+    void prefixesArriveAsWritten_data();
+    void prefixesArriveAsWritten();
+    void aBrokerThatDropsAttemptsHoldsNothingUp();
 
 private:
     QString m_sensorPath;
@@ -364,6 +416,140 @@ void TestCliMqtt::publishingResumesAfterTheBrokerRestarts() {
     QVERIFY(rowKeys.contains(received));
     QCOMPARE(counts.delivered, received.size() + 1); // and the summary
     QVERIFY(QTest::qWaitFor([&] { return subscriber.messages(u"status").size() == 1; }, 5000));
+}
+
+void TestCliMqtt::aBrokerThatDropsAttemptsHoldsNothingUp_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<int>("afterMs"); // how long the watch runs before the signal
+    QTest::newRow("--count") << false << 0;
+    QTest::newRow("SIGTERM during the first attempt") << true << 1500;
+    QTest::newRow("SIGTERM during a later attempt") << true << 33000;
+}
+
+// A broker address that never answers a connection attempt: the watch ends within the end's
+// 3 s wait (and a little for the summary), every reading and the summary counted as not
+// delivered, and the port is free again at once for the next run.
+void TestCliMqtt::aBrokerThatDropsAttemptsHoldsNothingUp() {
+    QFETCH(bool, bySignal);
+    QFETCH(int, afterMs);
+    SilentListener broker;
+    QVERIFY(broker.port() > 0);
+    QVERIFY(broker.dropsAttempts());
+    SimProcess bus({"--line", "--baud", "19200", "--sensor", "1:lux=100"});
+    const QString url = QStringLiteral("mqtt://127.0.0.1:%1/plant/line1").arg(broker.port());
+    QStringList arguments{"--port", bus.path(), "--baud", "19200", "watch", "--period", "100"};
+    if (!bySignal)
+        arguments << QStringList{"--count", "3"};
+    QProcess cli;
+    QElapsedTimer ending;
+    ending.start();
+    cli.start(QStringLiteral(RX4418K_CLI_PATH), arguments + QStringList{"--mqtt", url});
+    QVERIFY(cli.waitForStarted());
+    if (bySignal) {
+        QVERIFY(!QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, afterMs));
+        ending.restart();
+        ::kill(pid_t(cli.processId()), SIGTERM);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+    const qint64 tookMs = ending.elapsed();
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 4);
+    // 3 s for the broker, the rest for the polls of --count and the summary.
+    QVERIFY2(tookMs < 4500, qPrintable(QStringLiteral("%1 ms\n%2").arg(tookMs).arg(err)));
+    const qsizetype rows = QString::fromUtf8(cli.readAllStandardOutput()).count(u'\n');
+    if (!bySignal)
+        QCOMPARE(rows, 3);
+    const MqttCounts counts = mqttCounts(err);
+    QCOMPARE(counts.delivered, 0);
+    QCOMPARE(counts.undelivered, rows + 1);
+    QVERIFY2(err.contains(QStringLiteral("rx4418k: mqtt: %1 messages not delivered").arg(rows + 1)),
+             qPrintable(err));
+    // Nothing of it is left holding the port.
+    QProcess next;
+    next.start(QStringLiteral(RX4418K_CLI_PATH),
+               {"--port", bus.path(), "--baud", "19200", "watch", "--count", "1"});
+    QVERIFY(next.waitForFinished(10000));
+    QCOMPARE(next.exitCode(), 0);
+}
+
+void TestCliMqtt::prefixesATopicCannotHoldAreRefused_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("reason");
+    const QString wildcards = QStringLiteral("cannot hold the wildcards # and +");
+    const QString text = QStringLiteral("cannot hold anything but UTF-8 text");
+    const QString port = QStringLiteral("the port must be 1 to 65535");
+    QTest::newRow("NUL") << "mqtt://127.0.0.1/a%00b"
+                         << "cannot hold a NUL character";
+    QTest::newRow("# as a URL fragment") << "mqtt://127.0.0.1/a#b" << wildcards;
+    QTest::newRow("# alone") << "mqtt://127.0.0.1/a/#" << wildcards;
+    QTest::newRow("# encoded") << "mqtt://127.0.0.1/a%23b" << wildcards;
+    QTest::newRow("+") << "mqtt://127.0.0.1/a/+/b" << wildcards;
+    QTest::newRow("a query") << "mqtt://127.0.0.1/a?x=1"
+                             << "cannot hold a query";
+    QTest::newRow("an empty query") << "mqtt://127.0.0.1/a?"
+                                    << "cannot hold a query";
+    QTest::newRow("a newline") << "mqtt://127.0.0.1/a%0Ab" << text;
+    QTest::newRow("DEL") << "mqtt://127.0.0.1/a%7Fb" << text;
+    QTest::newRow("not UTF-8") << "mqtt://127.0.0.1/a%FFb" << text;
+    QTest::newRow("too long") << "mqtt://127.0.0.1/" + QString(65530, u'x') << "65535 bytes";
+    QTest::newRow("no prefix") << "mqtt://127.0.0.1/"
+                               << "needs a topic prefix";
+    QTest::newRow("port 0") << "mqtt://127.0.0.1:0/a" << port;
+    QTest::newRow("port 65536") << "mqtt://127.0.0.1:65536/a" << port;
+    QTest::newRow("port beyond any number") << "mqtt://127.0.0.1:99999999999999999999/a" << port;
+}
+
+// A prefix that no topic can begin with is a usage error with its reason, found before the
+// port opens (this one does not exist), instead of readings published elsewhere or never.
+void TestCliMqtt::prefixesATopicCannotHoldAreRefused() {
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              {"--port", "/dev/tst-cli-mqtt-no-such-port", "watch", "--count", "1", "--mqtt", url});
+    QVERIFY(cli.waitForFinished(10000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY2(err.startsWith(QStringLiteral("rx4418k: --mqtt")), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+}
+
+void TestCliMqtt::prefixesArriveAsWritten_data() {
+    QTest::addColumn<QString>("prefix"); // as written in the URL
+    QTest::addColumn<QString>("topic");  // the prefix the broker sees
+    QTest::newRow("plain") << "plant/line1"
+                           << "plant/line1";
+    QTest::newRow("a slash at the end") << "plant/line1/"
+                                        << "plant/line1";
+    QTest::newRow("an encoded percent sign") << "plant/a%25b"
+                                             << "plant/a%b";
+    QTest::newRow("a dollar sign") << "plant/%24x"
+                                   << "plant/$x";
+    QTest::newRow("non-ASCII") << "plant/%E5%85%89" << QStringLiteral("plant/\u5149");
+    QTest::newRow("an encoded slash") << "plant%2Fline1"
+                                      << "plant/line1";
+}
+
+// What the URL says, decoded once, is the topic the broker gets.
+void TestCliMqtt::prefixesArriveAsWritten() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, topic);
+    Broker broker(false);
+    QVERIFY(broker.start());
+    Subscriber subscriber(broker, topic);
+    QVERIFY(subscriber.ready());
+    SimProcess bus({"--line", "--baud", "19200", "--sensor", "1:lux=100"});
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              {"--port", bus.path(), "--baud", "19200", "watch", "--count", "1", "--mqtt",
+               QStringLiteral("mqtt://127.0.0.1:%1/%2").arg(broker.port()).arg(prefix)});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return subscriber.messages(u"status").size() == 1; }, 5000));
+    QCOMPARE(subscriber.messages(u"1").size(), 1);
+    QCOMPARE(subscriber.messages(u"*").size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCliMqtt)

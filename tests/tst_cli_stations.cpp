@@ -9,15 +9,21 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 #include <chrono>
 #include <csignal>
 #include <unistd.h>
@@ -37,19 +43,21 @@ struct InfluxPoint {
     bool valid = false;
 };
 
-// Splits at the separator where it is neither escaped nor inside a quoted string.
+// Splits at the separator where it is neither escaped nor inside a quoted string. As InfluxDB
+// 1.x reads them: outside strings a separator right after a backslash is escaped, whatever
+// stands before that backslash; inside a string a backslash escapes the character after it.
 QStringList splitUnescaped(const QString &text, QChar separator, bool quotes) {
     QStringList parts{QString()};
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == u'\\' && i + 1 < text.size()) {
+        if (quoted && c == u'\\' && i + 1 < text.size()) {
             parts.last() += c;
             parts.last() += text[++i];
         } else if (quotes && c == u'"') {
             quoted = !quoted;
             parts.last() += c;
-        } else if (c == separator && !quoted) {
+        } else if (c == separator && !quoted && (i == 0 || text[i - 1] != u'\\')) {
             parts << QString();
         } else {
             parts.last() += c;
@@ -58,6 +66,15 @@ QStringList splitUnescaped(const QString &text, QChar separator, bool quotes) {
     return parts;
 }
 
+// A measurement, tag key, tag value or field key: only an escaped comma, equals sign or space
+// loses its backslash; every other backslash stays.
+QString unescapeName(QString text) {
+    for (const QChar c : {u',', u'=', u' '})
+        text.replace(QString(u'\\') + c, QString(c));
+    return text;
+}
+
+// A string field's value within its quotes: a backslash escapes the character after it.
 QString unescape(const QString &text) {
     QString plain;
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -76,12 +93,12 @@ InfluxPoint parseInflux(const QString &line) {
     if (sections.size() != 3)
         return point;
     const QStringList tags = splitUnescaped(sections[0], u',', false);
-    point.measurement = unescape(tags[0]);
+    point.measurement = unescapeName(tags[0]);
     for (qsizetype i = 1; i < tags.size(); ++i) {
         const QStringList pair = splitUnescaped(tags[i], u'=', false);
         if (pair.size() != 2)
             return point;
-        point.tags.insert(unescape(pair[0]), unescape(pair[1]));
+        point.tags.insert(unescapeName(pair[0]), unescapeName(pair[1]));
     }
     for (const QString &field : splitUnescaped(sections[1], u',', true)) {
         const QStringList pair = splitUnescaped(field, u'=', true);
@@ -90,7 +107,7 @@ InfluxPoint parseInflux(const QString &line) {
         QString value = pair[1];
         if (value.startsWith(u'"') && value.endsWith(u'"') && value.size() >= 2)
             value = unescape(value.mid(1, value.size() - 2));
-        point.fields.insert(unescape(pair[0]), value);
+        point.fields.insert(unescapeName(pair[0]), value);
     }
     point.timestamp = sections[2];
     point.valid = true;
@@ -104,6 +121,74 @@ long long simCount(const QString &summary, int station, const QString &what) {
     const auto match = line.match(summary);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
+
+// Debian's InfluxDB 1.x on loopback ports of its own, its data in its own folder; stopped by
+// its process id.
+class InfluxServer {
+public:
+    static QString program() {
+        return QStandardPaths::findExecutable(QStringLiteral("influxd"), {"/usr/bin", "/usr/sbin"});
+    }
+    InfluxServer() : m_httpPort(freePort()) {
+        const QString config =
+            QStringLiteral("reporting-enabled = false\nbind-address = \"127.0.0.1:%1\"\n"
+                           "[meta]\n  dir = \"%2/meta\"\n"
+                           "[data]\n  dir = \"%2/data\"\n  wal-dir = \"%2/wal\"\n"
+                           "  query-log-enabled = false\n"
+                           "[monitor]\n  store-enabled = false\n"
+                           "[http]\n  bind-address = \"127.0.0.1:%3\"\n  log-enabled = false\n"
+                           "[continuous_queries]\n  enabled = false\n")
+                .arg(freePort())
+                .arg(m_folder.path())
+                .arg(m_httpPort);
+        QFile file(configPath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(config.toUtf8());
+    }
+    ~InfluxServer() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+    // True once it answers its ping.
+    bool start() {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(program(), {"-config", configPath()});
+        return m_process.waitForStarted() &&
+               QTest::qWaitFor([this] { return request("/ping", {}).first == 204; }, 20000);
+    }
+    // The HTTP status and body of a GET (no body) or a POST.
+    std::pair<int, QByteArray> request(const QString &path, const QUrlQuery &query,
+                                       const QByteArray *body = nullptr) {
+        QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(m_httpPort).arg(path));
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setTransferTimeout(5000);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
+        std::unique_ptr<QNetworkReply> reply(body ? m_network.post(request, *body)
+                                                  : m_network.get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+            return {0, {}};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->readAll()};
+    }
+    QString log() { return QString::fromUtf8(m_process.readAll()); }
+
+private:
+    static int freePort() {
+        QTcpServer server;
+        return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+    }
+    QString configPath() const { return m_folder.filePath(QStringLiteral("influxdb.conf")); }
+
+    QTemporaryDir m_folder;
+    int m_httpPort;
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+};
 
 QJsonObject stationOf(const QJsonObject &summary, int station) {
     for (const QJsonValue &value : summary.value(QStringLiteral("stations")).toArray())
@@ -128,6 +213,13 @@ private Q_SLOTS:
     void influxLinesParseBack();
     void influxEscaping_data();
     void influxEscaping();
+    void influxDbStoresThePortAsItIs_data();
+    void influxDbStoresThePortAsItIs();
+    void influxRefusesAPortNoTagCanCarry_data();
+    void influxRefusesAPortNoTagCanCarry();
+    void aSignalCountsTheRequestInFlight_data();
+    void aSignalCountsTheRequestInFlight();
+    void cleanupTestCase();
     void csvStartsANewFileEachHourOrDay();
     void readingsTakeTheOffsetOfTheirOwnTime();
     void timesAreWrittenAsQtWritesThem_data();
@@ -136,6 +228,8 @@ private Q_SLOTS:
 private:
     using Run = testsupport::ProgramRun;
     Run run(const QStringList &arguments, int timeoutMs = 30000);
+    std::unique_ptr<InfluxServer> m_influx; // started by the first case that needs it
+    int m_influxDatabases = 0;
 };
 
 TestCliStations::Run TestCliStations::run(const QStringList &arguments, int timeoutMs) {
@@ -334,6 +428,10 @@ void TestCliStations::influxEscaping_data() {
                                           << "exception 2";
     QTest::newRow("backslash and quote") << R"(C:\ports\"one")"
                                          << R"(a "quoted" \ word)";
+    QTest::newRow("backslash before comma, equals, space") << R"(a\,b\=c\ d)"
+                                                           << "no reply";
+    QTest::newRow("two backslashes, a tab, non-ASCII")
+        << QStringLiteral("a\\\\b\t\u5149") << "no reply";
 }
 
 // What the protocol reads back is what was written, whatever the tag or string holds.
@@ -354,6 +452,141 @@ void TestCliStations::influxEscaping() {
     reading.lux = 1234;
     QCOMPARE(cli::influxLine(reading, QStringLiteral("COM1")),
              QStringLiteral("rx4418k,station=5,port=COM1 lux=1234i,ok=true 1767189600123000000\n"));
+}
+
+void TestCliStations::influxDbStoresThePortAsItIs_data() {
+    QTest::addColumn<QString>("name"); // of the port, in a folder of its own
+    QTest::newRow("plain") << "ttyUSB0";
+    QTest::newRow("space, comma, equals") << "usb-A B,C=D";
+    QTest::newRow("a backslash") << R"(a\b)";
+    QTest::newRow("two backslashes") << R"(a\\b)";
+    QTest::newRow("a backslash before a comma, an equals sign, a space") << R"(a\,b\=c\ d)";
+    QTest::newRow("a backslash at the start") << R"(\a)";
+    QTest::newRow("a quote and a space at the end") << R"(a"b )";
+    QTest::newRow("a tab and non-ASCII") << QStringLiteral("a\tb\u5149");
+}
+
+// Each line watch prints is taken by a real InfluxDB 1.x, which stores the port's tag exactly
+// as the port is named.
+void TestCliStations::influxDbStoresThePortAsItIs() {
+    QFETCH(QString, name);
+    if (InfluxServer::program().isEmpty())
+        QSKIP("influxd is not installed (apt-get install influxdb; scripts/test installs it)");
+    if (!m_influx) {
+        m_influx = std::make_unique<InfluxServer>();
+        QVERIFY2(m_influx->start(), qPrintable(m_influx->log()));
+    }
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "1:lux=100"});
+    QTemporaryDir dir;
+    const QString port = dir.filePath(name);
+    QVERIFY(QFile::link(bus.path(), port));
+    const Run result = run({"--port", port, "--baud", "9600", "--format", "influx", "watch",
+                            "--stations", "1,2", "--timeout", "100", "--count", "1"});
+    QCOMPARE(result.out.count(u'\n'), 2);
+    const QString database = QStringLiteral("case%1").arg(++m_influxDatabases);
+    QUrlQuery create;
+    create.addQueryItem(QStringLiteral("q"), QStringLiteral("CREATE DATABASE ") + database);
+    const QByteArray none;
+    QCOMPARE(m_influx->request(QStringLiteral("/query"), create, &none).first, 200);
+    QUrlQuery write;
+    write.addQueryItem(QStringLiteral("db"), database);
+    const QByteArray lines = result.out.toUtf8();
+    const auto written = m_influx->request(QStringLiteral("/write"), write, &lines);
+    QVERIFY2(written.first == 204, written.second.constData());
+    QUrlQuery select;
+    select.addQueryItem(QStringLiteral("db"), database);
+    select.addQueryItem(QStringLiteral("q"),
+                        QStringLiteral("SELECT port, station, lux, ok, outcome FROM rx4418k"));
+    const auto answer = m_influx->request(QStringLiteral("/query"), select);
+    QCOMPARE(answer.first, 200);
+    const QJsonArray rows = QJsonDocument::fromJson(answer.second)
+                                .object()[u"results"][0][u"series"][0][u"values"]
+                                .toArray();
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonValue &row : rows)
+        QCOMPARE(row[1].toString(), port);
+    QCOMPARE(rows[0][2].toString(), QStringLiteral("1"));
+    QCOMPARE(rows[0][3].toInt(), 100);
+    QCOMPARE(rows[1][4].toBool(), false);
+    QCOMPARE(rows[1][5].toString(), QStringLiteral("no reply"));
+}
+
+void TestCliStations::influxRefusesAPortNoTagCanCarry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a newline") << "a\nb"
+                               << "it holds a line break";
+    QTest::newRow("a carriage return") << "a\rb"
+                                       << "it holds a line break";
+    QTest::newRow("a backslash at the end") << R"(a\)"
+                                            << "it ends in a backslash";
+}
+
+// A port name InfluxDB cannot store as it is is a usage error with the reason, before the
+// port opens (it leads nowhere here), instead of lines InfluxDB refuses or alters.
+void TestCliStations::influxRefusesAPortNoTagCanCarry() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString port = dir.filePath(name);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), port));
+    for (const QString &command : {QStringLiteral("watch"), QStringLiteral("read")}) {
+        const Run result = run({"--port", port, "--format", "influx", command, "--stations", "1"});
+        QCOMPARE(result.status, 2);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.contains(
+                     QStringLiteral("--format influx cannot carry this port's name: ") + reason),
+                 qPrintable(result.err));
+    }
+}
+
+void TestCliStations::cleanupTestCase() {
+    m_influx.reset();
+}
+
+void TestCliStations::aSignalCountsTheRequestInFlight_data() {
+    QTest::addColumn<QString>("sensor");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("heard");    // requests the sensor has heard when the signal comes
+    QTest::addColumn<QString>("last"); // the last row's outcome
+    QTest::addColumn<int>("status");
+    QTest::newRow("answered within the bound")
+        << "1:turnaround=400,lux=100" << QStringList{} << 2 << "ok" << 0;
+    QTest::newRow("no reply within the bound")
+        << "1:drop=100" << QStringList{"--timeout", "10000"} << 1 << "cut off" << 1;
+}
+
+// SIGTERM while a request waits for its reply: a reply that comes within the end's 3 s is
+// counted as any other, one that does not is a row "cut off"; either way watch has as many
+// polls as the sensor heard requests.
+void TestCliStations::aSignalCountsTheRequestInFlight() {
+    QFETCH(QString, sensor);
+    QFETCH(QStringList, options);
+    QFETCH(int, heard);
+    QFETCH(QString, last);
+    QFETCH(int, status);
+    SimProcess bus({"--line", "--log", "--baud", "19200", "--sensor", sensor});
+    QProcess cli;
+    cli.start(QStringLiteral(RX4418K_CLI_PATH),
+              QStringList{"--port", bus.path(), "--baud", "19200"} + options +
+                  QStringList{"watch", "--period", "50", "--json"});
+    QVERIFY(
+        QTest::qWaitFor([&] { return bus.log().count(QStringLiteral(" in ")) == heard; }, 10000));
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+    QVERIFY2(ending.elapsed() < 4000, qPrintable(QString::number(ending.elapsed())));
+    QCOMPARE(cli.exitCode(), status);
+    const QStringList lines =
+        QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), heard + 1); // and the summary
+    QCOMPARE(QJsonDocument::fromJson(lines[heard - 1].toUtf8())[u"outcome"].toString(), last);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.last().toUtf8())[u"summary"].toObject();
+    QCOMPARE(summary.value(u"polls").toInt(), heard);
+    QCOMPARE(simCount(bus.summary(), 1, QStringLiteral("heard")), heard);
+    QCOMPARE(stationOf(summary, 1).value(u"polls").toInt(), heard);
 }
 
 // The time of each row decides its file, so the hour can turn here without waiting for it.

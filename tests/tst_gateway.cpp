@@ -63,12 +63,16 @@ private:
 
 // A gateway whose queue of connections is full: the next connection is never taken, as with
 // a host that does not answer.
+// On a given port it stands where a gateway was, as a host that stopped answering.
 class FullGateway {
 public:
-    FullGateway() {
+    explicit FullGateway(quint16 port = 0) {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
+        address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
         if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
@@ -80,6 +84,7 @@ public:
         m_first.waitForConnected(1000);
     }
     ~FullGateway() { ::close(m_listener); }
+    bool listening() const { return m_port != 0; }
     QString address() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
 
 private:
@@ -105,6 +110,9 @@ private Q_SLOTS:
     void gatewayFailures_data();
     void gatewayFailures();
     void watchComesBackWhenTheGatewayDoes();
+    void aGatewayAwayIsPortLostUntilItIsBack_data();
+    void aGatewayAwayIsPortLostUntilItIsBack();
+    void windowPollingGoesOnWhileAGatewayIsSilent();
     void windowQueriesThroughAGateway();
     void windowQueryWaitsForTheConnection();
     void windowTellsWhyTheGatewayDidNotOpen();
@@ -295,6 +303,83 @@ void TestGateway::watchComesBackWhenTheGatewayDoes() {
         summary.contains(QStringLiteral("polls 60, good %1, failed %2").arg(60 - lost).arg(lost)),
         qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("port lost %1").arg(lost)), qPrintable(summary));
+}
+
+void TestGateway::aGatewayAwayIsPortLostUntilItIsBack_data() {
+    QTest::addColumn<bool>("silent"); // its address drops connection attempts meanwhile
+    QTest::newRow("refusing") << false;
+    QTest::newRow("dropping connection attempts") << true;
+}
+
+// Every poll while the gateway is away is "port lost", whether the attempts to reach it fail
+// at once or take the connect timeout, and none waits for an attempt: no period is stretched.
+void TestGateway::aGatewayAwayIsPortLostUntilItIsBack() {
+    QFETCH(bool, silent);
+    auto first = std::make_unique<SimProcess>(QStringList{"--tcp", "127.0.0.1:0", "--lux", "1234"});
+    const QString address = first->path();
+    QVERIFY(address.startsWith(u"tcp://127.0.0.1:"));
+    const quint16 port = quint16(address.section(u':', -1).toUInt());
+    QProcess watch;
+    QString rows;
+    QObject::connect(&watch, &QProcess::readyReadStandardOutput, this,
+                     [&] { rows += QString::fromLocal8Bit(watch.readAllStandardOutput()); });
+    watch.start(QStringLiteral(RX4418K_CLI_PATH),
+                {"--port", address, "watch", "--period", "100", "--count", "120"});
+    QTRY_VERIFY2(rows.count(QStringLiteral(" 1234 ok")) >= 3, qPrintable(rows));
+    first.reset();
+    std::unique_ptr<FullGateway> away;
+    if (silent) {
+        away = std::make_unique<FullGateway>(port);
+        QVERIFY(away->listening());
+    }
+    // Long enough for attempts that fail, and for one that waits out the connect timeout.
+    const qsizetype lostBefore = rows.count(QStringLiteral("port lost"));
+    QTRY_VERIFY_WITH_TIMEOUT(rows.count(QStringLiteral("port lost")) >= lostBefore + 65, 15000);
+    away.reset();
+    SimProcess second({"--tcp", address.mid(6), "--lux", "999"});
+    QCOMPARE(second.path(), address);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.state(), QProcess::NotRunning, 30000);
+    rows += QString::fromLocal8Bit(watch.readAllStandardOutput());
+    QVERIFY2(QRegularExpression(QStringLiteral("^(\\S+ 1234 ok\\n)+(\\S+ - port lost\\n)+"
+                                               "(\\S+ 999 ok\\n)+$"))
+                 .match(rows)
+                 .hasMatch(),
+             qPrintable(rows));
+    const QString summary = QString::fromLocal8Bit(watch.readAllStandardError());
+    const int lost = int(rows.count(QStringLiteral("port lost")));
+    QVERIFY2(summary.contains(QStringLiteral("port lost %1").arg(lost)), qPrintable(summary));
+    QVERIFY2(!summary.contains(QStringLiteral("stretched")), qPrintable(summary));
+}
+
+// The window polling through a gateway whose address stops answering: the polls go on as
+// polls of a lost port, no box waits for a click, and polling comes back with the gateway.
+void TestGateway::windowPollingGoesOnWhileAGatewayIsSilent() {
+    auto first = std::make_unique<SimProcess>(QStringList{"--tcp", "127.0.0.1:0", "--lux", "1234"});
+    const QString address = first->path();
+    const quint16 port = quint16(address.section(u':', -1).toUInt());
+    GatewayTool tool(address);
+    tool.h.setText(window::names::kPeriodField, QStringLiteral("100"));
+    tool.h.click(window::names::kPollButton);
+    QTRY_COMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    first.reset();
+    auto away = std::make_unique<FullGateway>(port);
+    QVERIFY(away->listening());
+    QTRY_VERIFY(tool.lightTip().contains(QStringLiteral("每秒重新打开一次")));
+    // Until an attempt has waited out the connect timeout: the light says so, still as a lost
+    // port, and no poll went out meanwhile.
+    const qint64 sent = tool.h.text(QStringLiteral("lblCounter")).toLongLong();
+    QTRY_VERIFY_WITH_TIMEOUT(tool.lightTip().contains(QStringLiteral("timed out after")), 15000);
+    QVERIFY2(tool.h.messages.shown.isEmpty(), qPrintable(tool.h.messages.texts().join(u'\n')));
+    QVERIFY2(tool.lightTip().contains(QStringLiteral("每秒重新打开一次")),
+             qPrintable(tool.lightTip()));
+    QCOMPARE(tool.h.text(QStringLiteral("lblCounter")).toLongLong(), sent);
+    away.reset();
+    SimProcess second({"--tcp", address.mid(6), "--lux", "999"});
+    QCOMPARE(second.path(), address);
+    QTRY_COMPARE_WITH_TIMEOUT(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("999"),
+                              10000);
+    QVERIFY(tool.h.timer2()->isActive());
+    QVERIFY2(tool.h.messages.shown.isEmpty(), qPrintable(tool.h.messages.texts().join(u'\n')));
 }
 
 // Start-up returns before the connection is made; a query clicked at once waits for it and

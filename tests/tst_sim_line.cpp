@@ -4,13 +4,16 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <modbus.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -194,6 +197,7 @@ private Q_SLOTS:
     void timedRoundTrip();
     void flooding_client_neither_blocks_nor_leaks_replies();
     void killed_client_leaves_the_line_unlocked();
+    void tcpClientThatNeverReadsIsHeldBack();
 };
 
 void TestSimLine::independentMaster_data() {
@@ -328,4 +332,66 @@ void TestSimLine::killed_client_leaves_the_line_unlocked() {
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)
+// A connected loopback socket to the sim's tcp://127.0.0.1:PORT, without blocking; -1 when
+// the connection failed.
+int connectTo(const QString &address) {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(std::uint16_t(address.section(u':', -1).toUInt()));
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// A client of the timed line over TCP that sends requests without end and reads nothing: the
+// line takes them only as fast as it carries them (TCP holds the client back, where the line
+// took hundreds of megabytes a second), and the next client is answered at once.
+void TestSimLine::tcpClientThatNeverReadsIsHeldBack() {
+    SimProcess sensor({"--tcp", "127.0.0.1:0", "--line", "--baud", "9600", "--lux", "1234"});
+    QVERIFY2(sensor.path().startsWith(u"tcp://127.0.0.1:"), qPrintable(sensor.path()));
+    const int flood = connectTo(sensor.path());
+    QVERIFY(flood >= 0);
+    const QByteArray burst = request("010300000001").repeated(4096);
+    const long long before = sensor.residentKb();
+    QVERIFY(before > 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) {
+        if (::send(flood, burst.constData(), size_t(burst.size()), MSG_NOSIGNAL) <= 0)
+            ::usleep(1000);
+    }
+    // Taken without bound, each byte on the wire costs the line far more than itself: it grew
+    // by hundreds of megabytes in these two seconds.
+    const long long after = sensor.residentKb();
+    ::close(flood);
+    QVERIFY2(after - before < 32 * 1024,
+             qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(before).arg(after)));
+    const int next = connectTo(sensor.path());
+    QVERIFY(next >= 0);
+    const QByteArray ask = request("010300000001");
+    QCOMPARE(::send(next, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL), ssize_t(ask.size()));
+    const QByteArray answer = request("010302"
+                                      "04D2");
+    QByteArray heard;
+    QElapsedTimer waited;
+    waited.start();
+    while (heard.size() < answer.size() && waited.elapsed() < 1000) {
+        pollfd readable{next, POLLIN, 0};
+        if (::poll(&readable, 1, 50) == 1) {
+            char chunk[64];
+            const ssize_t n = ::read(next, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            heard.append(chunk, n);
+        }
+    }
+    ::close(next);
+    QCOMPARE(heard.toHex(), answer.toHex());
+}
+
 #include "tst_sim_line.moc"

@@ -247,20 +247,12 @@
         <translation>COMn、设备路径，或网关的 tcp://主机:端口（默认：窗口保存的端口）。</translation>
     </message>
     <message>
-        <source>--mqtt takes mqtt://HOST[:PORT]/TOPIC-PREFIX</source>
-        <translation>--mqtt 的格式为 mqtt://主机[:端口]/主题前缀</translation>
-    </message>
-    <message>
         <source>no password in --mqtt (every user of the machine sees the command line): use --mqtt-password-file or RX4418K_MQTT_PASSWORD</source>
         <translation>--mqtt 中不可含密码（本机每个用户都能看到命令行）：请用 --mqtt-password-file 或 RX4418K_MQTT_PASSWORD</translation>
     </message>
     <message>
         <source>mqtt: no client: %1</source>
         <translation>mqtt：无法创建客户端：%1</translation>
-    </message>
-    <message>
-        <source>mqtt: %1</source>
-        <translation>mqtt：%1</translation>
     </message>
     <message>
         <source>mqtt: %1:%2: %3</source>
@@ -609,6 +601,78 @@ Commands:
     <message>
         <source>usage: rx4418k serve CONFIG</source>
         <translation>用法：rx4418k serve CONFIG</translation>
+    </message>
+    <message>
+        <source>--format influx cannot carry this port&apos;s name: %1</source>
+        <translation>--format influx 无法携带此端口的名称：%1</translation>
+    </message>
+    <message>
+        <source>it holds a line break</source>
+        <translation>名称中含有换行符</translation>
+    </message>
+    <message>
+        <source>it ends in a backslash</source>
+        <translation>名称以反斜杠结尾</translation>
+    </message>
+    <message>
+        <source>--mqtt: the port must be 1 to 65535: %1</source>
+        <translation>--mqtt：端口必须为 1 至 65535：%1</translation>
+    </message>
+    <message>
+        <source>--mqtt takes %1</source>
+        <translation>--mqtt 的格式为 %1</translation>
+    </message>
+    <message>
+        <source>--mqtt: a topic prefix cannot hold %1: %2</source>
+        <translation>--mqtt：主题前缀不能含有%1：%2</translation>
+    </message>
+    <message>
+        <source>--mqtt needs a topic prefix: %1</source>
+        <translation>--mqtt 需要主题前缀：%1</translation>
+    </message>
+    <message>
+        <source>the watch ended before the reply came</source>
+        <translation>回复到达前 watch 已结束</translation>
+    </message>
+    <message>
+        <source>a NUL character (%00)</source>
+        <translation> NUL 字符（%00）</translation>
+    </message>
+    <message>
+        <source>the wildcards # and +</source>
+        <translation>通配符 # 和 +</translation>
+    </message>
+    <message>
+        <source>anything but UTF-8 text without control characters</source>
+        <translation>不含控制字符的 UTF-8 文本以外的内容</translation>
+    </message>
+    <message>
+        <source>more than 65535 bytes</source>
+        <translation>超过 65535 字节</translation>
+    </message>
+    <message>
+        <source>mqtt://HOST[:PORT]/TOPIC-PREFIX</source>
+        <translation>mqtt://主机[:端口]/主题前缀</translation>
+    </message>
+    <message>
+        <source>a query (?…)</source>
+        <translation>查询部分（?…）</translation>
+    </message>
+    <message>
+        <source>cannot read influx-token-file %1: %2</source>
+        <translation>无法读取 influx-token-file %1：%2</translation>
+    </message>
+    <message>
+        <source>influx-token-file %1 does not hold a token on its first line</source>
+        <translation>influx-token-file %1 的第一行没有令牌</translation>
+    </message>
+    <message>
+        <source>influx: %1 refused %2 lines (HTTP %3): %4; not sent again</source>
+        <translation>influx：%1 拒收 %2 行（HTTP %3）：%4；不再重发</translation>
+    </message>
+    <message>
+        <source>influx: delivered %1, dropped %2, %3 undelivered at the end</source>
+        <translation>influx：已送达 %1，丢弃 %2，结束时 %3 条未送达</translation>
     </message>
 </context>
 <context>

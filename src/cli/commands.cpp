@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "cli/influx.h"
 #include "cli/line_choice.h"
 #include "cli/one_shot.h"
 #include "cli/options.h"
@@ -71,6 +72,13 @@ int runCommandLine(const QStringList &arguments) {
     const auto line = chooseLine(options.port, options.baud, out, &status);
     if (!line)
         return status;
+    // The port's name is a tag of every line: one InfluxDB cannot store is refused before
+    // anything is polled.
+    if (options.format == Format::Influx)
+        if (const QString fault = influxTagFault(line->name()); !fault.isEmpty())
+            return out.usage(QCoreApplication::translate(
+                                 "cli", "--format influx cannot carry this port's name: %1")
+                                 .arg(fault));
     seriallink::PortComponent comm;
     if (!openLine(comm, *line))
         return out.error(kPortNotOpen, openFailure(*line, comm));

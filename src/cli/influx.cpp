@@ -2,19 +2,30 @@
 
 #include "cli/stations.h"
 
+#include <QCoreApplication>
+
 namespace cli {
 
 QString influxTag(const QString &text) {
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
-        // Two backslashes read as one, so a backslash of the name is doubled too.
-        if (c == u',' || c == u'=' || c == u' ' || c == u'\\')
+        // A backslash is not doubled: InfluxDB would store both. Before a comma, an equals sign
+        // or a space, the name's own backslash and the escape's read as that backslash and
+        // that character.
+        if (c == u',' || c == u'=' || c == u' ')
             escaped += u'\\';
-        // A line break would end the line; a tag cannot carry one.
-        escaped += c == u'\n' || c == u'\r' ? QChar(u' ') : c;
+        escaped += c;
     }
     return escaped;
+}
+
+QString influxTagFault(const QString &text) {
+    if (text.contains(u'\n') || text.contains(u'\r'))
+        return QCoreApplication::translate("cli", "it holds a line break");
+    if (text.endsWith(u'\\'))
+        return QCoreApplication::translate("cli", "it ends in a backslash");
+    return {};
 }
 
 QString influxString(const QString &text) {

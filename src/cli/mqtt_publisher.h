@@ -6,7 +6,9 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
+#include <thread>
 
 struct mosquitto;
 
@@ -28,11 +30,16 @@ struct MqttTarget {
 // password in the URL is refused: the command line is visible to every user of the machine.
 std::optional<MqttTarget> mqttTarget(const QString &url, QString *why);
 
-// Publishes at QoS 1 with libmosquitto's own network thread (mosquitto_loop_start): it
-// connects, keeps the connection alive and reconnects by itself when the broker restarts,
-// and never holds up the event loop the polls run in. Its callbacks are handed to this
-// object's thread, where all the bookkeeping happens. Messages wait in a queue of their own
-// while the broker is away; when the queue is full the oldest is dropped and counted.
+struct MqttNetwork;
+
+// Publishes at QoS 1 from a network thread of its own that connects, keeps the connection
+// alive and reconnects when the broker restarts, and never holds up the event loop the polls
+// run in. Its connection attempts never block (libmosquitto's own thread would reconnect with
+// a blocking connect, stuck for minutes on an address that drops them), so the thread can be
+// stopped at the end within a bound; one still stuck after it (a name lookup that hangs) is
+// left behind rather than waited for. Its callbacks are handed to this object's thread, where
+// all the bookkeeping happens. Messages wait in a queue of their own while the broker is
+// away; when the queue is full the oldest is dropped and counted.
 // One a process (it starts and ends the library).
 class MqttPublisher : public QObject {
     Q_OBJECT
@@ -45,8 +52,9 @@ public:
     bool start(QString *why);
     // PREFIX/<suffix>; the payload as given.
     void publish(const QString &suffix, const QByteArray &payload);
-    // Publishes the last message and waits in the event loop, at most `wait`, until the broker
-    // has acknowledged everything queued.
+    // Publishes the last message, waits in the event loop until the broker has acknowledged
+    // everything queued, then disconnects and stops the network thread: all of it within
+    // `wait`. What is not acknowledged by then stays outstanding.
     void finish(const QString &suffix, const QByteArray &payload, std::chrono::milliseconds wait);
 
     long long delivered() const { return m_delivered; }
@@ -64,20 +72,25 @@ private:
     struct Message {
         QByteArray topic, payload;
     };
-    static void onConnect(mosquitto *, void *self, int rc);
-    static void onDisconnect(mosquitto *, void *self, int rc);
-    static void onPublish(mosquitto *, void *self, int mid);
+    static void onConnect(mosquitto *, void *network, int rc);
+    static void onDisconnect(mosquitto *, void *network, int rc);
+    static void onPublish(mosquitto *, void *network, int mid);
+    static void runNetwork(const std::shared_ptr<MqttNetwork> &network);
     void connectedNow(int rc);
     void disconnectedNow(int rc);
+    void notReached();
     void acknowledged(int mid);
     void sendQueued();
+    void stopNetwork(std::chrono::milliseconds bound);
 
     MqttTarget m_target;
     mosquitto *m_client = nullptr;
     bool m_connected = false;
     bool m_everConnected = false;
     bool m_refused = false; // the broker answered the last try and said no (a login, say)
-    bool m_threadRunning = false;
+    std::shared_ptr<MqttNetwork> m_network; // shared with the thread, which may outlive this
+    std::thread m_thread;
+    bool m_threadLeft = false; // still running at the end: the client is its to keep
     bool m_libraryStarted = false;
     std::deque<Message> m_queue;       // not yet handed to the library
     std::map<int, Message> m_inFlight; // handed over, awaiting the broker's PUBACK

@@ -105,13 +105,22 @@ void StationRound::askNext() {
     }
     const int station = m_stations[m_next++];
     const auto at = std::chrono::system_clock::now();
+    m_asked = station;
+    m_askedAt = at;
     m_response.reset();
+    if (m_comingBack && m_comingBack()) {
+        lostPoll(station, at);
+        return;
+    }
     m_awaitingFirstByte = true;
     m_client.start(
         [station](transactions::Transactions &t) {
             t.dataQuery(query(QString::number(station), 1));
         },
-        [this, station, at](const Exchange &exchange) {
+        [this, station, at, request = ++m_request](const Exchange &exchange) {
+            if (request != m_request)
+                return; // cut off: its reading is given already
+            m_asked = 0;
             m_awaitingFirstByte = false;
             const Reading reading = readingOf(at, station, exchange, m_response);
             m_each(reading);
@@ -123,6 +132,44 @@ void StationRound::askNext() {
             else
                 QTimer::singleShot(0, this, &StationRound::askNext);
         });
+}
+
+// The poll of a line still lost, with the reason it was lost or the last attempt failed, as
+// the engine ends a poll that finds the port closed after its device went away.
+void StationRound::lostPoll(int station, std::chrono::system_clock::time_point at) {
+    m_asked = 0;
+    Exchange exchange;
+    exchange.result.verdict = {transactions::Outcome::PortLost};
+    exchange.reason = transactions::outcomeText(exchange.result.verdict);
+    if (const QString why = m_client.line().failureDetail(); !why.isEmpty())
+        exchange.reason += QStringLiteral(" (%1)").arg(why);
+    m_each(readingOf(at, station, exchange, std::nullopt));
+    if (m_stopped || m_next >= m_stations.size())
+        askNext();
+    else
+        QTimer::singleShot(0, this, &StationRound::askNext);
+}
+
+std::optional<Reading> StationRound::cutOff() {
+    if (!busy())
+        return std::nullopt;
+    // A next request already on its way from the event loop finds the round over.
+    m_stopped = true;
+    m_done = nullptr;
+    m_next = -1;
+    m_awaitingFirstByte = false;
+    ++m_request;
+    if (!m_asked)
+        return std::nullopt;
+    Reading reading;
+    reading.at = m_askedAt;
+    reading.time = localTime(m_askedAt);
+    reading.station = m_asked;
+    reading.outcome = QStringLiteral("cut off");
+    reading.reason = QCoreApplication::translate("cli", "the watch ended before the reply came");
+    reading.cutOff = true;
+    m_asked = 0;
+    return reading;
 }
 
 // Bytes while the request is out: the first of them is its response time.
@@ -176,7 +223,7 @@ void StationTally::add(const Reading &reading) {
         return;
     }
     longestFailureRun = std::max(longestFailureRun, ++failureRun);
-    if (reading.refused)
+    if (reading.refused || reading.cutOff)
         ++other;
     else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered)
         ++noReply;

@@ -35,6 +35,7 @@ struct Reading {
     transactions::Outcome kind = transactions::Outcome::Good;
     bool refused = false;
     bool portGone = false;
+    bool cutOff = false; // sent, and the watch ended before its reply could come
     // From the request going out to the first byte heard back, when one came.
     std::optional<std::chrono::microseconds> response;
 
@@ -62,20 +63,33 @@ public:
     bool busy() const { return m_next >= 0; }
     // No further station of this round is asked; the one waiting still ends.
     void stop() { m_stopped = true; }
+    // Ends the round at once: the request in flight, when there is one, as a reading "cut
+    // off", whose reply is no longer taken.
+    std::optional<Reading> cutOff();
     const QList<int> &stations() const { return m_stations; }
+    // True while the line is lost and an attempt to bring it back is under way: a poll then
+    // ends at once as "port lost" instead of waiting for the attempt.
+    void setLineComingBack(std::function<bool()> comingBack) {
+        m_comingBack = std::move(comingBack);
+    }
 
 private:
     void askNext();
     void onInput();
+    void lostPoll(int station, std::chrono::system_clock::time_point at);
 
     SensorClient &m_client;
     QList<int> m_stations;
     qsizetype m_next = -1; // the next station's index; -1 between rounds
     bool m_stopped = false;
+    int m_asked = 0; // the station of the request in flight
+    std::chrono::system_clock::time_point m_askedAt;
+    quint64 m_request = 0; // counts requests; an ended exchange of an earlier one is not taken
     bool m_awaitingFirstByte = false;
     std::optional<std::chrono::microseconds> m_response;
     std::function<void(const Reading &)> m_each;
     std::function<void()> m_done;
+    std::function<bool()> m_comingBack;
 };
 
 // Response times kept as a histogram of bins 1 % wide, so that a run of weeks keeps its

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
 
 namespace cli {
 
@@ -34,10 +36,24 @@ public:
             return status;
         transactions::PeriodicTimer timer;
         QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, [this] { poll(); });
-        seriallink::QuitOnSignal quitOnSignal;
+#ifdef Q_OS_UNIX
+        seriallink::SignalNotifier endSignals({SIGINT, SIGTERM});
+#else
+        seriallink::SignalNotifier endSignals({});
+#endif
+        QObject::connect(&endSignals, &seriallink::SignalNotifier::signalled, &endSignals,
+                         [this] { endRequested(); });
+        QTimer cutOff;
+        cutOff.setSingleShot(true);
+        cutOff.setTimerType(Qt::PreciseTimer); // early, it would cut off a reply still in time
+        m_cutOffTimer = &cutOff;
+        QObject::connect(&cutOff, &QTimer::timeout, &cutOff, [this] { endNow(); });
+        // Taken after the handler above, which still gets each signal.
         const SignalDeadline deadline(kSignalBound);
         // A lost line is opened again while the watch goes on; its polls say "port lost".
         seriallink::Reopening reopening(m_client.line(), [] { return true; });
+        m_round.setLineComingBack(
+            [&reopening, this] { return reopening.lost() && m_client.line().opening(); });
         timer.setInterval(m_options.watch.periodMs);
         timer.start();
         // The first at once, the rest on the period; from inside the event loop, so that a
@@ -45,6 +61,9 @@ public:
         QTimer::singleShot(0, &timer, [this] { poll(); });
         QCoreApplication::exec();
         timer.stop();
+        cutOff.stop();
+        m_cutOffTimer = nullptr;
+        m_round.setLineComingBack(nullptr);
         // Ended while the port is still gone: that is the error, said before the summary.
         if (m_status == kDone && reopening.lost())
             m_status = m_out.error(kPortNotOpen, m_lostReason);
@@ -60,12 +79,14 @@ private:
     }
 
     // --count counts periods: each polls every station once.
-    bool countReached() const { return m_options.watch.count && m_rounds >= m_options.watch.count; }
+    bool countReached() const {
+        return m_options.watch.count && m_rounds >= m_options.watch.count;
+    }
 
     // A tick that finds the last round still going sends nothing: that round's period is
     // stretched, and the next round starts as soon as it ends.
     void poll() {
-        if (m_status != kDone || countReached())
+        if (m_status != kDone || countReached() || m_ending)
             return;
         if (m_round.busy()) {
             m_overran = true;
@@ -97,13 +118,43 @@ private:
             m_hooks.roundEnded();
         if (m_status != kDone)
             return;
-        if (countReached())
+        if (countReached() || m_ending)
             QCoreApplication::quit();
         else if (m_overran) // from the event loop, once the engine is done with this round,
             QTimer::singleShot(0, &m_round, [this] {
                 if (m_overran) // unless a tick has started the next one meanwhile
                     poll();
             });
+    }
+
+    // A signal: no new poll starts, and the one in flight has its reply counted when it comes
+    // within the end's bound; a second signal, or the bound, ends the watch at once.
+    void endRequested() {
+        if (m_ending || !m_round.busy()) {
+            endNow();
+            return;
+        }
+        m_ending = true;
+        m_endBy = std::chrono::steady_clock::now() + kEndBound;
+        m_round.stop();
+        m_cutOffTimer->start(kEndBound);
+    }
+
+    // The request still in flight is counted as cut off.
+    void endNow() {
+        m_ending = true;
+        if (const auto reading = m_round.cutOff())
+            ended(*reading);
+        QCoreApplication::quit();
+    }
+
+    // What is left of the end's bound for the broker, the whole wait when no signal came.
+    std::chrono::milliseconds mqttWait() const {
+        if (m_endBy == std::chrono::steady_clock::time_point{})
+            return kMqttLastWait;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_endBy - std::chrono::steady_clock::now());
+        return std::clamp(left, std::chrono::milliseconds(0), kMqttLastWait);
     }
 
     void stop(int why) {
@@ -120,7 +171,7 @@ private:
         if (mqtt) {
             summary.insert(QStringLiteral("mqtt_dropped"), mqtt->dropped());
             mqtt->finish(QStringLiteral("status"),
-                         QJsonDocument(summary).toJson(QJsonDocument::Compact), kMqttLastWait);
+                         QJsonDocument(summary).toJson(QJsonDocument::Compact), mqttWait());
             summary.insert(QStringLiteral("mqtt_delivered"), mqtt->delivered());
             summary.insert(QStringLiteral("mqtt_undelivered"), mqtt->outstanding());
         }
@@ -148,8 +199,10 @@ private:
 
     // How long the end waits for the broker to take what is queued.
     static constexpr std::chrono::milliseconds kMqttLastWait{3000};
-    // How long after SIGINT or SIGTERM watch ends at the latest: the broker's last wait and
-    // the summary fit in it.
+    // From a signal to the end: the reply in flight and the broker share it.
+    static constexpr std::chrono::milliseconds kEndBound{3000};
+    // How long after SIGINT or SIGTERM watch ends at the latest, whatever it is held in: the
+    // end above and the summary fit in it.
     static constexpr std::chrono::seconds kSignalBound{5};
 
     SensorClient &m_client;
@@ -165,6 +218,9 @@ private:
     std::chrono::steady_clock::time_point m_roundStarted;
     QString m_lostReason; // why the last poll found the port gone
     int m_status = kDone;
+    bool m_ending = false;                         // a signal came
+    std::chrono::steady_clock::time_point m_endBy; // set by a signal
+    QTimer *m_cutOffTimer = nullptr;
 };
 
 } // namespace

@@ -85,7 +85,10 @@ int main(int argc, char *argv[]) {
     }
 
     auto line =
-        !options->tcp.isEmpty() ? sim::openTcpLine(options->tcp, &error)
+        !options->tcp.isEmpty()
+            ? sim::openTcpLine(options->tcp, &error,
+                               options->timedLine ? std::optional<int>(options->baud)
+                                                  : std::nullopt)
         : options->device.isEmpty()
             ? sim::openPtyLine(&error, options->timedLine ? std::optional<int>(options->baud)
                                                           : std::nullopt)

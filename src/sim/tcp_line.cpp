@@ -4,13 +4,29 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 namespace sim {
 
 namespace {
 
+// The longest RTU frame: what a paced line takes ahead of the wire.
+constexpr qsizetype kAheadBytes = 256;
+
 class TcpLine final : public Line {
 public:
+    explicit TcpLine(std::optional<int> rate) {
+        if (rate) {
+            constexpr long long kBitsPerCharacter = 10; // as the timed line counts them
+            m_character = std::chrono::nanoseconds(kBitsPerCharacter * 1'000'000'000LL / *rate);
+        }
+        m_resume.setSingleShot(true);
+        m_resume.setTimerType(Qt::PreciseTimer);
+        connect(&m_resume, &QTimer::timeout, this, &TcpLine::takeInput);
+    }
+
     bool listen(const QHostAddress &host, quint16 port, QString *error) {
         if (!m_server.listen(host, port)) {
             *error = QStringLiteral("cannot listen on %1: %2")
@@ -45,9 +61,11 @@ private:
                 dropClient();
             m_client = client;
             client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            if (paced())
+                client->setReadBufferSize(kUnreadBound);
             connect(client, &QTcpSocket::readyRead, this, [this, client] {
                 if (client == m_client)
-                    Q_EMIT received(client->readAll());
+                    takeInput();
             });
             connect(client, &QTcpSocket::disconnected, this, [this, client] {
                 if (client == m_client)
@@ -56,10 +74,41 @@ private:
         }
     }
 
+    bool paced() const { return m_character.count() > 0; }
+
+    // Unpaced, all there is. Paced, what keeps the wire at most kAheadBytes behind; the rest
+    // waits in the socket (whose bounded buffer stops the client) until the wire has carried
+    // enough of what went before.
+    void takeInput() {
+        if (!m_client)
+            return;
+        if (!paced()) {
+            Q_EMIT received(m_client->readAll());
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        m_wireFree = std::max(m_wireFree, now);
+        const qsizetype behind = qsizetype((m_wireFree - now) / m_character);
+        const qsizetype room = kAheadBytes - behind;
+        if (room > 0 && m_client->bytesAvailable() > 0) {
+            const QByteArray bytes = m_client->read(room);
+            m_wireFree += m_character * bytes.size();
+            Q_EMIT received(bytes);
+        }
+        // Again once half of what is ahead has crossed.
+        if (m_client && m_client->bytesAvailable() > 0 && !m_resume.isActive())
+            m_resume.start(std::max(std::chrono::milliseconds(1),
+                                    std::chrono::ceil<std::chrono::milliseconds>(
+                                        m_wireFree - std::chrono::steady_clock::now() -
+                                        m_character * (kAheadBytes / 2))));
+    }
+
     // What the client left unanswered goes with it, as when a client closes a pty.
     void dropClient() {
         QTcpSocket *client = m_client;
         m_client = nullptr;
+        m_resume.stop();
+        m_wireFree = {};
         client->disconnect(this);
         client->abort();
         client->deleteLater();
@@ -68,6 +117,9 @@ private:
 
     QTcpServer m_server;
     QPointer<QTcpSocket> m_client;
+    std::chrono::nanoseconds m_character{0};          // zero: not paced
+    std::chrono::steady_clock::time_point m_wireFree; // when what was taken has crossed
+    QTimer m_resume;
 };
 
 } // namespace
@@ -90,13 +142,13 @@ std::optional<std::pair<QHostAddress, quint16>> listenAddress(const QString &lis
     return std::pair{address, static_cast<quint16>(port)};
 }
 
-std::unique_ptr<Line> openTcpLine(const QString &listen, QString *error) {
+std::unique_ptr<Line> openTcpLine(const QString &listen, QString *error, std::optional<int> rate) {
     const auto address = listenAddress(listen);
     if (!address) {
         *error = QStringLiteral("bad value for --tcp: '%1'").arg(listen);
         return nullptr;
     }
-    auto line = std::make_unique<TcpLine>();
+    auto line = std::make_unique<TcpLine>(rate);
     if (!line->listen(address->first, address->second, error))
         return nullptr;
     return line;

@@ -72,8 +72,10 @@ void Transactions::pollingTick(QueryFields fields) {
     // reply time.
     if (awaitingReply())
         return;
-    // The count is of requests sent: a poll in a gap sends none.
-    if (m_portLost && !seriallink::readsTrue(m_comm.PortOpen())) {
+    // The count is of requests sent: a poll in a gap sends none. An attempt to bring the line
+    // back is still the gap: a poll does not wait for it (a gateway's connection may take
+    // seconds to fail), and one that failed leaves the line lost, not merely closed.
+    if (m_portLost && (!seriallink::readsTrue(m_comm.PortOpen()) || m_comm.opening())) {
         pollLostPort(fields);
         return;
     }

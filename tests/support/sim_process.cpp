@@ -43,6 +43,16 @@ QString SimProcess::log() {
 }
 
 // The summary is one write of a first line with the rate and a line for each sensor.
+long long SimProcess::residentKb() const {
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 QString SimProcess::summary() {
     static const QRegularExpression header(QStringLiteral("^summary: \\d+ baud"),
                                            QRegularExpression::MultilineOption);

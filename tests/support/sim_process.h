@@ -23,6 +23,8 @@ public:
     bool terminate();
     // What it wrote on standard error so far (its --log lines).
     QString log();
+    // Its resident memory now, in kB (VmRSS); -1 when it cannot be read.
+    long long residentKb() const;
     // The summary it gives on SIGUSR1, its "summary:" lines; empty when none came.
     QString summary();
 
