@@ -83,6 +83,30 @@
         <source> — 记录中 </source>
         <translation> — logging </translation>
     </message>
+    <message>
+        <source>%1 在 %2 秒内没有给出设备</source>
+        <translation>%1 named no device within %2 s</translation>
+    </message>
+    <message>
+        <source>%1 已退出</source>
+        <translation>%1 ended</translation>
+    </message>
+    <message>
+        <source>%1 没有给出设备</source>
+        <translation>%1 named no device</translation>
+    </message>
+    <message>
+        <source>本程序旁边和 PATH 中都没有 rx4418k-sim</source>
+        <translation>rx4418k-sim is neither beside this program nor on PATH</translation>
+    </message>
+    <message>
+        <source>虚拟传感器在 %1（按 %2 波特计时的线路），作为 COM1</source>
+        <translation>virtual sensor on %1 (a timed line at %2 baud) as COM1</translation>
+    </message>
+    <message>
+        <source>按“循环”开始轮询；关闭窗口即停止虚拟传感器。</source>
+        <translation>Press 循环 (Poll) to poll it; close the window to stop the virtual sensor.</translation>
+    </message>
 </context>
 <context>
     <name>link</name>

@@ -91,6 +91,19 @@ void PortSettings::startUp() {
     chooseStoredPort();
 }
 
+void PortSettings::startUpOn(std::int16_t port, std::int16_t rate) {
+    m_state.CommNum = port;
+    m_state.CommRate = rate;
+    m_view.showStation(QStringLiteral("1"));
+    if (!configureComponent()) {
+        fallBackToAWorkingRate();
+        reportStartUpFailure(m_comm.failureDetail());
+        return;
+    }
+    showRateInUse();
+    chooseStoredPort();
+}
+
 // After a failed start-up the operator can still choose a port, which opens at the rate in
 // use: that is the stored rate where the component takes it, else the default, and the rate
 // list shows it, so that what is shown, opened and saved agree.

@@ -21,6 +21,9 @@ public:
     // Before the window is shown: reads comm.set, configures the component, chooses the
     // stored rate and port; choosing the port opens it through portChoice().
     void startUp();
+    // Start-up on a port and rate given for this run (the virtual sensor of --demo): comm.set
+    // is neither read nor written, and a port that does not open is shown as at start-up.
+    void startUpOn(std::int16_t port, std::int16_t rate);
     // A port list entry was chosen (position 0 is "COM1"; -1: none), by the operator or by
     // start-up.
     void portChoice(int portPosition);
