@@ -20,6 +20,7 @@ private Q_SLOTS:
     void listPortsPrintsTheTable();
     void listPortsEscapesControlCharacters_data();
     void listPortsEscapesControlCharacters();
+    void listPortsShowsKeptDevices();
     void helpNamesEveryOption();
     void badOptionIsOneLineAndStatusTwo_data();
     void badOptionIsOneLineAndStatusTwo();
@@ -57,6 +58,33 @@ void TestCommandLine::listPortsPrintsTheTable() {
                  lines[2].contains(QStringLiteral("/dev/rx4418k-test-port")),
              qPrintable(lines[2]));
     QVERIFY(lines[16].startsWith(QStringLiteral("COM16")));
+}
+
+// A device the window kept for a port (comm.ports beside comm.set) is what the port stands
+// for, unless a variable names it.
+void TestCommandLine::listPortsShowsKeptDevices() {
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("rx4418k-tool"));
+    QVERIFY(QFile::copy(QStringLiteral(RX4418K_TOOL_PATH), program));
+    QFile kept(folder.filePath(QStringLiteral("comm.ports")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("RX4418K_COM3=tcp://127.0.0.1:4001\nRX4418K_COM4=/dev/rx4418k-test-kept\n");
+    kept.close();
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("RX4418K_COM3"));
+    env.insert(QStringLiteral("RX4418K_COM4"), QStringLiteral("/dev/rx4418k-test-variable"));
+    tool.setProcessEnvironment(env);
+    tool.start(program, {"--list-ports"});
+    const Run result = testsupport::finishProgram(tool, 10000);
+    QCOMPARE(result.status, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 17);
+    QVERIFY2(lines[3].startsWith(u"COM3 ") && lines[3].contains(u"tcp://127.0.0.1:4001") &&
+                 lines[3].contains(u"kept"),
+             qPrintable(lines[3]));
+    QVERIFY2(lines[4].contains(u"/dev/rx4418k-test-variable") && !lines[4].contains(u"kept"),
+             qPrintable(lines[4]));
 }
 
 // A name with a control character in it cannot forge a row, nor move the terminal's cursor.

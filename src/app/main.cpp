@@ -3,6 +3,7 @@
 #include "app/tool_session.h"
 #include "language/language.h"
 #include "link/comm_set.h"
+#include "link/kept_ports.h"
 #include "link/port_component.h"
 #include "link/signal_notifier.h"
 #include "window/first_paint.h"
@@ -97,6 +98,9 @@ int main(int argc, char *argv[]) {
         nameTheApplication();
         language::install(language::choose(language::Audience::Terminal,
                                            language::optionIn(QCoreApplication::arguments())));
+        // --list-ports tells what the window's ports stand for, kept devices included.
+        seriallink::setKeptPorts(
+            seriallink::readKeptPorts(seriallink::keptPortsPath(settingsPath())));
         return app::handleCommandLine(QCoreApplication::arguments()).value_or(0);
     }
     // Qt's own event dispatcher wakes for a reply sooner than the GLib one; a reply round
