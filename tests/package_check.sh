@@ -54,6 +54,10 @@ page="$out/root/usr/share/man/man1/rx4418k.1.gz"
 for section in DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
     zcat "$page" | grep -q -E "^\.SH \"?$section\"?\$" || { echo "rx4418k.1 has no $section"; exit 1; }
 done
+# A user with only the package finds how to see the window work.
+tool_page="$out/root/usr/share/man/man1/rx4418k-tool.1.gz"
+zcat "$tool_page" | grep -q -E '^\.SH "?EXAMPLES"?$' || { echo "rx4418k-tool.1 has no EXAMPLES"; exit 1; }
+zcat "$tool_page" | grep -q 'rx4418k\\-tool \\-\\-demo' || { echo "rx4418k-tool.1 shows no --demo"; exit 1; }
 # The Chinese of the window's page survives help2man (it once came out as question marks).
 zcat "$out/root/usr/share/man/man1/rx4418k-tool.1.gz" | grep -q '"保存设置"' ||
     { echo "rx4418k-tool.1 lost its Chinese"; exit 1; }

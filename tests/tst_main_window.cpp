@@ -2,6 +2,7 @@
 #include "fake_serial_component.h"
 #include "harness.h"
 #include "link/comm_set.h"
+#include "link/kept_ports.h"
 #include "link/port_names.h"
 #include "pty_pair.h"
 #include "window/control_table.h"
@@ -118,6 +119,10 @@ private Q_SLOTS:
     void startUpChoosesTheStoredEntries();
     void rateListShowsTheRateInUse();
     void lightSaysWhyThePortDidNotOpen();
+    void tooltipsNameThePortInUseWhateverIsTyped_data();
+    void tooltipsNameThePortInUseWhateverIsTyped();
+    void savedDeviceOfAVariableHoldsAtTheNextStart_data();
+    void savedDeviceOfAVariableHoldsAtTheNextStart();
     void resizingMovesNothing();
     void textLooksTheSameUnshaped();
     void repaintWaitsForTheExchangeToEnd();
@@ -140,6 +145,7 @@ void TestMainWindow::init() {
 
 void TestMainWindow::cleanup() {
     tool.reset();
+    seriallink::setKeptPorts({}); // what a start-up read stays with its test
 }
 
 // Every row of the control table is a control of its kind, in its container, at its place,
@@ -450,7 +456,7 @@ void TestMainWindow::rateListShowsTheRateInUse() {
 }
 
 // A stored port that will not open gets no message box at start-up; the light's tooltip says
-// at once which device and why, and says no more once a port opens.
+// at once which device and why, and once a port opens only the port it uses.
 void TestMainWindow::lightSaysWhyThePortDidNotOpen() {
     const QString missing = QStringLiteral("/dev/rx4418k-no-such-adapter");
     testsupport::DeviceTool tool(missing);
@@ -466,8 +472,89 @@ void TestMainWindow::lightSaysWhyThePortDidNotOpen() {
     auto *ports = tool.h.window().control<QComboBox>(QStringLiteral("Combo1"));
     tool.h.session.portSettings().portChoice(ports->currentIndex());
     QVERIFY(tool.comm.PortOpen().value_or(false));
+    // What the light is and the port it stands for now; the failure is gone.
     QCOMPARE(tool.h.window().control(QStringLiteral("imgNotConnected"))->toolTip(),
-             QStringLiteral("数据采集通讯状态指示"));
+             QStringLiteral("数据采集通讯状态指示\n正在使用 COM1：") + pty.slavePath());
+}
+
+// Typing into the port list chooses nothing: whatever its text says, its tooltip and the
+// light's name the port and device in use, and a request goes to that device.
+void TestMainWindow::tooltipsNameThePortInUseWhateverIsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a gateway") << "tcp://127.0.0.1:4001";
+    QTest::newRow("a pseudo-terminal") << "/dev/pts/999";
+    QTest::newRow("another port") << "COM7";
+    QTest::newRow("a port and a device") << "COM2 /dev/ttyUSB9";
+    QTest::newRow("nothing") << "";
+}
+
+void TestMainWindow::tooltipsNameThePortInUseWhateverIsTyped() {
+    QFETCH(QString, typed);
+    testsupport::PtyPair pty;
+    testsupport::DeviceTool tool(pty.slavePath());
+    QVERIFY(tool.comm.PortOpen().value_or(false));
+    auto *ports = tool.h.window().control<QComboBox>(QStringLiteral("Combo1"));
+    ports->setFocus();
+    ports->lineEdit()->clear();
+    QTest::keyClicks(ports->lineEdit(), typed);
+    QCOMPARE(ports->currentText(), typed);
+
+    const QString inUse = QStringLiteral("正在使用 COM1：") + pty.slavePath();
+    const QString listTip = ports->toolTip();
+    const QString lightTip = tool.h.window().control(QStringLiteral("imgConnected"))->toolTip();
+    QCOMPARE(listTip.section(u'\n', 0, 0), inUse);
+    QVERIFY2(listTip.contains(u"RX4418K_COMn") && listTip.contains(u"--demo"), qPrintable(listTip));
+    QCOMPARE(lightTip, QStringLiteral("数据采集通讯状态指示\n") + inUse);
+    if (!typed.isEmpty())
+        QVERIFY2(!listTip.contains(typed) && !lightTip.contains(typed), qPrintable(listTip));
+
+    tool.h.click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(pty.received(), QByteArray::fromHex("010300000001840A"));
+    QCOMPARE(
+        tool.h.window().control(QStringLiteral("imgConnected"))->toolTip().section(u'\n', 1, 1),
+        inUse);
+}
+
+// "保存设置" on a port that RX4418K_COM2 names keeps its device beside comm.set (which still
+// holds only the port and the rate): the next start opens it without the variable, and a
+// variable set then wins.
+void TestMainWindow::savedDeviceOfAVariableHoldsAtTheNextStart_data() {
+    QTest::addColumn<bool>("variableAtNextStart");
+    QTest::newRow("no variable at the next start") << false;
+    QTest::newRow("another device named at the next start") << true;
+}
+
+void TestMainWindow::savedDeviceOfAVariableHoldsAtTheNextStart() {
+    QFETCH(bool, variableAtNextStart);
+    testsupport::PtyPair pty, other;
+    seriallink::QtSerialComponent comm;
+    testsupport::Harness h(comm);
+    auto *ports = h.window().control<QComboBox>(QStringLiteral("Combo1"));
+    {
+        testsupport::ScopedEnv named("RX4418K_COM2", pty.slavePath().toLocal8Bit());
+        ports->setCurrentIndex(1);
+        h.window().control<QComboBox>(QStringLiteral("Combo2"))->setCurrentIndex(1); // 9600
+        h.click(QStringLiteral("cmdCom"));
+        QCOMPARE(h.messages.shown.size(), 1);
+        QCOMPARE(h.messages.shown.first().text, QStringLiteral("串口设置保存成功"));
+    }
+    QFile saved(h.settingsPath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("2,9600\r\n"));
+    comm.setPortOpen(false);
+    seriallink::setKeptPorts({});
+
+    const QString expected = variableAtNextStart ? other.slavePath() : pty.slavePath();
+    std::optional<testsupport::ScopedEnv> later;
+    if (variableAtNextStart)
+        later.emplace("RX4418K_COM2", other.slavePath().toLocal8Bit());
+    h.session.portSettings().startUp();
+    QVERIFY(comm.PortOpen().value_or(false));
+    QCOMPARE(comm.deviceName(), expected);
+    QCOMPARE(ports->toolTip().section(u'\n', 0, 0), QStringLiteral("正在使用 COM2：") + expected);
+    h.click(QStringLiteral("comDoOnce"));
+    testsupport::PtyPair &reached = variableAtNextStart ? other : pty;
+    QTRY_COMPARE(reached.received(), QByteArray::fromHex("010300000001840A"));
 }
 
 // The window draws its texts without OpenType shaping, for speed: hex, digits and counters

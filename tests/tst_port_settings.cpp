@@ -2,12 +2,16 @@
 #include "fake_serial_component.h"
 #include "file_faults.h"
 #include "link/comm_set.h"
+#include "link/kept_ports.h"
+#include "link/port_names.h"
+#include "scoped_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 
 using testsupport::EngineRig;
@@ -56,6 +60,13 @@ private Q_SLOTS:
     void somethingElseInThePlaceOfTheFile_data();
     void somethingElseInThePlaceOfTheFile();
     void writableFileInAReadOnlyFolder();
+    void savingKeepsTheDeviceOfAVariable_data();
+    void savingKeepsTheDeviceOfAVariable();
+    void startUpTakesKeptDevicesUnlessAVariableNamesThem_data();
+    void startUpTakesKeptDevicesUnlessAVariableNamesThem();
+    void deviceThatCannotBeKeptIsReported();
+    void portInUseIsShownAfterEveryChoice();
+    void portOfThisRunOnlyIsNeverKept();
 
 private:
     void startWith(const QByteArray &line);
@@ -70,6 +81,7 @@ void TestPortSettings::init() {
 
 void TestPortSettings::cleanup() {
     h.reset();
+    seriallink::setKeptPorts({}); // what a start-up read stays with its test
 }
 
 void TestPortSettings::startWith(const QByteArray &line) {
@@ -383,6 +395,142 @@ void TestPortSettings::writableFileInAReadOnlyFolder() {
     QString error;
     QVERIFY2(seriallink::writeCommSet(h->settingsPath(), 7, 4800, &error), qPrintable(error));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("7,4800\r\n"));
+}
+
+// "保存设置" keeps the saved port's device where its variable names it, and only then; the
+// file's other lines stay; comm.set is the port and the rate alone, whatever is kept.
+// before: comm.ports before the save ("<missing>" for none); variable: the RX4418K_COM<n>
+// set ("" for none), as "n=device"; port: the entry saved; after: comm.ports after it.
+void TestPortSettings::savingKeepsTheDeviceOfAVariable_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("a gateway") << QByteArray("<missing>") << "2=tcp://127.0.0.1:4001" << 2
+                               << QByteArray("RX4418K_COM2=tcp://127.0.0.1:4001\n");
+    QTest::newRow("a pseudo-terminal") << QByteArray("<missing>") << "1=/dev/pts/7" << 1
+                                       << QByteArray("RX4418K_COM1=/dev/pts/7\n");
+    QTest::newRow("no variable") << QByteArray("<missing>") << "" << 3 << QByteArray("<missing>");
+    QTest::newRow("another port's variable")
+        << QByteArray("<missing>") << "5=/dev/ttyUSB1" << 3 << QByteArray("<missing>");
+    QTest::newRow("replaces its own line, keeps the others")
+        << QByteArray("# mine\nRX4418K_COM2=/dev/old\nRX4418K_COM4=/dev/x\n") << "2=/dev/new" << 2
+        << QByteArray("# mine\nRX4418K_COM2=/dev/new\nRX4418K_COM4=/dev/x\n");
+    QTest::newRow("adds to the others")
+        << QByteArray("RX4418K_COM4=/dev/x\n") << "16=/dev/y" << 16
+        << QByteArray("RX4418K_COM4=/dev/x\nRX4418K_COM16=/dev/y\n");
+    QTest::newRow("no variable: a kept line stays") << QByteArray("RX4418K_COM3=/dev/kept\n") << ""
+                                                    << 3 << QByteArray("RX4418K_COM3=/dev/kept\n");
+}
+
+void TestPortSettings::savingKeepsTheDeviceOfAVariable() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, variable);
+    QFETCH(int, port);
+    QFETCH(QByteArray, after);
+    const QString kept = seriallink::keptPortsPath(h->settingsPath());
+    QCOMPARE(QFileInfo(kept).dir(), QFileInfo(h->settingsPath()).dir());
+    if (before != "<missing>")
+        writeFile(kept, before);
+    std::optional<testsupport::ScopedEnv> named;
+    if (!variable.isEmpty())
+        named.emplace("RX4418K_COM" + variable.section(u'=', 0, 0).toLatin1(),
+                      variable.section(u'=', 1).toLocal8Bit());
+    h->ports.saveSettings(port - 1, 1);
+    QCOMPARE(h->messages.shown.size(), 1);
+    QCOMPARE(h->messages.shown.first().text, kSaved);
+    QCOMPARE(readFile(h->settingsPath()), seriallink::commSetLine(std::int16_t(port), 9600));
+    QCOMPARE(readFile(kept), after);
+}
+
+// kept: comm.ports at start-up; variable: RX4418K_COM2 then ("" for none); device: what
+// port 2 stands for after start-up, in this run ("": what it would be with no file).
+void TestPortSettings::startUpTakesKeptDevicesUnlessAVariableNamesThem_data() {
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("kept") << QByteArray("RX4418K_COM2=tcp://127.0.0.1:4001\n") << QByteArray()
+                          << "tcp://127.0.0.1:4001";
+    QTest::newRow("a variable wins")
+        << QByteArray("RX4418K_COM2=tcp://127.0.0.1:4001\n") << QByteArray("/dev/rx4418k-test-var")
+        << "/dev/rx4418k-test-var";
+    QTest::newRow("the last line for a port")
+        << QByteArray("RX4418K_COM2=/dev/a\r\nRX4418K_COM2=/dev/b\r\n") << QByteArray() << "/dev/b";
+    QTest::newRow("lines of another form pass")
+        << QByteArray("COM2=/dev/a\nRX4418K_COM+2=/dev/b\nRX4418K_COM2=\nRX4418K_COM17=/dev/c\n")
+        << QByteArray() << "";
+}
+
+void TestPortSettings::startUpTakesKeptDevicesUnlessAVariableNamesThem() {
+    QFETCH(QByteArray, kept);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, device);
+    // No port present may take number 2 meanwhile: the variables name 1 and 3 to 16.
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> others;
+    for (int n = 1; n <= 16; ++n) {
+        if (n != 2)
+            others.push_back(std::make_unique<testsupport::ScopedEnv>(
+                "RX4418K_COM" + QByteArray::number(n), "/dev/rx4418k-test-other"));
+    }
+    std::optional<testsupport::ScopedEnv> unset;
+    unset.emplace("RX4418K_COM2", QByteArray());
+    if (!variable.isEmpty())
+        unset.emplace("RX4418K_COM2", variable);
+    writeFile(seriallink::keptPortsPath(h->settingsPath()), kept);
+    startWith("2,9600\r\n");
+    // "": none of the file's; port 2 is then what it is without the file.
+    const QString without =
+        seriallink::mapPorts(seriallink::presentPorts(), seriallink::environmentPorts(16), 16)[1]
+            .device;
+    if (device.isEmpty())
+        device = without;
+    QCOMPARE(seriallink::portDevice(2), device);
+    QCOMPARE(seriallink::portEntry(2).kept, variable.isEmpty() && device != without);
+    QCOMPARE(h->portInUse.device, device);
+}
+
+// A device that cannot be kept (its file's place taken by a folder) is not reported as kept.
+void TestPortSettings::deviceThatCannotBeKeptIsReported() {
+    QVERIFY(QDir().mkpath(seriallink::keptPortsPath(h->settingsPath())));
+    testsupport::ScopedEnv named("RX4418K_COM2", "tcp://127.0.0.1:4001");
+    h->ports.saveSettings(1, 1);
+    QCOMPARE(h->messages.shown.size(), 1);
+    const QString text = h->messages.shown.first().text;
+    QVERIFY2(text.startsWith(kSaved + QStringLiteral("\n但未能记下 COM2 的设备：")) &&
+                 text.contains(seriallink::keptPortsPath(h->settingsPath())),
+             qPrintable(text));
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("2,9600\r\n"));
+}
+
+// The port and device in use reach the view after start-up, a choice and a save, open or not.
+void TestPortSettings::portInUseIsShownAfterEveryChoice() {
+    using PortInUse = EngineRig::PortInUse;
+    testsupport::ScopedEnv third("RX4418K_COM3", "/dev/rx4418k-test-three");
+    startWith("3,9600\r\n");
+    QCOMPARE(h->portInUse, (PortInUse{3, "/dev/rx4418k-test-three", true}));
+    comm->heldPorts = {3};
+    h->ports.portChoice(2);
+    QCOMPARE(h->portInUse, (PortInUse{3, "/dev/rx4418k-test-three", false}));
+    testsupport::ScopedEnv fifth("RX4418K_COM5", "/dev/rx4418k-test-five");
+    h->ports.saveSettings(4, 1);
+    QCOMPARE(h->portInUse, (PortInUse{5, "/dev/rx4418k-test-five", true}));
+    startWith("");
+    QCOMPARE(h->portInUse.port, std::int16_t(0));
+}
+
+// The virtual sensor of --demo is there for one run: saving its port keeps no device for it,
+// while another port's variable is kept as always.
+void TestPortSettings::portOfThisRunOnlyIsNeverKept() {
+    testsupport::ScopedEnv demo("RX4418K_COM1", "/dev/rx4418k-test-demo");
+    testsupport::ScopedEnv named("RX4418K_COM2", "/dev/rx4418k-test-named");
+    h->ports.startUpOn(1, 9600);
+    QCOMPARE(h->portInUse, (EngineRig::PortInUse{1, "/dev/rx4418k-test-demo", true}));
+    const QString kept = seriallink::keptPortsPath(h->settingsPath());
+    h->ports.saveSettings(0, 1);
+    QCOMPARE(readFile(h->settingsPath()), QByteArray("1,9600\r\n"));
+    QCOMPARE(readFile(kept), QByteArray("<missing>"));
+    h->ports.saveSettings(1, 1);
+    QCOMPARE(readFile(kept), QByteArray("RX4418K_COM2=/dev/rx4418k-test-named\n"));
 }
 
 QTEST_MAIN(TestPortSettings)

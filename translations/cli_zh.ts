@@ -19,6 +19,23 @@
         <source>The language of the window (Chinese unless the locale is English) and of these messages (English unless the locale is Chinese): en or zh.</source>
         <translation>窗口的语言（除非区域设置为英文，否则为中文）及这些信息的语言（除非区域设置为中文，否则为英文）：en 或 zh。</translation>
     </message>
+    <message>
+        <source>Start the virtual sensor rx4418k-sim and open the window on it as COM1 (comm.set is left as it is); the sensor stops when the window closes.</source>
+        <translation>启动虚拟传感器 rx4418k-sim，并以 COM1 在窗口中打开它（comm.set 保持不变）；窗口关闭时虚拟传感器随之停止。</translation>
+    </message>
+    <message>
+        <source>The port list&apos;s COM1 to COM16 are the serial ports present. Set RX4418K_COMn to make
+COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or
+RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the window
+keeps that device for COMn (comm.ports, beside comm.set), so the next start needs
+no variable; a variable set then wins.
+--demo shows the window on a virtual sensor: rx4418k-tool --demo</source>
+        <translation>端口列表的 COM1 至 COM16 是本机现有的串口。设置 RX4418K_COMn 可让 COMn 代表
+任何其他设备：RX4418K_COM1=/dev/pts/3 rx4418k-tool，或
+RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置时会为 COMn
+记下该设备（comm.ports，在 comm.set 旁边），下次启动无需再设变量；届时设置的变量优先。
+--demo 在虚拟传感器上显示窗口：rx4418k-tool --demo</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>

@@ -83,6 +83,34 @@
         <source> — 记录中 </source>
         <translation> — logging </translation>
     </message>
+    <message>
+        <source>%1 在 %2 秒内没有给出设备</source>
+        <translation>%1 named no device within %2 s</translation>
+    </message>
+    <message>
+        <source>%1 已退出</source>
+        <translation>%1 ended</translation>
+    </message>
+    <message>
+        <source>%1 没有给出设备</source>
+        <translation>%1 named no device</translation>
+    </message>
+    <message>
+        <source>本程序旁边和 PATH 中都没有 rx4418k-sim</source>
+        <translation>rx4418k-sim is neither beside this program nor on PATH</translation>
+    </message>
+    <message>
+        <source>虚拟传感器在 %1（按 %2 波特计时的线路），作为 COM1</source>
+        <translation>virtual sensor on %1 (a timed line at %2 baud) as COM1</translation>
+    </message>
+    <message>
+        <source>按“循环”开始轮询；关闭窗口即停止虚拟传感器。</source>
+        <translation>Press 循环 (Poll) to poll it; close the window to stop the virtual sensor.</translation>
+    </message>
+    <message>
+        <source>但未能记下 COM%1 的设备：</source>
+        <translation>but the device of COM%1 could not be kept: </translation>
+    </message>
 </context>
 <context>
     <name>link</name>
@@ -177,6 +205,10 @@
     <message>
         <source>：网关连接已断开</source>
         <translation>: the gateway closed the connection</translation>
+    </message>
+    <message>
+        <source>设备名中有控制字符</source>
+        <translation>the device name holds a control character</translation>
     </message>
 </context>
 <context>
@@ -587,6 +619,30 @@
     <message>
         <source>串口网关（RTU over TCP），速率由网关设定</source>
         <translation>Serial gateway (RTU over TCP); the gateway sets the line rate</translation>
+    </message>
+    <message>
+        <source>(保存设置时记下，见 comm.ports)</source>
+        <translation>(kept when the settings were saved, see comm.ports)</translation>
+    </message>
+    <message>
+        <source>没有打开的端口</source>
+        <translation>No port is open</translation>
+    </message>
+    <message>
+        <source>正在使用 %1：%2</source>
+        <translation>In use: %1, %2</translation>
+    </message>
+    <message>
+        <source>%1（%2）未打开</source>
+        <translation>%1 (%2) is not open</translation>
+    </message>
+    <message>
+        <source>只有从列表中选择的端口才会打开。
+其他设备（/dev/pts/N、tcp://主机:端口）用环境变量 RX4418K_COMn 指定为 COMn，
+或用 rx4418k-tool --demo 试用虚拟传感器。</source>
+        <translation>Only a port chosen from the list is opened.
+Any other device (/dev/pts/N, tcp://host:port) becomes COMn through the RX4418K_COMn variable,
+or try the virtual sensor with rx4418k-tool --demo.</translation>
     </message>
 </context>
 <context>

@@ -77,6 +77,8 @@ bool answersOnTheTerminal(int argc, char *argv[]) {
         int length = toolkitOptionLength(argument, i + 1 < argc);
         if (length == 0)
             length = languageOptionLength(argument, i + 1 < argc ? argv[i + 1] : nullptr);
+        if (length == 0 && argument == "--demo")
+            length = 1;
         if (length == 0)
             return true;
         i += length - 1;
@@ -96,10 +98,20 @@ QStringList withoutToolkitOptions(const QStringList &arguments) {
     return kept;
 }
 
-std::optional<int> handleCommandLine(const QStringList &arguments) {
+std::optional<int> handleCommandLine(const QStringList &arguments, bool *demo) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "app", "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate(
+            "app", "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line.") +
+        QStringLiteral("\n\n") +
+        QCoreApplication::translate(
+            "app",
+            "The port list's COM1 to COM16 are the serial ports present. Set RX4418K_COMn to make\n"
+            "COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or\n"
+            "RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the window\n"
+            "keeps that device for COMn (comm.ports, beside comm.set), so the next start needs\n"
+            "no variable; a variable set then wins.\n"
+            "--demo shows the window on a virtual sensor: rx4418k-tool --demo"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption listPorts(
@@ -115,6 +127,12 @@ std::optional<int> handleCommandLine(const QStringList &arguments) {
                                            "the locale is Chinese): en or zh."),
         QStringLiteral("LANGUAGE"));
     parser.addOption(language);
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"),
+        QCoreApplication::translate(
+            "app", "Start the virtual sensor rx4418k-sim and open the window on it as COM1 "
+                   "(comm.set is left as it is); the sensor stops when the window closes."));
+    parser.addOption(demoOption);
     // Without a display the toolkit never saw its own options; they are not ours to refuse.
     if (!parser.parse(withoutToolkitOptions(arguments))) {
         print(stderr, QStringLiteral("rx4418k-tool: %1\n").arg(parser.errorText()));
@@ -145,6 +163,8 @@ std::optional<int> handleCommandLine(const QStringList &arguments) {
         print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
         return 0;
     }
+    if (demo)
+        *demo = parser.isSet(demoOption);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "app/port_settings.h"
 
 #include "link/comm_set.h"
+#include "link/kept_ports.h"
 #include "link/port_names.h"
 #include "link/serial_settings.h"
 #include "window/port_lists.h"
@@ -58,12 +59,15 @@ seriallink::SerialSettings rateOf(std::int16_t rate) {
 PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &comm,
                            OperatorMessages &messages, QString settingsPath)
     : m_state(state), m_view(view), m_comm(comm), m_messages(messages),
-      m_settingsPath(std::move(settingsPath)) {
+      m_settingsPath(std::move(settingsPath)),
+      m_keptPortsPath(seriallink::keptPortsPath(m_settingsPath)) {
     // A connection to a gateway is made after the port choice has returned; one that could not
     // be made is shown as a port that did not open.
     QObject::connect(&m_comm, &SerialComponent::openSettled, &m_comm, [this] {
-        if (std::exchange(m_openUnderWay, false) && !readsTrue(m_comm.PortOpen()))
+        if (std::exchange(m_openUnderWay, false) && !readsTrue(m_comm.PortOpen())) {
             m_view.showOpenFailure(m_comm.failureDetail());
+            showPortInUse();
+        }
     });
 }
 
@@ -72,6 +76,7 @@ void PortSettings::OpenOnComm() {
 }
 
 void PortSettings::startUp() {
+    readKeptPorts();
     const seriallink::CommSetReading reading = seriallink::readCommSet(m_settingsPath);
     m_state.CommNum = reading.CommNum;
     m_state.CommRate = reading.CommRate;
@@ -80,15 +85,66 @@ void PortSettings::startUp() {
         fallBackToAWorkingRate();
         reportStartUpFailure(
             QCoreApplication::translate("app", "%1：%2").arg(m_settingsPath, reading.problem));
+        showPortInUse();
         return;
     }
     if (!configureComponent()) {
         fallBackToAWorkingRate();
         reportStartUpFailure(m_comm.failureDetail());
+        showPortInUse();
         return;
     }
     showRateInUse();
     chooseStoredPort();
+    showPortInUse();
+}
+
+void PortSettings::startUpOn(std::int16_t port, std::int16_t rate) {
+    readKeptPorts();
+    m_runOnlyPort = port;
+    m_state.CommNum = port;
+    m_state.CommRate = rate;
+    m_view.showStation(QStringLiteral("1"));
+    if (!configureComponent()) {
+        fallBackToAWorkingRate();
+        reportStartUpFailure(m_comm.failureDetail());
+        showPortInUse();
+        return;
+    }
+    showRateInUse();
+    chooseStoredPort();
+    showPortInUse();
+}
+
+// The devices kept at earlier saves stand for their ports where no variable names them.
+void PortSettings::readKeptPorts() {
+    seriallink::setKeptPorts(seriallink::readKeptPorts(m_keptPortsPath));
+}
+
+// The port and the device the window uses now, and whether it is open: what the port list's
+// own text cannot tell, since typing into it chooses nothing.
+void PortSettings::showPortInUse() {
+    const std::int16_t port = m_state.CommNum;
+    m_view.showPortInUse(port, port >= 1 ? seriallink::portDevice(port) : QString(),
+                         m_comm.PortOpen().value_or(false));
+}
+
+// The saved port's device, where its variable names it, is kept for the next start without
+// the variable; empty when done or nothing is to keep, otherwise why it could not be kept.
+QString PortSettings::keepNamedDevice() {
+    const std::int16_t port = m_state.CommNum;
+    if (port < 1 || port == m_runOnlyPort)
+        return {};
+    const QString named = seriallink::environmentPorts(seriallink::kNamedPorts).value(port);
+    if (named.isEmpty())
+        return {};
+    QString error;
+    if (!seriallink::keepPort(m_keptPortsPath, port, named, &error))
+        return m_keptPortsPath + QStringLiteral(" (") + error + u')';
+    QMap<int, QString> kept = seriallink::keptPorts();
+    kept.insert(port, named);
+    seriallink::setKeptPorts(kept);
+    return {};
 }
 
 // After a failed start-up the operator can still choose a port, which opens at the rate in
@@ -170,14 +226,15 @@ bool PortSettings::takeChosenPort(int position) {
 // Keeps the rate in use: the rate list is not read.
 void PortSettings::portChoice(int portPosition) {
     closeIfOpen();
-    if (!takeChosenPort(portPosition))
-        return;
-    m_comm.setSettings(rateOf(m_state.CommRate));
-    if (readsTrue(m_comm.PortOpen()))
-        return;
-    openChosenPort();
-    OpenOnComm();
-    m_state.PortReady = true;
+    if (takeChosenPort(portPosition)) {
+        m_comm.setSettings(rateOf(m_state.CommRate));
+        if (!readsTrue(m_comm.PortOpen())) {
+            openChosenPort();
+            OpenOnComm();
+            m_state.PortReady = true;
+        }
+    }
+    showPortInUse();
 }
 
 // Shows why the port did not open, now or, for a connection still being made, when it fails.
@@ -193,6 +250,11 @@ bool PortSettings::openChosenPort() {
 // No rate entry chosen (a stored rate that no entry names, or the list's text typed over)
 // keeps the rate in use, which is the one the list showed; the list shows it again after.
 void PortSettings::saveSettings(int portPosition, int ratePosition) {
+    savePortAndRate(portPosition, ratePosition);
+    showPortInUse();
+}
+
+void PortSettings::savePortAndRate(int portPosition, int ratePosition) {
     closeIfOpen();
     if (!takeChosenPort(portPosition))
         return;
@@ -214,6 +276,11 @@ void PortSettings::saveSettings(int portPosition, int ratePosition) {
         return;
     }
     QString saved = shown(kSaved);
+    if (const QString notKept = keepNamedDevice(); !notKept.isEmpty())
+        saved +=
+            u'\n' +
+            QCoreApplication::translate("app", "但未能记下 COM%1 的设备：").arg(m_state.CommNum) +
+            notKept;
     if (!opened)
         saved +=
             u'\n' + QCoreApplication::translate("app", "但串口未能打开：") + m_comm.failureDetail();

@@ -21,11 +21,16 @@ public:
     // Before the window is shown: reads comm.set, configures the component, chooses the
     // stored rate and port; choosing the port opens it through portChoice().
     void startUp();
+    // Start-up on a port and rate given for this run (the virtual sensor of --demo): comm.set
+    // is neither read nor written, and a port that does not open is shown as at start-up.
+    // Saving never keeps the device of this port: it is there for this run only.
+    void startUpOn(std::int16_t port, std::int16_t rate);
     // A port list entry was chosen (position 0 is "COM1"; -1: none), by the operator or by
     // start-up.
     void portChoice(int portPosition);
     // "保存设置": reopens the chosen port at the chosen rate (positions in the two lists, -1
-    // for none) and stores both.
+    // for none) and stores both. A port that RX4418K_COM<n> names keeps its device too, in
+    // comm.ports beside comm.set, which start-up reads (a variable set then wins).
     void saveSettings(int portPosition, int ratePosition);
     // The receive set-up after an open: every arriving byte raises a receive event until a
     // request sets its own threshold.
@@ -34,6 +39,10 @@ public:
     const QString &settingsPath() const { return m_settingsPath; }
 
 private:
+    void savePortAndRate(int portPosition, int ratePosition);
+    void readKeptPorts();
+    QString keepNamedDevice();
+    void showPortInUse();
     bool configureComponent();
     void fallBackToAWorkingRate();
     void showRateInUse();
@@ -48,7 +57,9 @@ private:
     seriallink::SerialComponent &m_comm;
     window::OperatorMessages &m_messages;
     QString m_settingsPath;
-    bool m_openUnderWay = false; // a connection this opened is still being made
+    QString m_keptPortsPath;
+    std::int16_t m_runOnlyPort = 0; // the port of --demo, whose device is never kept
+    bool m_openUnderWay = false;    // a connection this opened is still being made
 };
 
 } // namespace app

@@ -29,4 +29,10 @@ void ToolSession::start() {
     m_window.show();
 }
 
+void ToolSession::startOn(std::int16_t port, std::int16_t rate) {
+    m_portSettings.startUpOn(port, rate);
+    m_window.centreOnScreen();
+    m_window.show();
+}
+
 } // namespace app

@@ -25,6 +25,8 @@ public:
 
     // Start-up, then the window on screen.
     void start();
+    // The same on a port and rate given for this run, comm.set left alone (--demo).
+    void startOn(std::int16_t port, std::int16_t rate);
 
     window::MainWindow &window() { return m_window; }
     seriallink::LinkState &state() { return m_state; }

@@ -60,7 +60,13 @@ QString printable(const QString &text) {
 } // namespace
 
 std::vector<PortEntry> mapPorts(const QList<PortInfo> &present,
-                                const QMap<int, QString> &environment, int count) {
+                                const QMap<int, QString> &environmentOnly, int count,
+                                const QMap<int, QString> &kept) {
+    QMap<int, QString> environment = environmentOnly;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (!environment.contains(it.key()) && !it.value().isEmpty())
+            environment.insert(it.key(), it.value());
+    }
     QList<PortInfo> free;
     for (const PortInfo &port : present) {
         if (!environment.values().contains(port.device))
@@ -73,7 +79,8 @@ std::vector<PortEntry> mapPorts(const QList<PortInfo> &present,
         PortEntry &entry = entries[static_cast<std::size_t>(n - 1)];
         if (environment.contains(n)) {
             entry.device = environment.value(n);
-            entry.fromEnvironment = true;
+            entry.fromEnvironment = environmentOnly.contains(n);
+            entry.kept = !entry.fromEnvironment;
             for (const PortInfo &port : present) {
                 if (port.device == entry.device)
                     entry.info = port;
@@ -108,6 +115,21 @@ QMap<int, QString> environmentPorts(int count) {
     return named;
 }
 
+namespace {
+QMap<int, QString> &keptTable() {
+    static QMap<int, QString> kept;
+    return kept;
+}
+} // namespace
+
+void setKeptPorts(const QMap<int, QString> &kept) {
+    keptTable() = kept;
+}
+
+const QMap<int, QString> &keptPorts() {
+    return keptTable();
+}
+
 std::vector<PortEntry> portEntries(int count) {
 #ifdef Q_OS_WIN
     std::vector<PortEntry> entries;
@@ -115,7 +137,7 @@ std::vector<PortEntry> portEntries(int count) {
         entries.push_back({portName(static_cast<std::int16_t>(n)), std::nullopt, false});
     return entries;
 #else
-    return mapPorts(presentPorts(), environmentPorts(count), count);
+    return mapPorts(presentPorts(), environmentPorts(count), count, keptPorts());
 #endif
 }
 
@@ -133,6 +155,8 @@ QString portDevice(std::int16_t port) {
         const QString named = qEnvironmentVariable(variable.constData());
         if (!named.isEmpty())
             return named;
+        if (const QString kept = keptPorts().value(port); !kept.isEmpty())
+            return kept;
     }
 #endif
     return portEntry(port).device;
@@ -152,7 +176,8 @@ QString portTable(const std::vector<PortEntry> &entries) {
         const PortEntry &entry = entries[i];
         QString description = entry.info              ? entry.info->description
                               : entry.fromEnvironment ? QStringLiteral("(RX4418K_COM%1)").arg(i + 1)
-                                                      : QString();
+                              : entry.kept ? QStringLiteral("(RX4418K_COM%1, kept)").arg(i + 1)
+                                           : QString();
         if (isTcpAddress(entry.device))
             description = QStringLiteral("gateway, RTU over TCP ") + description;
         rows << QStringList{portName(static_cast<std::int16_t>(i + 1)),

@@ -165,7 +165,7 @@ void MainWindow::fillLists() {
     // seen only once the list is opened (which reads the ports again): the first screen goes
     // out before it, with what the variables say meanwhile.
     showPortEntries(seriallink::mapPorts({}, seriallink::environmentPorts(seriallink::kNamedPorts),
-                                         seriallink::kNamedPorts),
+                                         seriallink::kNamedPorts, seriallink::keptPorts()),
                     0, {});
     afterFirstPaint(*this, [this] {
         showPortEntries(seriallink::portEntries(seriallink::kNamedPorts), 0, {});

@@ -28,7 +28,29 @@ QString portSummary(const seriallink::PortEntry &entry) {
         lines << QCoreApplication::translate("window", "串口网关（RTU over TCP），速率由网关设定");
     if (entry.fromEnvironment)
         lines << QCoreApplication::translate("window", "(RX4418K_COM 环境变量指定)");
+    if (entry.kept)
+        lines << QCoreApplication::translate("window", "(保存设置时记下，见 comm.ports)");
     return lines.join(u'\n');
+}
+
+QString portInUse(std::int16_t port, const QString &device, bool open) {
+    if (port < 1)
+        return QCoreApplication::translate("window", "没有打开的端口");
+    const QString name = seriallink::portName(port);
+    if (open)
+        return QCoreApplication::translate("window", "正在使用 %1：%2").arg(name, device);
+    const QString shownDevice =
+        device.isEmpty() ? QCoreApplication::translate("window", "没有设备") : device;
+    return QCoreApplication::translate("window", "%1（%2）未打开").arg(name, shownDevice);
+}
+
+QString portListToolTip(const QString &portInUse) {
+    return portInUse + u'\n' +
+           QCoreApplication::translate(
+               "window",
+               "只有从列表中选择的端口才会打开。\n"
+               "其他设备（/dev/pts/N、tcp://主机:端口）用环境变量 RX4418K_COMn 指定为 COMn，\n"
+               "或用 rx4418k-tool --demo 试用虚拟传感器。");
 }
 
 } // namespace window

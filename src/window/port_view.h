@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace window {
 
@@ -18,6 +19,9 @@ public:
     // After each attempt to open the port: why it did not open, or empty when it did. Start-up
     // shows no message box for a port that will not open; this is where the operator sees why.
     virtual void showOpenFailure(const QString &failure) = 0;
+    // After start-up, each port choice and each save: the port the window uses (0: none yet),
+    // the device behind it and whether it is open.
+    virtual void showPortInUse(std::int16_t port, const QString &device, bool open) = 0;
 };
 
 } // namespace window

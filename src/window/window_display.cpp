@@ -3,6 +3,7 @@
 #include "window/control_names.h"
 #include "window/control_table.h"
 #include "window/main_window.h"
+#include "window/port_summary.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -144,7 +145,7 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict, const QStr
     const QString text = lineFailure.isEmpty()
                              ? transactions::outcomeText(verdict)
                              : transactions::outcomeText(verdict) + u'\n' + lineFailure;
-    const QString tip = lightToolTip() + u'\n' + text;
+    const QString tip = lampHeading() + u'\n' + text;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
     if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {
         setLightToolTip(tip);
@@ -158,13 +159,29 @@ void WindowDisplay::setLightToolTip(const QString &tip) {
         lamp->setToolTip(tip);
 }
 
+// What the light is, and the port it stands for.
+QString WindowDisplay::lampHeading() const {
+    return m_portInUse.isEmpty() ? lightToolTip() : lightToolTip() + u'\n' + m_portInUse;
+}
+
 // A port that opened has had no exchange yet: the light says only what it is.
 void WindowDisplay::showOpenFailure(const QString &failure) {
-    const QString tip = lightToolTip();
+    const QString tip = lampHeading();
     setLightToolTip(failure.isEmpty()
                         ? tip
                         : tip + u'\n' + QCoreApplication::translate("window", "串口未打开：") +
                               failure);
+}
+
+// The port list's text may be anything typed into it: its tooltip and the light's name the
+// port actually in use. The light's failure line, if any, stays below.
+void WindowDisplay::showPortInUse(std::int16_t port, const QString &device, bool open) {
+    const QString before = lampHeading();
+    m_portInUse = portInUse(port, device, open);
+    m_portList->setToolTip(portListToolTip(m_portInUse));
+    QString tip = m_greenLamp->toolTip();
+    tip = tip.startsWith(before) ? lampHeading() + tip.mid(before.size()) : lampHeading();
+    setLightToolTip(tip);
 }
 
 void WindowDisplay::showLineEventCount(std::int32_t count) {

@@ -44,6 +44,7 @@ public:
     void chooseRateEntry(int position) override;
     void showRateText(const QString &text) override;
     void showOpenFailure(const QString &failure) override;
+    void showPortInUse(std::int16_t port, const QString &device, bool open) override;
 
 private:
     void putReceived();
@@ -51,6 +52,7 @@ private:
     void setColour(BoxRef box, bool current);
     void showOutcome(const transactions::Verdict &verdict, const QString &lineFailure = {});
     void setLightToolTip(const QString &tip);
+    QString lampHeading() const;
 
     window::OperatorMessages &m_messages;
 
@@ -71,6 +73,7 @@ private:
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
     std::optional<QString> m_receivedDue; // the receive box's text, kept back while held
+    QString m_portInUse;                  // the light's second line, once a port was chosen
 };
 
 } // namespace window

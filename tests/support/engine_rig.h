@@ -74,7 +74,16 @@ public:
         m_texts[QStringLiteral("Combo2")] = text;
     }
     void showOpenFailure(const QString &failure) override { openFailure = failure; }
+    void showPortInUse(std::int16_t port, const QString &device, bool open) override {
+        portInUse = {port, device, open};
+    }
     QString openFailure; // why the port last failed to open; empty once one opened
+    struct PortInUse {
+        std::int16_t port = -1; // -1: never shown
+        QString device;
+        bool open = false;
+        bool operator==(const PortInUse &) const = default;
+    } portInUse;
     // What the rate list shows: its chosen entry, or the text it was given.
     QString rateShown() const;
 
