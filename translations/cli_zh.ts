@@ -19,6 +19,12 @@
         <source>The language of the window (Chinese unless the locale is English) and of these messages (English unless the locale is Chinese): en or zh.</source>
         <translation>窗口的语言（除非区域设置为英文，否则为中文）及这些信息的语言（除非区域设置为中文，否则为英文）：en 或 zh。</translation>
     </message>
+    <message>
+        <source>rx4418k-tool: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the sensor from the command line: rx4418k (rx4418k --help)
+</source>
+        <translation>rx4418k-tool：没有可以打开窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）；命令行使用传感器：rx4418k（rx4418k --help）
+</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>

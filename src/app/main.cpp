@@ -16,11 +16,16 @@ void nameTheApplication() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (app::answersOnTheTerminal(argc, argv)) {
+    // Without a display QApplication would abort (status 134, with advice to reinstall): the
+    // terminal says what is missing instead.
+    const bool terminalOnly = app::answersOnTheTerminal(argc, argv);
+    if (terminalOnly || !app::displayGiven(argc, argv)) {
         QCoreApplication terminal(argc, argv);
         nameTheApplication();
         language::install(language::choose(language::Audience::Terminal,
                                            language::optionIn(QCoreApplication::arguments())));
+        if (!terminalOnly)
+            return app::refuseWithoutDisplay();
         return app::handleCommandLine(QCoreApplication::arguments()).value_or(0);
     }
     // Qt's own event dispatcher wakes for a reply sooner than the GLib one; a reply round
