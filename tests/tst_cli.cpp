@@ -111,6 +111,8 @@ private Q_SLOTS:
     void scanOnASharedLine();
     void timeoutWaitsForASlowSensor_data();
     void timeoutWaitsForASlowSensor();
+    void stretchedPeriodsAreCountedInWords_data();
+    void stretchedPeriodsAreCountedInWords();
 
 private:
     using Run = testsupport::ProgramRun;
@@ -422,6 +424,70 @@ void TestCli::commands_data() {
     QTest::newRow("a port number with no device")
         << L{"RX4418K_COM16=", "--port", "COM16", "read"} << none << 3 << ""
         << "COM16 stands for no device here: see rx4418k ports, or set RX4418K_COM16=";
+
+    // Words that say what to do next: the line a script reads, and the advice under it.
+    const QString rates =
+        QStringLiteral("1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200");
+    QTest::newRow("--baud 19201 is no rate a line runs at")
+        << onSensor({"--baud", "19201", "read"}) << none << 2 << ""
+        << "rx4418k: bad baud rate '19201': one of " + rates + " (see --help)\n";
+    QTest::newRow("scan --bauds 9600,19201")
+        << onSensor({"scan", "--bauds", "9600,19201"}) << none << 2 << ""
+        << "rx4418k: bad --bauds (each one of " + rates + ") or --stations (1-247)";
+    QTest::newRow("--baud 14400, a rate of the window's list")
+        << onSensor({"--baud", "14400", "read"}) << none << 0 << "1234\n"
+        << "";
+    QTest::newRow("scan --bauds 14400,2400")
+        << onSensor({"scan", "--bauds", "14400,2400", "--stations", "1-2"}) << none << 0
+        << "baud 14400 station 1 lux 1234\nbaud 2400 station 1 lux 1234\n"
+        << "";
+    const QString lookThere = QStringLiteral(
+        "  check the station (--station) and the baud rate (--baud); rx4418k scan finds the "
+        "sensors on a line and their rates\n");
+    QTest::newRow("no reply says where to look")
+        << onSensor({"--station", "9", "read"}) << none << 1 << ""
+        << "rx4418k: Failed: no reply within 1 s\n" + lookThere;
+    QTest::newRow("set to a silent station says where to look")
+        << onSensor({"--timeout", "100", "--station", "9", "set", "offset", "600"}) << none << 1
+        << ""
+        << "rx4418k: Failed: no reply within 100 ms\n" + lookThere;
+    QTest::newRow("no reply says where to look, in Chinese")
+        << onSensor({"--language", "zh", "--station", "9", "read"}) << none << 1 << ""
+        << "通讯失败：1秒内无回复\n  请检查站号（--station）和波特率（--baud）；rx4418k scan "
+           "可找出线路上的传感器及其波特率\n";
+    QTest::newRow("set offset 0,5 says the form and the range")
+        << onSensor({"set", "offset", "0,5"}) << none << 2 << ""
+        << "rx4418k: The value you entered is not valid!\n  offset takes a number written with a "
+           "decimal point, not a comma: 1 to 1000\n";
+    QTest::newRow("set scale abc says the form and the range")
+        << onSensor({"set", "scale", "abc"}) << none << 2 << ""
+        << "not valid!\n  scale takes a number written with a decimal point, not a comma: 0.2 to "
+           "6.0\n";
+    QTest::newRow("set --force scale 9 says what the register holds")
+        << onSensor({"set", "--force", "scale", "9"}) << none << 2 << ""
+        << "not valid!\n  scale takes a number written with a decimal point, not a comma: "
+           "-6.5535 to 6.5535 with --force\n";
+    QTest::newRow("set --force range 70000 says what the register holds")
+        << onSensor({"set", "--force", "range", "70000"}) << none << 2 << ""
+        << "not a comma: -65535 to 65535 with --force\n";
+    QTest::newRow("set ofset lists the names")
+        << onSensor({"set", "ofset", "5"}) << none << 2 << ""
+        << "rx4418k: unknown parameter 'ofset': one of scale, offset, da4, da20, range (see "
+           "--help)\n";
+    QTest::newRow("get without a name shows its usage")
+        << onSensor({"get"}) << none << 2 << ""
+        << "rx4418k: usage: rx4418k [options] get NAME, NAME one of scale, offset, da4, da20, "
+           "range (see --help)\n";
+    QTest::newRow("set without a value shows its usage")
+        << onSensor({"set", "offset"}) << none << 2 << ""
+        << "rx4418k: usage: rx4418k [options] set NAME VALUE, NAME one of scale, offset, da4, "
+           "da20, range (see --help)\n";
+    QTest::newRow("read with a word too many shows its usage")
+        << onSensor({"read", "lux"}) << none << 2 << ""
+        << "rx4418k: usage: rx4418k [options] read [--all] (see --help)\n";
+    QTest::newRow("get without a name, in Chinese")
+        << onSensor({"--language", "zh", "get"}) << none << 2 << ""
+        << "用法：rx4418k [选项] get 名称，名称为 scale, offset, da4, da20, range 之一";
 }
 
 void TestCli::commands() {
@@ -437,11 +503,13 @@ void TestCli::commands() {
     QCOMPARE(result.out, out);
     QVERIFY2(result.err.contains(err), qPrintable(result.err));
     if (status != 0) {
-        // One line says what went wrong; watch adds its summary, the totals and each station.
+        // One line says what went wrong; watch adds its summary, the totals and each station;
+        // advice on what to do about it is indented under it.
         QStringList lines = result.err.split(u'\n', Qt::SkipEmptyParts);
         static const QRegularExpression stationLine(QStringLiteral("^station \\d+: polls "));
         lines.removeIf([](const QString &line) {
-            return line.startsWith(u"polls ") || stationLine.match(line).hasMatch();
+            return line.startsWith(u"polls ") || stationLine.match(line).hasMatch() ||
+                   line.startsWith(u"  ");
         });
         QCOMPARE(lines.size(), 1);
     }
@@ -792,6 +860,47 @@ void TestCli::timeoutWaitsForASlowSensor() {
     const Run result = run(QStringList{"--port", slow.path()} + timeout + QStringList{"read"});
     QCOMPARE(result.out, out);
     QCOMPARE(result.status, status);
+}
+
+// A round longer than the period stretches it (a silent station waits its reply time, 60 ms,
+// beyond the 50 ms period); the summary counts the stretches and the stations in words that
+// agree with their numbers, in both languages.
+void TestCli::stretchedPeriodsAreCountedInWords_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("stations");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("once, one station")
+        << "en"
+        << "9"
+        << "1"
+        << "period 50 ms stretched 1 time: a round of 1 station took up to";
+    QTest::newRow("twice, two stations")
+        << "en"
+        << "1,9"
+        << "2"
+        << "period 50 ms stretched 2 times: a round of 2 stations took up to";
+    QTest::newRow("once, one station, in Chinese")
+        << "zh"
+        << "9"
+        << "1"
+        << "周期 50 ms 被拉长 1 次：一轮 1 个站号最长用时";
+    QTest::newRow("twice, two stations, in Chinese")
+        << "zh"
+        << "1,9"
+        << "2"
+        << "周期 50 ms 被拉长 2 次：一轮 2 个站号最长用时";
+}
+
+void TestCli::stretchedPeriodsAreCountedInWords() {
+    QFETCH(QString, language);
+    QFETCH(QString, stations);
+    QFETCH(QString, count);
+    QFETCH(QString, said);
+    const Run result = run({"--language", language, "--timeout", "60", "watch", "--stations",
+                            stations, "--period", "50", "--count", count});
+    QCOMPARE(result.status, 1); // station 9 never answers
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
 }
 
 // The read-back after a write waits for the line's silence after the write's echo: the other

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void firstPaintIsReported();
     void demoRunsTheSensorBesideItAndEndsIt_data();
     void demoRunsTheSensorBesideItAndEndsIt();
+    void noDisplayIsSaidWithTheCommandLine_data();
+    void noDisplayIsSaidWithTheCommandLine();
 
 private:
     using Run = testsupport::ProgramRun;
@@ -245,6 +247,39 @@ void TestCommandLine::demoRunsTheSensorBesideItAndEndsIt() {
     QFile saved(settings);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("3,4800\r\n"));
+}
+
+// With nowhere to show the window the toolkit would abort (status 134, "Reinstalling the
+// application may fix this problem"); the tool says what is missing and where the command line
+// is, status 1. -platform=NAME is a form the toolkit does not take.
+void TestCommandLine::noDisplayIsSaidWithTheCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    const QString english = QStringLiteral(
+        "rx4418k-tool: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); the sensor from the command line: rx4418k (rx4418k --help)\n");
+    QTest::newRow("nothing given") << QStringList{} << english;
+    QTest::newRow("-platform=offscreen") << QStringList{"-platform=offscreen"} << english;
+    QTest::newRow("in Chinese") << QStringList{"--language", "zh"}
+                                << QStringLiteral(
+                                       "rx4418k-tool：没有可以打开窗口的显示器（DISPLAY 和 "
+                                       "WAYLAND_DISPLAY 都未设置）；命令行使用传感器："
+                                       "rx4418k（rx4418k --help）\n");
+}
+
+void TestCommandLine::noDisplayIsSaidWithTheCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(RX4418K_TOOL_PATH), arguments);
+    const Run result = testsupport::finishProgram(tool, 10000);
+    QCOMPARE(result.err, said);
+    QCOMPARE(result.status, 1);
+    QVERIFY(result.out.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

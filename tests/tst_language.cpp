@@ -53,6 +53,38 @@ struct Message {
     QString context, source, translation, type;
 };
 
+// A translation's text; one with a count (%n) has a form for each plural, all of which must be
+// filled in: empty when one is not.
+QString translationText(QXmlStreamReader &xml) {
+    QString text;
+    bool formMissing = false;
+    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.isEndElement()) {
+        if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isStartElement()) {
+            const QString form = xml.readElementText();
+            formMissing = formMissing || form.isEmpty();
+            text += form;
+        }
+    }
+    return formMissing ? QString() : text;
+}
+
+// A file in the language its texts are written in (cli_en.ts) holds only the texts with a
+// count, for their plural forms.
+bool holdsPluralsOnly(const QString &tsPath) {
+    QFile file(tsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement() || xml.name() != u"TS")
+        return false;
+    const auto language = [&](const char *attribute) {
+        return xml.attributes().value(QLatin1String(attribute)).toString().section(u'_', 0, 0);
+    };
+    return language("language") == language("sourcelanguage");
+}
+
 QList<Message> messagesOf(const QString &tsPath, QString *error) {
     QFile file(tsPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -74,7 +106,7 @@ QList<Message> messagesOf(const QString &tsPath, QString *error) {
                     m.source = xml.readElementText();
                 } else if (xml.name() == u"translation") {
                     m.type = xml.attributes().value(QLatin1String("type")).toString();
-                    m.translation = xml.readElementText();
+                    m.translation = translationText(xml);
                 } else {
                     xml.skipCurrentElement();
                 }
@@ -216,6 +248,7 @@ void TestLanguage::everyTextHasAFinishedTranslation_data() {
     const QStringList files = translations.entryList({QStringLiteral("*.ts")}, QDir::Files);
     QVERIFY(files.contains(QStringLiteral("tool_en.ts")));
     QVERIFY(files.contains(QStringLiteral("cli_zh.ts")));
+    QVERIFY(files.contains(QStringLiteral("cli_en.ts"))); // the English plural forms
     for (const QString &file : files) {
         const QString kind = file.section(u'_', 0, 0);
         QTest::newRow(qPrintable(file))
@@ -237,11 +270,13 @@ void TestLanguage::everyTextHasAFinishedTranslation() {
     const QTemporaryDir dir;
     const QString refreshed = dir.filePath(QFileInfo(tsFile).fileName());
     QVERIFY(QFile::copy(tsFile, refreshed));
+    QStringList options{QStringLiteral("-locations"), QStringLiteral("none"),
+                        QStringLiteral("-no-obsolete"), QStringLiteral("-silent")};
+    if (holdsPluralsOnly(tsFile))
+        options << QStringLiteral("-pluralonly");
     QProcess lupdate;
     lupdate.start(QStringLiteral(RX4418K_LUPDATE),
-                  {QStringLiteral("-locations"), QStringLiteral("none"),
-                   QStringLiteral("-no-obsolete"), QStringLiteral("-silent"), u'@' + sourceList,
-                   QStringLiteral("-ts"), refreshed});
+                  options + QStringList{u'@' + sourceList, QStringLiteral("-ts"), refreshed});
     QVERIFY(lupdate.waitForFinished(60000));
     QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
 

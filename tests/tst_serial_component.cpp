@@ -34,6 +34,8 @@ private Q_SLOTS:
     void permissionHints_data();
     void permissionHints();
     void permissionHintForAnUnknownDevice();
+    void permissionHintForAPseudoTerminal_data();
+    void permissionHintForAPseudoTerminal();
     void failedOpenSaysWhy();
     void opensThePtyAndSendsInOrder();
     void pseudoTerminalIsKnownByWhatItIs_data();
@@ -242,6 +244,46 @@ void TestSerialComponent::permissionHints() {
 // A device that could not be looked at gets the administrator's hint too.
 void TestSerialComponent::permissionHintForAnUnknownDevice() {
     QVERIFY(seriallink::permissionHint(std::nullopt).startsWith(QStringLiteral("请管理员")));
+}
+
+// A pseudo-terminal is its opener's: no group or udev rule helps, running the virtual sensor
+// as the same user does. Known by the node, under a link's name too; other devices keep the
+// group and udev advice.
+void TestSerialComponent::permissionHintForAPseudoTerminal_data() {
+    QTest::addColumn<QString>("device"); // %pty% the slave of a pair, %link% a link to it
+    QTest::addColumn<bool>("looked");    // the node could be looked at
+    QTest::addColumn<QString>("hint");
+    const QString sameUser =
+        QStringLiteral("请以同一用户运行虚拟传感器（或打开此伪终端的程序）和本程序");
+    QTest::newRow("the slave, its owner known")
+        << "%pty%" << true << QStringLiteral("这是用户 root 的伪终端：") + sameUser;
+    QTest::newRow("a link to it") << "%link%" << true
+                                  << QStringLiteral("这是用户 root 的伪终端：") + sameUser;
+    QTest::newRow("not looked at")
+        << "%pty%" << false << QStringLiteral("这是伪终端，只有打开它的用户能用：") + sameUser;
+    QTest::newRow("a character device that is no terminal")
+        << "/dev/null" << true
+        << QStringLiteral("设备的权限为 0620（所有者 root，组 tty），加入组无济于事。请管理员");
+}
+
+void TestSerialComponent::permissionHintForAPseudoTerminal() {
+    QFETCH(QString, device);
+    QFETCH(bool, looked);
+    QFETCH(QString, hint);
+    const PtyPair pty;
+    const QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyV0"));
+    QVERIFY(QFile::link(pty.slavePath(), link));
+    device.replace(QStringLiteral("%pty%"), pty.slavePath())
+        .replace(QStringLiteral("%link%"), link);
+    // As a pseudo-terminal of root's looks to another user: crw--w---- root tty.
+    const seriallink::DeviceAccess node{0, 5, 0620, QStringLiteral("root"), QStringLiteral("tty")};
+    const QString text = seriallink::openFailureText(seriallink::OpenFailure::PermissionDenied,
+                                                     device, QStringLiteral("Permission denied"),
+                                                     looked ? std::optional(node) : std::nullopt);
+    QVERIFY2(
+        text.startsWith(device + QStringLiteral("：没有权限打开 (Permission denied)\n") + hint),
+        qPrintable(text));
 }
 
 // What the real component says after an open that failed, and after a good one.

@@ -298,17 +298,30 @@ void TestSimModel::options_data() {
                                << "";
     QTest::newRow("unknown") << QStringList{"--bogus"} << "unknown option '--bogus' (see --help)";
     QTest::newRow("missing value") << QStringList{"--address"} << "--address needs a value";
-    QTest::newRow("address 0") << QStringList{"--address", "0"} << "bad value for --address: '0'";
+    QTest::newRow("address 0") << QStringList{"--address", "0"}
+                               << "bad value for --address: '0' (1 to 247)";
     QTest::newRow("address 248") << QStringList{"--address", "248"}
-                                 << "bad value for --address: '248'";
-    QTest::newRow("drop 101") << QStringList{"--drop", "101"} << "bad value for --drop: '101'";
-    QTest::newRow("delay abc") << QStringList{"--delay", "abc"} << "bad value for --delay: 'abc'";
-    QTest::newRow("lux -1") << QStringList{"--lux", "-1"} << "bad value for --lux: '-1'";
-    QTest::newRow("lux nan") << QStringList{"--lux", "nan"} << "bad value for --lux: 'nan'";
-    QTest::newRow("drop nan") << QStringList{"--drop", "nan"} << "bad value for --drop: 'nan'";
+                                 << "bad value for --address: '248' (1 to 247)";
+    QTest::newRow("drop 101") << QStringList{"--drop", "101"}
+                              << "bad value for --drop: '101' (0 to 100)";
+    QTest::newRow("delay abc") << QStringList{"--delay", "abc"}
+                               << "bad value for --delay: 'abc' (a whole number, 0 to 60000)";
+    QTest::newRow("lux -1") << QStringList{"--lux", "-1"}
+                            << "bad value for --lux: '-1' (0 to 65535)";
+    QTest::newRow("lux nan") << QStringList{"--lux", "nan"}
+                             << "bad value for --lux: 'nan' (0 to 65535)";
+    QTest::newRow("drop nan") << QStringList{"--drop", "nan"}
+                              << "bad value for --drop: 'nan' (0 to 100)";
     QTest::newRow("corrupt nan") << QStringList{"--corrupt", "NaN"}
-                                 << "bad value for --corrupt: 'NaN'";
-    QTest::newRow("lux inf") << QStringList{"--lux", "inf"} << "bad value for --lux: 'inf'";
+                                 << "bad value for --corrupt: 'NaN' (0 to 100)";
+    QTest::newRow("lux inf") << QStringList{"--lux", "inf"}
+                             << "bad value for --lux: 'inf' (0 to 65535)";
+    QTest::newRow("lux 70000") << QStringList{"--lux", "70000"}
+                               << "bad value for --lux: '70000' (0 to 65535)";
+    QTest::newRow("baud 49") << QStringList{"--baud", "49"}
+                             << "bad value for --baud: '49' (50 to 4000000)";
+    QTest::newRow("seed -1") << QStringList{"--seed", "-1"}
+                             << "bad value for --seed: '-1' (0 to 4294967295)";
     QTest::newRow("line on a device")
         << QStringList{"--line", "--device", "/dev/ttyUSB0"}
         << "--line times the pseudo-terminal; a --device line keeps its own time";
@@ -355,7 +368,10 @@ void TestSimModel::sensorOptions_data() {
         << QStringList{"--sensor", "5", "--sensor", "5:lux=1"} << QStringList{"5/-/-", "5/-/1"}
         << "";
     const auto bad = [](const QString &value) {
-        return QStringLiteral("bad value for --sensor: '%1'").arg(value);
+        return QStringLiteral("bad value for --sensor: '%1' (STATION[:turnaround=MS,lux=N,drop=PCT,"
+                              "prompt], STATION 1 to 247, MS 0 to 60000, N 0 to 65535, PCT 0 to "
+                              "100, each setting once)")
+            .arg(value);
     };
     QTest::newRow("station 0") << QStringList{"--sensor", "0"} << QStringList{} << bad("0");
     QTest::newRow("station 248") << QStringList{"--sensor", "248"} << QStringList{} << bad("248");

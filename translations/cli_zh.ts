@@ -36,6 +36,12 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
 记下该设备（comm.ports，在 comm.set 旁边），下次启动无需再设变量；届时设置的变量优先。
 --demo 在虚拟传感器上显示窗口：rx4418k-tool --demo</translation>
     </message>
+    <message>
+        <source>rx4418k-tool: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the sensor from the command line: rx4418k (rx4418k --help)
+</source>
+        <translation>rx4418k-tool：没有可以打开窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）；命令行使用传感器：rx4418k（rx4418k --help）
+</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>
@@ -64,10 +70,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
         <translation>无效的端口 &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>bad baud rate &apos;%1&apos;: %2 to %3</source>
-        <translation>无效的波特率 &apos;%1&apos;：应为 %2 至 %3</translation>
-    </message>
-    <message>
         <source>%1: %2; no port to use: %3</source>
         <translation>%1：%2；没有可用的端口：%3</translation>
     </message>
@@ -92,10 +94,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
     <message>
         <source>wrote %1, the sensor now holds %2</source>
         <translation>已写入 %1，传感器现为 %2</translation>
-    </message>
-    <message>
-        <source>Baud rate, 1200 to 115200 (default: as saved).</source>
-        <translation>波特率，1200 至 115200（默认：已保存的）。</translation>
     </message>
     <message>
         <source>Station address, 1 to 247 (default 1).</source>
@@ -154,14 +152,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
         <translation>未知的命令 &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>%1 takes %2 argument(s)</source>
-        <translation>%1 需要 %2 个参数</translation>
-    </message>
-    <message>
-        <source>unknown parameter &apos;%1&apos;</source>
-        <translation>未知的参数 &apos;%1&apos;</translation>
-    </message>
-    <message>
         <source>--broadcast goes only with set</source>
         <translation>--broadcast 只能与 set 一起使用</translation>
     </message>
@@ -188,10 +178,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
     <message>
         <source>--timeout must be a whole number of ms, %1 to %2</source>
         <translation>--timeout 应为整数毫秒，%1 至 %2</translation>
-    </message>
-    <message>
-        <source>bad --bauds (1200 to 115200 each) or --stations (1-247)</source>
-        <translation>无效的 --bauds（每个 1200 至 115200）或 --stations（1-247）</translation>
     </message>
     <message>
         <source>cannot write standard output: %1</source>
@@ -392,12 +378,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
     <message>
         <source>, port lost %1</source>
         <translation>，串口断开 %1</translation>
-    </message>
-    <message>
-        <source>period %1 ms stretched %2 times: a round of %3 stations took up to %4 ms
-</source>
-        <translation>周期 %1 ms 被拉长 %2 次：一轮 %3 个站号最长用时 %4 ms
-</translation>
     </message>
     <message>
         <source>mqtt: delivered %1, dropped %2 while the broker was away, %3 undelivered at the end
@@ -690,6 +670,72 @@ Commands:
     <message>
         <source>influx: delivered %1, dropped %2, %3 undelivered at the end</source>
         <translation>influx：已送达 %1，丢弃 %2，结束时 %3 条未送达</translation>
+    </message>
+    <message>
+        <source>bad baud rate &apos;%1&apos;: one of %2</source>
+        <translation>无效的波特率 &apos;%1&apos;：应为 %2 之一</translation>
+    </message>
+    <message>
+        <source>%1 takes a number written with a decimal point, not a comma: %2</source>
+        <translation>%1 应为用小数点（不是逗号）书写的数，%2</translation>
+    </message>
+    <message>
+        <source>%1 takes a number written with a decimal point, not a comma: -%2 to %2 with --force</source>
+        <translation>%1 应为用小数点（不是逗号）书写的数，使用 --force 时为 -%2 至 %2</translation>
+    </message>
+    <message>
+        <source>Baud rate: 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600 or 115200 (default: as saved).</source>
+        <translation>波特率：1200、2400、4800、9600、14400、19200、38400、57600 或 115200（默认：已保存的）。</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] read [--all]</source>
+        <translation>用法：rx4418k [选项] read [--all]</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] get NAME, NAME one of %1</source>
+        <translation>用法：rx4418k [选项] get 名称，名称为 %1 之一</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] set NAME VALUE, NAME one of %1</source>
+        <translation>用法：rx4418k [选项] set 名称 值，名称为 %1 之一</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] address [--set NEW]</source>
+        <translation>用法：rx4418k [选项] address [--set 新地址]</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] watch [--period MS] [--count N]</source>
+        <translation>用法：rx4418k [选项] watch [--period 毫秒] [--count 次数]</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] scan [--bauds LIST] [--stations FIRST-LAST]</source>
+        <translation>用法：rx4418k [选项] scan [--bauds 列表] [--stations 起-止]</translation>
+    </message>
+    <message>
+        <source>unknown parameter &apos;%1&apos;: one of %2</source>
+        <translation>未知的参数 &apos;%1&apos;：应为 %2 之一</translation>
+    </message>
+    <message>
+        <source>bad --bauds (each one of %1) or --stations (1-247)</source>
+        <translation>无效的 --bauds（每个应为 %1 之一）或 --stations（1-247）</translation>
+    </message>
+    <message>
+        <source>check the station (--station) and the baud rate (--baud); rx4418k scan finds the sensors on a line and their rates</source>
+        <translation>请检查站号（--station）和波特率（--baud）；rx4418k scan 可找出线路上的传感器及其波特率</translation>
+    </message>
+    <message numerus="yes">
+        <source>period %1 ms stretched %n time(s)</source>
+        <translation>
+            <numerusform>周期 %1 ms 被拉长 %n 次</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>: a round of %n station(s) took up to %1 ms
+</source>
+        <translation>
+            <numerusform>：一轮 %n 个站号最长用时 %1 ms
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -210,6 +210,14 @@
         <source>设备名中有控制字符</source>
         <translation>the device name holds a control character</translation>
     </message>
+    <message>
+        <source>这是用户 %1 的伪终端：请以同一用户运行虚拟传感器（或打开此伪终端的程序）和本程序</source>
+        <translation>This is a pseudo-terminal of user %1: run the virtual sensor (or the program that opened this pseudo-terminal) as the same user as this program</translation>
+    </message>
+    <message>
+        <source>这是伪终端，只有打开它的用户能用：请以同一用户运行虚拟传感器（或打开此伪终端的程序）和本程序</source>
+        <translation>This is a pseudo-terminal, which only the user who opened it may use: run the virtual sensor (or the program that opened this pseudo-terminal) as the same user as this program</translation>
+    </message>
 </context>
 <context>
     <name>records</name>

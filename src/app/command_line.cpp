@@ -86,6 +86,28 @@ bool answersOnTheTerminal(int argc, char *argv[]) {
     return false;
 }
 
+bool displayGiven(int argc, char *argv[]) {
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    // The toolkit takes these with their value as the next argument only.
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "-display")
+            return true;
+    }
+    return false;
+}
+
+int refuseWithoutDisplay() {
+    print(stderr,
+          QCoreApplication::translate("app", "rx4418k-tool: no display to open the window on "
+                                             "(neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                                             "sensor from the command line: rx4418k (rx4418k "
+                                             "--help)\n"));
+    return 1;
+}
+
 QStringList withoutToolkitOptions(const QStringList &arguments) {
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {

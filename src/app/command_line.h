@@ -11,6 +11,13 @@ namespace app {
 // language there is, and --demo, go with the window.
 bool answersOnTheTerminal(int argc, char *argv[]);
 
+// True when the window has somewhere to go: DISPLAY or WAYLAND_DISPLAY is set, or a platform
+// is named (QT_QPA_PLATFORM, -platform) or a display (-display).
+bool displayGiven(int argc, char *argv[]);
+// Says on standard error that there is no display and that rx4418k is the command line; the
+// exit status.
+int refuseWithoutDisplay();
+
 // The arguments (the program first) less the toolkit's own options and their values.
 QStringList withoutToolkitOptions(const QStringList &arguments);
 

@@ -93,11 +93,16 @@ int runDemo() {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (app::answersOnTheTerminal(argc, argv)) {
+    // Without a display QApplication would abort (status 134, with advice to reinstall): the
+    // terminal says what is missing instead.
+    const bool terminalOnly = app::answersOnTheTerminal(argc, argv);
+    if (terminalOnly || !app::displayGiven(argc, argv)) {
         QCoreApplication terminal(argc, argv);
         nameTheApplication();
         language::install(language::choose(language::Audience::Terminal,
                                            language::optionIn(QCoreApplication::arguments())));
+        if (!terminalOnly)
+            return app::refuseWithoutDisplay();
         // --list-ports tells what the window's ports stand for, kept devices included.
         seriallink::setKeptPorts(
             seriallink::readKeptPorts(seriallink::keptPortsPath(settingsPath())));

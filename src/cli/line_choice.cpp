@@ -81,12 +81,10 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
         line.device = portOption;
     }
     if (!baudOption.isEmpty()) {
-        const auto baud = wholeNumberIn(baudOption, kLowestRate, kHighestRate);
+        const auto baud = lineRate(baudOption);
         if (!baud)
-            return refuse(QCoreApplication::translate("cli", "bad baud rate '%1': %2 to %3")
-                              .arg(baudOption)
-                              .arg(kLowestRate)
-                              .arg(kHighestRate));
+            return refuse(QCoreApplication::translate("cli", "bad baud rate '%1': one of %2")
+                              .arg(baudOption, lineRateList()));
         line.baud = *baud;
     }
     if (!portOption.isEmpty() && !baudOption.isEmpty())

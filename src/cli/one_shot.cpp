@@ -54,6 +54,20 @@ QString outOfRange(const Options &set) {
         .arg(kParameterNames[set.row], QCoreApplication::translate("cli", range.text), set.value);
 }
 
+// What set takes for a parameter, said under the refusal of a value that is no number the
+// register holds ("0,5": a decimal comma; or, forced, a number past what the register holds).
+QString valueForm(const Options &set) {
+    const ValueRange &range = kParameterRanges[set.row];
+    if (!set.force)
+        return QCoreApplication::translate(
+                   "cli", "%1 takes a number written with a decimal point, not a comma: %2")
+            .arg(kParameterNames[set.row], QCoreApplication::translate("cli", range.text));
+    const QString held = set.row == 0 ? QStringLiteral("6.5535") : QStringLiteral("65535");
+    return QCoreApplication::translate("cli", "%1 takes a number written with a decimal point, "
+                                              "not a comma: -%2 to %2 with --force")
+        .arg(kParameterNames[set.row], held);
+}
+
 Exchange readParameter(SensorClient &client, const Options &options) {
     return client.run([&](transactions::Transactions &t) {
         t.parameterRead(options.row, query(options.station, 1));
@@ -120,6 +134,11 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
     const Exchange written = options.broadcast ? client.send(write) : client.run(write);
     if (!options.broadcast)
         journalChange(written.result, sent, before, line);
+    if (written.refused && !transactions::parameterRegisterValue(options.row, options.value)) {
+        const int status = out.failed(written);
+        out.advise(valueForm(options));
+        return status;
+    }
     if (!written.good())
         return out.failed(written);
     // What was written, in the window's form of the value.

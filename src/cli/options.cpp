@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
@@ -54,8 +55,10 @@ const OptionRow kOptions[] = {
      QT_TRANSLATE_NOOP("cli", "COMn, a device path, or tcp://HOST:PORT for a gateway (default: "
                               "as saved by the window)."),
      "PORT", nullptr},
-    {"baud", QT_TRANSLATE_NOOP("cli", "Baud rate, 1200 to 115200 (default: as saved)."), "N",
-     nullptr},
+    {"baud",
+     QT_TRANSLATE_NOOP("cli", "Baud rate: 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600 or "
+                              "115200 (default: as saved)."),
+     "N", nullptr},
     {"station", QT_TRANSLATE_NOOP("cli", "Station address, 1 to 247 (default 1)."), "N", "1"},
     {"broadcast",
      QT_TRANSLATE_NOOP("cli", "set: write to every sensor on the line (station 0); none answers."),
@@ -115,6 +118,17 @@ const OptionRow kOptions[] = {
 };
 
 const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan"};
+// Each command's usage line, in the order of kCommands, for a command given too few or too
+// many words.
+const char *const kUsageLines[] = {
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] read [--all]"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] get NAME, NAME one of %1"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] set NAME VALUE, NAME one of %1"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] address [--set NEW]"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] watch [--period MS] [--count N]"),
+    QT_TRANSLATE_NOOP("cli",
+                      "usage: rx4418k [options] scan [--bauds LIST] [--stations FIRST-LAST]"),
+};
 
 // "--port" and the other options whose value is the next argument.
 bool takesValue(const QString &argument) {
@@ -167,15 +181,18 @@ std::optional<int> readCommand(const QCommandLineParser &parser, const QStringLi
         return out.usage(QCoreApplication::translate("cli", "unknown command '%1'").arg(command));
     options.command = Command(kCommands.indexOf(command));
     const qsizetype wanted = command == u"get" ? 2 : command == u"set" ? 3 : 1;
-    if (words.size() != wanted)
-        return out.usage(QCoreApplication::translate("cli", "%1 takes %2 argument(s)")
-                             .arg(command)
-                             .arg(wanted - 1));
+    const QString names = kParameterNames.join(QStringLiteral(", "));
+    if (words.size() != wanted) {
+        QString usage = QCoreApplication::translate("cli", kUsageLines[int(options.command)]);
+        if (usage.contains(u"%1"))
+            usage = usage.arg(names);
+        return out.usage(usage);
+    }
     if (wanted > 1) {
         options.row = int(kParameterNames.indexOf(words[1]));
         if (options.row < 0)
-            return out.usage(
-                QCoreApplication::translate("cli", "unknown parameter '%1'").arg(words[1]));
+            return out.usage(QCoreApplication::translate("cli", "unknown parameter '%1': one of %2")
+                                 .arg(words[1], names));
     }
     options.value = words.value(2);
     return std::nullopt;
@@ -384,7 +401,7 @@ std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stat
     if (!bauds.isEmpty()) {
         options.bauds.clear();
         for (const QString &text : bauds.split(u',')) {
-            const auto baud = wholeNumberIn(text, kLowestRate, kHighestRate);
+            const auto baud = lineRate(text);
             if (!baud)
                 return std::nullopt;
             if (!options.bauds.contains(*baud))
@@ -412,6 +429,21 @@ std::optional<int> wholeNumberIn(const QString &text, int first, int last) {
     if (!ok || value < first || value > last)
         return std::nullopt;
     return value;
+}
+
+std::optional<int> lineRate(const QString &text) {
+    const auto rate = wholeNumberIn(text, kLowestRate, kHighestRate);
+    if (!rate ||
+        std::find(std::begin(kLineRates), std::end(kLineRates), *rate) == std::end(kLineRates))
+        return std::nullopt;
+    return rate;
+}
+
+QString lineRateList() {
+    QStringList rates;
+    for (const int rate : kLineRates)
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral(", "));
 }
 
 std::variant<Options, int> readCommandLine(const QStringList &arguments) {
@@ -448,8 +480,9 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
         parser.value(QStringLiteral("bauds")),
         options.command == Command::Scan ? parser.value(QStringLiteral("stations")) : QString());
     if (!scan)
-        return out.usage(QCoreApplication::translate(
-            "cli", "bad --bauds (1200 to 115200 each) or --stations (1-247)"));
+        return out.usage(
+            QCoreApplication::translate("cli", "bad --bauds (each one of %1) or --stations (1-247)")
+                .arg(lineRateList()));
     options.scan = *scan;
     options.scan.timeoutMs = options.timeoutMs;
     options.force = parser.isSet(QStringLiteral("force"));

@@ -15,6 +15,10 @@ namespace cli {
 
 inline constexpr int kLowestRate = 1200;
 inline constexpr int kHighestRate = 115200;
+// The rates --baud and --bauds take: those a serial line runs at, from 1200 to 115200, with
+// 14400, which the window's rate list offers, among them. A rate between them (19201, a typo)
+// is refused, since it would open a line that no sensor listens on.
+inline constexpr int kLineRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
 inline constexpr int kHighestStation = 247;
 inline constexpr int kHighestPort = 255;
 inline constexpr int kDefaultRate = 9600;
@@ -28,6 +32,10 @@ inline const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "r
 
 // A whole number from first to last; empty otherwise (NaN, 1.5, 300 for a station).
 std::optional<int> wholeNumberIn(const QString &text, int first, int last);
+// One of kLineRates; empty otherwise.
+std::optional<int> lineRate(const QString &text);
+// "1200, 2400, …, 115200", for the messages that refuse a rate.
+QString lineRateList();
 
 inline const QByteArray kMqttPasswordVariable = "RX4418K_MQTT_PASSWORD";
 

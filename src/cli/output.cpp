@@ -101,7 +101,17 @@ int Output::failed(const Exchange &exchange) {
     const int status = exchange.refused      ? kUsage
                        : exchange.portGone() ? kPortNotOpen
                                              : kNoGoodAnswer;
-    return error(status, exchange.reason);
+    const int said = error(status, exchange.reason);
+    // A wrong rate, a wrong station and a dead line all end in silence: say where to look.
+    if (exchange.result.verdict.outcome == transactions::Outcome::NoReply)
+        advise(QCoreApplication::translate(
+            "cli", "check the station (--station) and the baud rate (--baud); rx4418k scan finds "
+                   "the sensors on a line and their rates"));
+    return said;
+}
+
+void Output::advise(const QString &text) {
+    print(stderr, QStringLiteral("  %1\n").arg(text));
 }
 
 int Output::finished(int status) {

@@ -47,8 +47,12 @@ public:
     int usage(const QString &text) {
         return error(kUsage, text, QCoreApplication::translate("cli", " (see --help)"));
     }
-    // A failed exchange: a refused field is a usage error, a port gone is status 3.
+    // A failed exchange: a refused field is a usage error, a port gone is status 3. No reply
+    // at all adds what to try next.
     int failed(const Exchange &exchange);
+    // What to do about the error just told: a line of its own on standard error, indented
+    // under it, so that the error stays the one line a script reads.
+    void advise(const QString &text);
     // The status of a command whose results went out, or the error of the write that failed.
     int finished(int status);
 

@@ -327,11 +327,11 @@ QString WatchSummary::text() const {
     for (const StationTally &tally : m_stations)
         text += tally.line() + u'\n';
     if (m_stretched)
-        text += QCoreApplication::translate("cli", "period %1 ms stretched %2 times: a round of "
-                                                   "%3 stations took up to %4 ms\n")
-                    .arg(m_periodMs)
-                    .arg(m_stretched)
-                    .arg(m_stations.size())
+        text += QCoreApplication::translate("cli", "period %1 ms stretched %n time(s)", nullptr,
+                                            int(m_stretched))
+                    .arg(m_periodMs) +
+                QCoreApplication::translate("cli", ": a round of %n station(s) took up to %1 ms\n",
+                                            nullptr, int(m_stations.size()))
                     .arg(m_longestRound.count());
     return text;
 }

@@ -1,12 +1,43 @@
 #include "link/open_failure.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace seriallink {
 
 namespace {
 constexpr unsigned kGroupReadWrite = 060;
+
+// A pseudo-terminal belongs to whoever's program opened its pair (the virtual sensor, socat):
+// no group or udev rule is meant to open it for others. Told by the node, so a symlink to one
+// (socat's link=/tmp/ttyV0) counts too.
+bool namesAPseudoTerminal([[maybe_unused]] const QString &device) {
+#ifdef Q_OS_LINUX
+    struct stat node {};
+    if (::stat(QFile::encodeName(device).constData(), &node) != 0 || !S_ISCHR(node.st_mode))
+        return false;
+    // Linux numbers its pty slaves 136 to 143; 3 are the old BSD-style ones.
+    const unsigned kind = major(node.st_rdev);
+    return (kind >= 136 && kind <= 143) || kind == 3;
+#else
+    return false;
+#endif
 }
+
+QString pseudoTerminalHint(const std::optional<DeviceAccess> &node) {
+    if (node && !node->ownerName.isEmpty())
+        return QCoreApplication::translate("link", "这是用户 %1 的伪终端：请以同一用户运行"
+                                                   "虚拟传感器（或打开此伪终端的程序）和本程序")
+            .arg(node->ownerName);
+    return QCoreApplication::translate("link", "这是伪终端，只有打开它的用户能用：请以同一用户运行"
+                                               "虚拟传感器（或打开此伪终端的程序）和本程序");
+}
+} // namespace
 
 QString permissionHint(const std::optional<DeviceAccess> &node) {
     if (node && (node->mode & kGroupReadWrite) == kGroupReadWrite && node->gid != 0 &&
@@ -41,7 +72,7 @@ QString openFailureText(OpenFailure failure, const QString &device, const QStrin
         return device + QCoreApplication::translate("link", "：设备不存在") + because;
     case OpenFailure::PermissionDenied:
         return device + QCoreApplication::translate("link", "：没有权限打开") + because + u'\n' +
-               permissionHint(node);
+               (namesAPseudoTerminal(device) ? pseudoTerminalHint(node) : permissionHint(node));
     case OpenFailure::Busy:
         return device + QCoreApplication::translate("link", "：设备忙，已被其他程序占用") + because;
     case OpenFailure::NotSerial:

@@ -113,33 +113,40 @@ bool apply(Options &o, const QString &name, const QString &value) {
     return false;
 }
 
-// Every option with a value, in the order --help lists them, with its value name and text.
+// Every option with a value, in the order --help lists them, with its value name and text, and
+// what it accepts, said when a value is refused.
 struct ValuedOption {
     const char *name;
     const char *value;
     const char *text;
+    const char *accepted;
 };
 constexpr ValuedOption kValued[] = {
-    {"device", "PATH", "Serve on an existing serial port instead of a pseudo-terminal."},
+    {"device", "PATH", "Serve on an existing serial port instead of a pseudo-terminal.",
+     "a device path"},
     {"tcp", "HOST:PORT",
      "Serve over TCP on this address instead of a pseudo-terminal, as a serial gateway would "
      "(the bytes of the line, one client at a time; port 0 takes a free one). The first line of "
-     "output is then tcp://HOST:PORT."},
+     "output is then tcp://HOST:PORT.",
+     "HOST:PORT, HOST a numeric address, PORT 0 to 65535"},
     {"baud", "N",
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
-     "go by."},
-    {"address", "N", "Station address, 1 to 247 (default 1)."},
+     "go by.",
+     "50 to 4000000"},
+    {"address", "N", "Station address, 1 to 247 (default 1).", "1 to 247"},
     {"sensor", "SPEC",
      "A sensor on the line, instead of --address; repeat it for several. SPEC is "
      "STATION[:turnaround=MS,lux=N,drop=PCT,prompt]: turnaround, on --line, from the end of a "
      "request's silence to the answer's first byte (default 0.5 ms plus --delay); lux, its own "
      "constant light; drop, the share of its answers it holds back (besides --drop); prompt, "
-     "as --prompt for this sensor alone."},
-    {"lux", "N", "A constant light level instead of the daylight curve."},
-    {"delay", "MS", "Wait this much longer before each answer."},
-    {"drop", "PCT", "Leave this share of requests unanswered."},
-    {"corrupt", "PCT", "Flip one byte in this share of answers."},
-    {"seed", "N", "Repeatable faults and noise."},
+     "as --prompt for this sensor alone.",
+     "STATION[:turnaround=MS,lux=N,drop=PCT,prompt], STATION 1 to 247, MS 0 to 60000, N 0 to "
+     "65535, PCT 0 to 100, each setting once"},
+    {"lux", "N", "A constant light level instead of the daylight curve.", "0 to 65535"},
+    {"delay", "MS", "Wait this much longer before each answer.", "a whole number, 0 to 60000"},
+    {"drop", "PCT", "Leave this share of requests unanswered.", "0 to 100"},
+    {"corrupt", "PCT", "Flip one byte in this share of answers.", "0 to 100"},
+    {"seed", "N", "Repeatable faults and noise.", "0 to 4294967295"},
 };
 
 void describe(QCommandLineParser &parser) {
@@ -214,7 +221,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
         const QStringList values = parser.values(name);
         for (const QString &value : values) {
             if (!apply(options, QStringLiteral("--") + name, value)) {
-                *error = QStringLiteral("bad value for --%1: '%2'").arg(name, value);
+                *error = QStringLiteral("bad value for --%1: '%2' (%3)")
+                             .arg(name, value, QString::fromLatin1(option.accepted));
                 return std::nullopt;
             }
         }
