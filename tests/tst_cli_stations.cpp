@@ -2,6 +2,7 @@
 #include "cli/iso_time.h"
 #include "cli/rotating_csv.h"
 #include "cli/stations.h"
+#include "influx_server.h"
 #include "program_run.h"
 #include "records/csv.h"
 #include "scoped_env.h"
@@ -122,74 +123,6 @@ long long simCount(const QString &summary, int station, const QString &what) {
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
-// Debian's InfluxDB 1.x on loopback ports of its own, its data in its own folder; stopped by
-// its process id.
-class InfluxServer {
-public:
-    static QString program() {
-        return QStandardPaths::findExecutable(QStringLiteral("influxd"), {"/usr/bin", "/usr/sbin"});
-    }
-    InfluxServer() : m_httpPort(freePort()) {
-        const QString config =
-            QStringLiteral("reporting-enabled = false\nbind-address = \"127.0.0.1:%1\"\n"
-                           "[meta]\n  dir = \"%2/meta\"\n"
-                           "[data]\n  dir = \"%2/data\"\n  wal-dir = \"%2/wal\"\n"
-                           "  query-log-enabled = false\n"
-                           "[monitor]\n  store-enabled = false\n"
-                           "[http]\n  bind-address = \"127.0.0.1:%3\"\n  log-enabled = false\n"
-                           "[continuous_queries]\n  enabled = false\n")
-                .arg(freePort())
-                .arg(m_folder.path())
-                .arg(m_httpPort);
-        QFile file(configPath());
-        if (file.open(QIODevice::WriteOnly))
-            file.write(config.toUtf8());
-    }
-    ~InfluxServer() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-    // True once it answers its ping.
-    bool start() {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(), {"-config", configPath()});
-        return m_process.waitForStarted() &&
-               QTest::qWaitFor([this] { return request("/ping", {}).first == 204; }, 20000);
-    }
-    // The HTTP status and body of a GET (no body) or a POST.
-    std::pair<int, QByteArray> request(const QString &path, const QUrlQuery &query,
-                                       const QByteArray *body = nullptr) {
-        QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(m_httpPort).arg(path));
-        url.setQuery(query);
-        QNetworkRequest request(url);
-        request.setTransferTimeout(5000);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain"));
-        std::unique_ptr<QNetworkReply> reply(body ? m_network.post(request, *body)
-                                                  : m_network.get(request));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
-            return {0, {}};
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->readAll()};
-    }
-    QString log() { return QString::fromUtf8(m_process.readAll()); }
-
-private:
-    static int freePort() {
-        QTcpServer server;
-        return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-    }
-    QString configPath() const { return m_folder.filePath(QStringLiteral("influxdb.conf")); }
-
-    QTemporaryDir m_folder;
-    int m_httpPort;
-    QProcess m_process;
-    QNetworkAccessManager m_network;
-};
-
 QJsonObject stationOf(const QJsonObject &summary, int station) {
     for (const QJsonValue &value : summary.value(QStringLiteral("stations")).toArray())
         if (value.toObject().value(QStringLiteral("station")).toInt() == station)
@@ -228,7 +161,7 @@ private Q_SLOTS:
 private:
     using Run = testsupport::ProgramRun;
     Run run(const QStringList &arguments, int timeoutMs = 30000);
-    std::unique_ptr<InfluxServer> m_influx; // started by the first case that needs it
+    std::unique_ptr<testsupport::InfluxServer> m_influx; // started by the first case that needs it
     int m_influxDatabases = 0;
 };
 
@@ -470,10 +403,10 @@ void TestCliStations::influxDbStoresThePortAsItIs_data() {
 // as the port is named.
 void TestCliStations::influxDbStoresThePortAsItIs() {
     QFETCH(QString, name);
-    if (InfluxServer::program().isEmpty())
+    if (testsupport::InfluxServer::program().isEmpty())
         QSKIP("influxd is not installed (apt-get install influxdb; scripts/test installs it)");
     if (!m_influx) {
-        m_influx = std::make_unique<InfluxServer>();
+        m_influx = std::make_unique<testsupport::InfluxServer>();
         QVERIFY2(m_influx->start(), qPrintable(m_influx->log()));
     }
     SimProcess bus({"--line", "--baud", "9600", "--sensor", "1:lux=100"});

@@ -3,6 +3,7 @@
 #include "cli/metrics_server.h"
 #include "cli/service_notifier.h"
 #include "gateway.h"
+#include "influx_server.h"
 #include "program_run.h"
 #include "scoped_env.h"
 #include "sim_process.h"
@@ -11,11 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -106,6 +109,7 @@ private Q_SLOTS:
     void notifierSendsWatchdogOnlyWhileTheLoopGoesRound();
     void serveRunsTheLineAndTellsSystemd();
     void prometheusScrapesEveryStation();
+    void influxKeepsEveryReadingAcrossARestart();
 };
 
 void TestLineService::exampleFileGivesEveryKey() {
@@ -293,13 +297,15 @@ QByteArray httpGet(quint16 port, const QByteArray &target) {
 // rx4418k serve on a file of its own, the virtual sensors of its line on a timed line.
 class ServeRun {
 public:
-    ServeRun(const QString &linePath, const QByteArray &notifySocket)
+    ServeRun(const QString &linePath, const QByteArray &notifySocket,
+             const QString &moreOutputs = {})
         : m_metricsPort(testsupport::freeLoopbackPort()) {
         m_file = m_folder.filePath(QStringLiteral("greenhouse.conf"));
         write(QStringLiteral("[line]\nport = %1\nperiod = 100\n[stations]\n1 = north-wall\n"
                              "5 = south-wall\n[outputs]\nmetrics = 127.0.0.1:%2\n")
                   .arg(linePath)
-                  .arg(m_metricsPort));
+                  .arg(m_metricsPort) +
+              moreOutputs);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder.path());
         environment.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(notifySocket));
@@ -326,6 +332,13 @@ public:
         return m_log;
     }
     QString metrics() const { return QString::fromUtf8(httpGet(m_metricsPort, "/metrics")); }
+    // A sample of the metrics page, -1 while it is not there.
+    long long sample(const QString &series) const {
+        for (const QString &line : metrics().split(u'\n'))
+            if (line.startsWith(series + u' '))
+                return line.section(u' ', 1).toLongLong();
+        return -1;
+    }
 
 private:
     QTemporaryDir m_folder;
@@ -413,6 +426,56 @@ void TestLineService::prometheusScrapesEveryStation() {
     QVERIFY(series("rx4418k_polls_total").value(QStringLiteral("1")).toInt() > 0);
     server.terminate();
     QVERIFY2(server.waitForFinished(10000), server.readAll().constData());
+}
+
+// A real InfluxDB 1.x stores every reading serve wrote, counted back with a query, although it
+// was stopped and started again in the middle: what it missed waited in serve's queue.
+void TestLineService::influxKeepsEveryReadingAcrossARestart() {
+    using testsupport::InfluxServer;
+    if (InfluxServer::program().isEmpty())
+        QSKIP("influxd is not installed (apt-get install influxdb; scripts/test installs it)");
+    InfluxServer influx;
+    QVERIFY2(influx.start(), qPrintable(influx.log()));
+    const QByteArray none;
+    QCOMPARE(influx
+                 .request(QStringLiteral("/query"),
+                          QUrlQuery{{QStringLiteral("q"), QStringLiteral("CREATE DATABASE lux")}},
+                          &none)
+                 .first,
+             200);
+    testsupport::SimProcess sensors(
+        {"--line", "--sensor", "1:lux=1234", "--sensor", "5:lux=555,drop=20"});
+    QVERIFY(!sensors.path().isEmpty());
+    ServeRun serve(
+        sensors.path(), {},
+        QStringLiteral("influx = http://127.0.0.1:%1/write?db=lux\n").arg(influx.httpPort()));
+    const QString delivered = QStringLiteral("rx4418k_output_delivered_total{output=\"influx\"}");
+    const QString queued = QStringLiteral("rx4418k_output_queued{output=\"influx\"}");
+    QTRY_VERIFY_WITH_TIMEOUT(serve.sample(delivered) > 0, 10000);
+    influx.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(serve.sample(queued) > 10, 10000); // readings wait meanwhile
+    const long long before = serve.sample(delivered);
+    QVERIFY2(influx.start(), qPrintable(influx.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(serve.sample(delivered) > before + 10, 30000);
+    ::kill(pid_t(serve.process().processId()), SIGTERM);
+    QVERIFY(serve.process().waitForFinished(5000));
+    const QString log = serve.log();
+    static const QRegularExpression polls(QStringLiteral("(?:^|\n)polls (\\d+),"));
+    static const QRegularExpression ended(
+        QStringLiteral("influx: delivered (\\d+), dropped (\\d+), (\\d+) undelivered"));
+    const auto counted = polls.match(log), end = ended.match(log);
+    QVERIFY2(counted.hasMatch() && end.hasMatch(), qPrintable(log));
+    QCOMPARE(end.captured(2).toLongLong(), 0LL);
+    QCOMPARE(end.captured(3).toLongLong(), 0LL);
+    QCOMPARE(end.captured(1).toLongLong(), counted.captured(1).toLongLong());
+    const auto [status, body] = influx.request(
+        QStringLiteral("/query"),
+        QUrlQuery{{QStringLiteral("db"), QStringLiteral("lux")},
+                  {QStringLiteral("q"), QStringLiteral("SELECT count(ok) FROM rx4418k")}});
+    QCOMPARE(status, 200);
+    const QJsonArray values =
+        QJsonDocument::fromJson(body).object()[u"results"][0][u"series"][0][u"values"][0].toArray();
+    QCOMPARE(qint64(values.at(1).toDouble()), counted.captured(1).toLongLong());
 }
 
 QTEST_GUILESS_MAIN(TestLineService)

@@ -172,24 +172,6 @@ private:
     QString m_stations;
 };
 
-// The time of a --log line, "HH:MM:SS.uuuuuu", in microseconds of the day.
-long long logTime(const QString &line) {
-    const QTime time = QTime::fromString(line.left(12), QStringLiteral("HH:mm:ss.zzz"));
-    return time.msecsSinceStartOfDay() * 1000LL + line.mid(12, 3).toLongLong();
-}
-
-// Whether the sensor's log shows an answer that began later after its request than its
-// turnaround and a millisecond: the machine, not the tool, made it late.
-bool answeredLate(const QString &log, double turnaroundMs) {
-    const QStringList lines = log.split(u'\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i].mid(16, 3) == u"out" && lines[i - 1].mid(16, 2) == u"in" &&
-            logTime(lines[i]) - logTime(lines[i - 1]) > (turnaroundMs + 1) * 1000)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // Slaves that answer as soon as the request has left the wire, or a few milliseconds after, as
@@ -365,26 +347,16 @@ void TestQuickSlaves::scanWaitsForAReplyThatHasBegun_data() {
 
 // With the default 100 ms probe, a sensor whose reply begins 90 or 99 ms after its probe has
 // left the wire is found: the probe time bounds the reply's first byte, the rest gets its own
-// wire time. A busy machine can make the sensor start its 99 ms reply a millisecond late;
-// its own log tells, and the scan is then tried again.
+// wire time. Station 2's probe follows at once: a reply still coming would collide with it.
 void TestQuickSlaves::scanWaitsForAReplyThatHasBegun() {
     QFETCH(double, turnaroundMs);
-    constexpr int kTries = 3;
-    for (int attempt = 1; attempt <= kTries; ++attempt) {
-        SimProcess sensor({"--line", "--log", "--lux", QString::number(kLux), "--sensor",
-                           "1:prompt,turnaround=" + QString::number(turnaroundMs)});
-        QVERIFY(!sensor.path().isEmpty());
-        // Station 2's probe follows at once: a reply still coming would collide with it.
-        const ProgramRun run =
-            cli(sensor.path(), 9600, {"scan", "--bauds", "9600", "--stations", "1-2"});
-        if (run.status == 0) {
-            QCOMPARE(run.out, QStringLiteral("baud 9600 station 1 lux %1\n").arg(kLux));
-            return;
-        }
-        const QString log = sensor.log();
-        QVERIFY2(attempt < kTries && answeredLate(log, turnaroundMs),
-                 qPrintable(run.out + run.err + log));
-    }
+    SimProcess sensor({"--line", "--log", "--lux", QString::number(kLux), "--sensor",
+                       "1:prompt,turnaround=" + QString::number(turnaroundMs)});
+    QVERIFY(!sensor.path().isEmpty());
+    const ProgramRun run =
+        cli(sensor.path(), 9600, {"scan", "--bauds", "9600", "--stations", "1-2"});
+    QVERIFY2(run.status == 0, qPrintable(run.out + run.err + sensor.log()));
+    QCOMPARE(run.out, QStringLiteral("baud 9600 station 1 lux %1\n").arg(kLux));
 }
 
 QTEST_MAIN(TestQuickSlaves)

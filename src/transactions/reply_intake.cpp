@@ -210,7 +210,6 @@ void Transactions::replyTimedOut() {
 bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
     if (m_replyBound != ReplyBound::FirstByte || arrived.isEmpty())
         return false;
-    constexpr qsizetype kAdapterCharacters = 4;
     const qsizetype rest =
         std::max<qsizetype>(0, m_exchange->request().replyLength - arrived.size());
     return m_exchange->allowTheRest((rest + kAdapterCharacters) * m_comm.characterTime());

@@ -142,8 +142,10 @@ void Transactions::send() {
     // On a line that outruns its wire the frame is over as soon as it is handed over.
     const qsizetype onTheWire = outrunsItsWire() ? 0 : bytes.size();
     m_lineBusyUntil = std::chrono::steady_clock::now() + onTheWire * m_comm.characterTime();
+    // The first byte is in once its own bits are, and an adapter may hold it a little.
     if (m_replyBound == ReplyBound::FirstByte)
-        m_exchange->restartReplyTime(m_replyTime + onTheWire * m_comm.wireCharacterTime());
+        m_exchange->restartReplyTime(m_replyTime + onTheWire * m_comm.wireCharacterTime() +
+                                     (1 + kAdapterCharacters) * m_comm.characterTime());
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())
         m_display.exchangeStarted(*m_exchange);

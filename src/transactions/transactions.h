@@ -109,6 +109,10 @@ private:
     void portWentAway();
     void endClosedPortRequest();
 
+    // The latency allowed to an adapter where a reply is waited for by its wire time: a
+    // silence's worth of characters.
+    static constexpr int kAdapterCharacters = 4;
+
     seriallink::LinkState &m_link;
     Display &m_display;
     seriallink::SerialComponent &m_comm;
