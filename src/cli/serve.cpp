@@ -6,6 +6,7 @@
 #include "cli/line_config.h"
 #include "cli/line_metrics.h"
 #include "cli/metrics_server.h"
+#include "cli/mqtt_publisher.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "cli/service_notifier.h"
@@ -111,7 +112,8 @@ private:
             return kUsage;
         m_notifier.ready();
         WatchHooks hooks{[this](const Reading &reading) { noteReading(reading); },
-                         [this] { m_notifier.alive(); }};
+                         [this] { m_notifier.alive(); },
+                         [this](const MqttPublisher *mqtt) { m_mqtt = mqtt; }};
         status = watchCommand(client, options, line->name(), out, hooks);
         if (m_influx) {
             m_influx->finish(kInfluxLastWait);
@@ -159,6 +161,9 @@ private:
 
     // What the outputs have done, as of now.
     void noteOutputs() {
+        if (m_mqtt)
+            m_metrics.setOutput(QStringLiteral("mqtt"), m_mqtt->outstanding(), m_mqtt->delivered(),
+                                m_mqtt->dropped());
         if (m_influx)
             m_metrics.setOutput(QStringLiteral("influx"), m_influx->queued(), m_influx->delivered(),
                                 m_influx->dropped());
@@ -219,6 +224,7 @@ private:
     LineMetrics m_metrics;
     std::unique_ptr<MetricsServer> m_server;
     std::unique_ptr<InfluxWriter> m_influx;
+    const MqttPublisher *m_mqtt = nullptr; // the watch's, while it runs
     QString m_metricsAddress;
     bool m_lineDown = false;
 };

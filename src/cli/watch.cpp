@@ -27,13 +27,14 @@ public:
     Watch(SensorClient &client, const Options &options, const QString &port, Output &out,
           const WatchHooks &hooks)
         : m_client(client), m_options(options), m_out(out), m_hooks(hooks),
-          m_stations(stationsOf(options)),
-          m_rows(out, options, port, !options.stations.isEmpty()), m_round(client, m_stations),
-          m_summary(m_stations, options.watch.periodMs) {}
+          m_stations(stationsOf(options)), m_rows(out, options, port, !options.stations.isEmpty()),
+          m_round(client, m_stations), m_summary(m_stations, options.watch.periodMs) {}
 
     int run() {
         if (const int status = m_rows.open(); status != kDone)
             return status;
+        if (m_hooks.mqtt)
+            m_hooks.mqtt(m_rows.mqtt());
         transactions::PeriodicTimer timer;
         QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, [this] { poll(); });
 #ifdef Q_OS_UNIX
@@ -68,6 +69,8 @@ public:
         if (m_status == kDone && reopening.lost())
             m_status = m_out.error(kPortNotOpen, m_lostReason);
         finish();
+        if (m_hooks.mqtt)
+            m_hooks.mqtt(nullptr);
         if (m_status != kDone)
             return m_status;
         return m_summary.good() == m_summary.polls() ? kDone : kNoGoodAnswer;
