@@ -325,6 +325,9 @@ void TestSimModel::options_data() {
     QTest::newRow("line on a device")
         << QStringList{"--line", "--device", "/dev/ttyUSB0"}
         << "--line times the pseudo-terminal; a --device line keeps its own time";
+    QTest::newRow("control without the timed line")
+        << QStringList{"--control", "/tmp/bus.ctl"}
+        << "--control needs --line: only the timed line's bus takes sensors while it runs";
 }
 
 void TestSimModel::options() {

@@ -518,52 +518,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
         <translation>metrics：无法在 %1 上监听：%2</translation>
     </message>
     <message>
-        <source>The RX4418K illuminance sensor from the command line.
-
-Commands:
-  ports                 what COM1 to COM16 stand for
-  read [--all]          the illuminance in lux; --all: the six registers by name;
-                        --stations 1,5,7: of each station, one line each
-  get NAME              a parameter: scale, offset, da4, da20, range
-  set NAME VALUE        write a parameter, then read it back; the ranges are
-                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
-                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
-  address [--set NEW]   the address read; --set: change the address of --station
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        poll, one line each: time, lux, outcome (with --stations:
-                        time, station, lux, outcome); Ctrl-C ends; the summary of
-                        each station on standard error; --format influx,
-                        --mqtt URL, --csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        find sensors: baud, station, lux of each; a probe waits
-                        100 ms for its reply (--timeout MS: longer)
-  journal               every parameter write and address change, newest first
-  serve CONFIG          poll the line of a configuration file as a service, with
-                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
-        <translation>在命令行上使用 RX4418K 光照度传感器。
-
-命令：
-  ports                 COM1 至 COM16 各对应什么
-  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
-                        --stations 1,5,7：每个站号一行
-  get NAME              一个参数：scale、offset、da4、da20、range
-  set NAME VALUE        写入一个参数后读回；范围为
-                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
-                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
-  address [--set NEW]   读地址；--set：修改 --station 的地址
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
-                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
-                        写到标准错误；--format influx、
-                        --mqtt URL、--csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        查找传感器：各自的波特率、站号、lux；每次探测
-                        等待回复 100 ms（--timeout MS：更长）
-  journal               每次参数写入与地址修改，最新的在前
-  serve CONFIG          作为服务按配置文件查询一条总线，带其输出
-                        （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
-    </message>
-    <message>
         <source>cannot read mqtt-password-file %1: %2</source>
         <translation>无法读取 mqtt-password-file %1：%2</translation>
     </message>
@@ -736,6 +690,81 @@ Commands:
             <numerusform>：一轮 %n 个站号最长用时 %1 ms
 </numerusform>
         </translation>
+    </message>
+    <message>
+        <source>two sensors may share station %1 (%2)</source>
+        <translation>站号 %1 可能有两个传感器（%2）</translation>
+    </message>
+    <message>
+        <source>missing (%1)</source>
+        <translation>缺少（%1）</translation>
+    </message>
+    <message>
+        <source>answers, not expected</source>
+        <translation>有应答，但不在列表中</translation>
+    </message>
+    <message>
+        <source>check: %1 of %2 stations answer; %3 missing, %4 doubled, %5 not expected</source>
+        <translation>check：%2 个站号中 %1 个应答；缺少 %3，重复 %4，列表外 %5</translation>
+    </message>
+    <message>
+        <source>The RX4418K illuminance sensor from the command line.
+
+Commands:
+  ports                 what COM1 to COM16 stand for
+  read [--all]          the illuminance in lux; --all: the six registers by name;
+                        --stations 1,5,7: of each station, one line each
+  get NAME              a parameter: scale, offset, da4, da20, range
+  set NAME VALUE        write a parameter, then read it back; the ranges are
+                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
+                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
+  address [--set NEW]   the address read; --set: change the address of --station
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        poll, one line each: time, lux, outcome (with --stations:
+                        time, station, lux, outcome); Ctrl-C ends; the summary of
+                        each station on standard error; --format influx,
+                        --mqtt URL, --csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        find sensors: baud, station, lux of each; a probe waits
+                        100 ms for its reply (--timeout MS: longer)
+  check --stations 1-21 every station answers, none is answered by two sensors,
+                        and which others answer; status 1 when one is missing
+                        or doubled
+  journal               every parameter write and address change, newest first
+  serve CONFIG          poll the line of a configuration file as a service, with
+                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
+        <translation>在命令行上使用 RX4418K 光照度传感器。
+
+命令：
+  ports                 COM1 至 COM16 各对应什么
+  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
+                        --stations 1,5,7：每个站号一行
+  get NAME              一个参数：scale、offset、da4、da20、range
+  set NAME VALUE        写入一个参数后读回；范围为
+                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
+                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
+  address [--set NEW]   读地址；--set：修改 --station 的地址
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
+                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
+                        写到标准错误；--format influx、
+                        --mqtt URL、--csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        查找传感器：各自的波特率、站号、lux；每次探测
+                        等待回复 100 ms（--timeout MS：更长）
+  check --stations 1-21 每个站号都有应答、没有两个传感器共用一个站号，
+                        以及还有哪些站号应答；缺少或重复时状态为 1
+  journal               每次参数写入与地址修改，最新的在前
+  serve CONFIG          作为服务按配置文件查询一条总线，带其输出
+                        （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] check --stations LIST</source>
+        <translation>用法：rx4418k [选项] check --stations 列表</translation>
+    </message>
+    <message>
+        <source>check needs --stations: the stations the line should have, such as 1-21</source>
+        <translation>check 需要 --stations：总线上应有的站号，例如 1-21</translation>
     </message>
 </context>
 <context>

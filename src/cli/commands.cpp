@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/check.h"
 #include <QCoreApplication>
 
 #include "cli/influx.h"
@@ -9,8 +10,8 @@
 #include "cli/output.h"
 #include "cli/read_stations.h"
 #include "cli/scan.h"
-#include "cli/serve.h"
 #include "cli/sensor_client.h"
+#include "cli/serve.h"
 #include "cli/watch.h"
 #include "link/port_component.h"
 #include "link/port_names.h"
@@ -41,6 +42,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::PortCompo
         return watchCommand(client, options, line.name(), out);
     case Command::Scan:
         return scanCommand(comm, client, line.baud, options.scan, out);
+    case Command::Check:
+        return checkCommand(client, options, line.baud, out);
     }
     return kUsage;
 }

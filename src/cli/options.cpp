@@ -38,6 +38,9 @@ const char *const kDescription = QT_TRANSLATE_NOOP(
            "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
            "                        find sensors: baud, station, lux of each; a probe waits\n"
            "                        100 ms for its reply (--timeout MS: longer)\n"
+           "  check --stations 1-21 every station answers, none is answered by two sensors,\n"
+           "                        and which others answer; status 1 when one is missing\n"
+           "                        or doubled\n"
            "  journal               every parameter write and address change, newest first\n"
            "  serve CONFIG          poll the line of a configuration file as a service, with\n"
            "                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k");
@@ -117,7 +120,7 @@ const OptionRow kOptions[] = {
      "LANGUAGE", nullptr},
 };
 
-const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan"};
+const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan", "check"};
 // Each command's usage line, in the order of kCommands, for a command given too few or too
 // many words.
 const char *const kUsageLines[] = {
@@ -128,6 +131,7 @@ const char *const kUsageLines[] = {
     QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] watch [--period MS] [--count N]"),
     QT_TRANSLATE_NOOP("cli",
                       "usage: rx4418k [options] scan [--bauds LIST] [--stations FIRST-LAST]"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] check --stations LIST"),
 };
 
 // "--port" and the other options whose value is the next argument.
@@ -207,7 +211,9 @@ struct CommandOption {
     const char *commandsText;
 };
 const CommandOption kCommandOptions[] = {
-    {"stations", {Command::Watch, Command::Read, Command::Scan}, "watch, read and scan"},
+    {"stations",
+     {Command::Watch, Command::Read, Command::Scan, Command::Check},
+     "watch, read, scan and check"},
     {"all", {Command::Read}, "read"},
     {"set", {Command::Address}, "address"},
     {"force", {Command::Set}, "set"},
@@ -364,7 +370,11 @@ std::optional<int> readStationsAndFormat(const QCommandLineParser &parser, Optio
             return out.usage(QCoreApplication::translate(
                 "cli", "--format influx goes with neither --json, --csv - nor --all"));
     }
-    if (!polls || !parser.isSet(QStringLiteral("stations")))
+    const bool lists = polls || options.command == Command::Check;
+    if (options.command == Command::Check && !parser.isSet(QStringLiteral("stations")))
+        return out.usage(QCoreApplication::translate(
+            "cli", "check needs --stations: the stations the line should have, such as 1-21"));
+    if (!lists || !parser.isSet(QStringLiteral("stations")))
         return std::nullopt;
     if (parser.isSet(QStringLiteral("station")))
         return out.usage(

@@ -59,7 +59,7 @@ struct ScanOptions {
     std::optional<int> timeoutMs; // each probe's reply time; empty: the scan's own
 };
 
-enum class Command { Read, Get, Set, Address, Watch, Scan };
+enum class Command { Read, Get, Set, Address, Watch, Scan, Check };
 
 struct Options {
     bool json = false;

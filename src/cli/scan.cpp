@@ -203,24 +203,15 @@ private:
     int m_found = 0;
 };
 
-// A probe's time bounds the first byte of its reply, from when the probe has left the wire: a
-// slow sensor whose reply has begun within it is waited for, and found.
-class FirstByteBound {
-public:
-    explicit FirstByteBound(transactions::Transactions &engine) : m_engine(engine) {
-        m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
-    }
-    ~FirstByteBound() {
-        m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
-    }
-    FirstByteBound(const FirstByteBound &) = delete;
-    FirstByteBound &operator=(const FirstByteBound &) = delete;
-
-private:
-    transactions::Transactions &m_engine;
-};
-
 } // namespace
+
+FirstByteBound::FirstByteBound(transactions::Transactions &engine) : m_engine(engine) {
+    m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
+}
+
+FirstByteBound::~FirstByteBound() {
+    m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
+}
 
 // A probe waits at least what the wire needs: the 8-byte request and the 7-byte reply at 10
 // bits a character, the 3.5-character silence that ends the request (1.75 ms above 19200

@@ -8,6 +8,9 @@
 namespace seriallink {
 class SerialComponent;
 }
+namespace transactions {
+class Transactions;
+}
 
 namespace cli {
 
@@ -17,6 +20,19 @@ class SensorClient;
 // How long a probe at this rate waits: 100 ms or the --timeout given, and never less than
 // what the wire needs for request and reply, the silence that ends the request, and a margin.
 std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs);
+
+// While it lives, a probe's time bounds the first byte of its reply, from when the probe has
+// left the wire: a slow sensor whose reply has begun within it is waited for, and found.
+class FirstByteBound {
+public:
+    explicit FirstByteBound(transactions::Transactions &engine);
+    ~FirstByteBound();
+    FirstByteBound(const FirstByteBound &) = delete;
+    FirstByteBound &operator=(const FirstByteBound &) = delete;
+
+private:
+    transactions::Transactions &m_engine;
+};
 
 // Looks for sensors at each rate of the options: a one-register read at every station, with
 // the line quiet for four characters between them; a reply that comes late still counts for

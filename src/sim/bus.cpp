@@ -30,24 +30,43 @@ std::chrono::microseconds interCharacterLimit(int baud) {
 }
 
 Bus::Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int baud, bool log)
-    : m_line(line), m_dice(faults), m_baud(baud), m_log(log), m_character(characterTime(baud)),
+    : m_line(line), m_faults(faults), m_dice(faults), m_baud(baud), m_log(log), m_character(characterTime(baud)),
       m_gapLimit(interCharacterLimit(baud)) {
-    for (const BusSensor &setup : sensors) {
-        // Each sensor's own dice, so that its drops do not shift the others' faults.
-        const Faults own{{}, setup.dropPercent, 0, faults.seed + setup.model->address()};
-        Sensor sensor{setup, {}, FaultDice(own), {}, {}};
-        sensor.tally.station = sensor.tally.address = setup.model->address();
-        m_sensors.push_back(sensor);
-    }
-    for (int owner = 0; owner < int(m_sensors.size()); ++owner) {
-        m_ears.push_back(std::make_unique<Ear>(owner, baud));
-        Ear *ear = m_ears.back().get();
-        connect(&ear->silence, &Deadline::expired, this, [this, ear] { onSilence(*ear); });
-    }
+    for (const BusSensor &setup : sensors)
+        plug(setup);
     connect(&m_line, &Line::received, this, &Bus::onReceived);
     connect(&m_line, &Line::noise, this, &Bus::onNoise);
     connect(&m_line, &Line::clientGone, this, &Bus::onClientGone);
     connect(&m_wireDue, &Deadline::expired, this, &Bus::deliverDue);
+}
+
+void Bus::plug(BusSensor setup, std::unique_ptr<SensorModel> model) {
+    if (model) {
+        setup.model = model.get();
+        m_models.push_back(std::move(model));
+    }
+    // Each sensor's own dice, so that its drops do not shift the others' faults.
+    const Faults own{{}, setup.dropPercent, 0, m_faults.seed + setup.model->address()};
+    Sensor sensor{setup, {}, FaultDice(own), {}, {}};
+    sensor.tally.station = sensor.tally.address = setup.model->address();
+    m_sensors.push_back(sensor);
+    m_ears.push_back(std::make_unique<Ear>(int(m_sensors.size()) - 1, m_baud));
+    Ear *ear = m_ears.back().get();
+    connect(&ear->silence, &Deadline::expired, this, [this, ear] { onSilence(*ear); });
+}
+
+bool Bus::unplug(int station) {
+    for (auto sensor = m_sensors.rbegin(); sensor != m_sensors.rend(); ++sensor) {
+        if (sensor->plugged && sensor->setup.model->address() == station) {
+            sensor->plugged = false;
+            Ear &ear = *m_ears[std::size_t(std::distance(sensor, m_sensors.rend()) - 1)];
+            ear.silence.stop();
+            ear.framer.reset();
+            ear.parties.clear();
+            return true;
+        }
+    }
+    return false;
 }
 
 LineSummary Bus::summary() const {
@@ -222,7 +241,7 @@ void Bus::deliver(const Character &character) {
 // A sensor's receiver is off while it talks.
 bool Bus::hears(const Ear &ear, const Character &character) const {
     const Sensor &sensor = m_sensors[std::size_t(ear.owner)];
-    return !character.parties.contains(ear.owner) &&
+    return sensor.plugged && !character.parties.contains(ear.owner) &&
            (character.start < sensor.talkingFrom || character.start >= sensor.transmitterFree);
 }
 

@@ -51,6 +51,12 @@ public:
     Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int baud, bool log);
 
     LineSummary summary() const;
+    // A sensor plugged in while the line runs, from its next character on; the bus keeps the
+    // model.
+    void plug(BusSensor setup, std::unique_ptr<SensorModel> model = {});
+    // The sensor plugged in last at this station, of those still in: it hears and says no more.
+    // False when there is none.
+    bool unplug(int station);
 
 private:
     static constexpr int kMaster = -1;
@@ -72,6 +78,7 @@ private:
         // When it talks, from the first byte of its answers to the end of the last one.
         Clock::time_point talkingFrom{};
         Clock::time_point transmitterFree{};
+        bool plugged = true;
     };
     // A sensor's receiver on the wire, and the frame it is in.
     struct Ear {
@@ -105,6 +112,8 @@ private:
 
     Line &m_line;
     std::vector<Sensor> m_sensors;
+    std::vector<std::unique_ptr<SensorModel>> m_models; // of the sensors plugged in later
+    Faults m_faults;
     FaultDice m_dice;
     int m_baud;
     bool m_log;

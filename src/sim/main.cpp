@@ -1,5 +1,6 @@
 #include "link/signal_notifier.h"
 #include "sim/bus.h"
+#include "sim/bus_control.h"
 #include "sim/light_source.h"
 #include "sim/line.h"
 #include "sim/options.h"
@@ -41,6 +42,36 @@ template <typename Server> int serve(Server &server, const QString &clientPath) 
     return status;
 }
 
+// The sensors of the line: each its own model, lit by the line's light or its own, with its
+// place on the bus.
+class SensorMaker {
+public:
+    SensorMaker(const sim::Options &options, const sim::Faults &faults)
+        : m_light(options.lux ? sim::LightSource::constant(*options.lux)
+                              : sim::LightSource::daylight(faults.seed)),
+          m_delay(faults.delay), m_prompt(options.prompt) {
+        m_clock.start();
+    }
+    std::unique_ptr<sim::SensorModel> operator()(const sim::SensorSpec &spec,
+                                                 sim::BusSensor &onBus) {
+        std::function<double()> light = [this] {
+            return m_light.level(std::chrono::nanoseconds(m_clock.nsecsElapsed()));
+        };
+        if (spec.lux)
+            light = [lux = *spec.lux] { return lux; };
+        auto model = std::make_unique<sim::SensorModel>(light, std::uint8_t(spec.station));
+        onBus = {model.get(), spec.turnaround.value_or(sim::kTurnaround + m_delay),
+                 spec.dropPercent.value_or(0), spec.prompt || m_prompt};
+        return model;
+    }
+
+private:
+    sim::LightSource m_light;
+    QElapsedTimer m_clock;
+    std::chrono::milliseconds m_delay;
+    bool m_prompt;
+};
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -66,22 +97,12 @@ int main(int argc, char *argv[]) {
     sim::Faults faults = options->faults;
     if (!options->seeded)
         faults.seed = std::random_device{}();
-    sim::LightSource light = options->lux ? sim::LightSource::constant(*options->lux)
-                                          : sim::LightSource::daylight(faults.seed);
-    QElapsedTimer clock;
-    clock.start();
-    const std::function<double()> lineLight = [&] {
-        return light.level(std::chrono::nanoseconds(clock.nsecsElapsed()));
-    };
+    SensorMaker make(*options, faults);
     std::vector<std::unique_ptr<sim::SensorModel>> models;
     std::vector<sim::BusSensor> onBus;
     for (const sim::SensorSpec &spec : sim::sensorsOnLine(*options)) {
-        const std::function<double()> own = [lux = spec.lux.value_or(0)] { return lux; };
-        models.push_back(std::make_unique<sim::SensorModel>(spec.lux ? own : lineLight,
-                                                            std::uint8_t(spec.station)));
-        onBus.push_back({models.back().get(),
-                         spec.turnaround.value_or(sim::kTurnaround + faults.delay),
-                         spec.dropPercent.value_or(0), spec.prompt || options->prompt});
+        onBus.emplace_back();
+        models.push_back(make(spec, onBus.back()));
     }
 
     auto line =
@@ -97,6 +118,9 @@ int main(int argc, char *argv[]) {
         return fail(error, 1);
     if (options->timedLine) {
         sim::Bus bus(*line, onBus, faults, options->baud, options->log);
+        sim::BusControl control(bus, std::ref(make));
+        if (!options->control.isEmpty() && !control.open(options->control, &error))
+            return fail(error, 1);
         return serve(bus, line->clientPath());
     }
     std::vector<sim::SensorModel *> sensors;

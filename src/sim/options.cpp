@@ -30,7 +30,7 @@ std::optional<long long> whole(const QString &text, long long low, long long hig
 
 // "STATION[:key=value,...]" with the keys turnaround (ms), lux and drop (percent), and the key
 // prompt without a value.
-std::optional<SensorSpec> sensorSpec(const QString &text) {
+std::optional<SensorSpec> readSensorSpec(const QString &text) {
     const QStringList parts = text.split(u':');
     if (parts.size() > 2)
         return std::nullopt;
@@ -85,7 +85,7 @@ bool apply(Options &o, const QString &name, const QString &value) {
         return v.has_value();
     }
     if (name == u"--sensor") {
-        const auto spec = sensorSpec(value);
+        const auto spec = readSensorSpec(value);
         if (spec)
             o.sensors.push_back(*spec);
         return spec.has_value();
@@ -103,6 +103,10 @@ bool apply(Options &o, const QString &name, const QString &value) {
         const auto v = number(value, 0, 100);
         (name == u"--drop" ? o.faults.dropPercent : o.faults.corruptPercent) = v.value_or(0);
         return v.has_value();
+    }
+    if (name == u"--control") {
+        o.control = value;
+        return !value.isEmpty();
     }
     if (name == u"--seed") {
         const auto v = whole(value, 0, 4'294'967'295LL);
@@ -147,6 +151,11 @@ constexpr ValuedOption kValued[] = {
     {"drop", "PCT", "Leave this share of requests unanswered.", "0 to 100"},
     {"corrupt", "PCT", "Flip one byte in this share of answers.", "0 to 100"},
     {"seed", "N", "Repeatable faults and noise.", "0 to 4294967295"},
+    {"control", "FIFO",
+     "On --line, sensors plugged in and out while the line runs: a named pipe made here, one "
+     "command a line: 'add SPEC' (SPEC as --sensor's), 'remove STATION' (the sensor last added "
+     "there).",
+     "a path"},
 };
 
 void describe(QCommandLineParser &parser) {
@@ -197,6 +206,10 @@ QString parseError(const QCommandLineParser &parser) {
 
 } // namespace
 
+std::optional<SensorSpec> sensorSpec(const QString &text) {
+    return readSensorSpec(text);
+}
+
 std::optional<Options> parseOptions(const QStringList &arguments, QString *error) {
     QCommandLineParser parser;
     describe(parser);
@@ -234,6 +247,11 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
     }
     if (!options.tcp.isEmpty() && !options.device.isEmpty()) {
         *error = QStringLiteral("--tcp and --device both say where to serve; give one");
+        return std::nullopt;
+    }
+    if (!options.control.isEmpty() && !options.timedLine) {
+        *error = QStringLiteral("--control needs --line: only the timed line's bus takes sensors "
+                                "while it runs");
         return std::nullopt;
     }
     if (options.timedLine && !options.device.isEmpty()) {

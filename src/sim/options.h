@@ -29,6 +29,7 @@ struct Options {
     int baud = 9600;
     bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
     bool prompt = false;    // --prompt: every sensor answers without waiting for the silence
+    QString control; // --control: the named pipe that plugs sensors in and out
     int address = 1;
     std::vector<SensorSpec> sensors; // empty: one at --address
     std::optional<double> lux;       // empty: the daylight curve
@@ -38,6 +39,9 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// "STATION[:key=value,...,prompt]", as --sensor and the control's add take it.
+std::optional<SensorSpec> sensorSpec(const QString &text);
 
 // Parses the arguments after the program name; on a bad one, error says what, in one line.
 std::optional<Options> parseOptions(const QStringList &arguments, QString *error);
