@@ -110,6 +110,7 @@ private Q_SLOTS:
     void serveRunsTheLineAndTellsSystemd();
     void prometheusScrapesEveryStation();
     void influxKeepsEveryReadingAcrossARestart();
+    void influxRefusalIsLoggedOnceAndNotRetried();
 };
 
 void TestLineService::exampleFileGivesEveryKey() {
@@ -476,6 +477,30 @@ void TestLineService::influxKeepsEveryReadingAcrossARestart() {
     const QJsonArray values =
         QJsonDocument::fromJson(body).object()[u"results"][0][u"series"][0][u"values"][0].toArray();
     QCOMPARE(qint64(values.at(1).toDouble()), counted.captured(1).toLongLong());
+}
+
+// A database that is not there: InfluxDB refuses each batch (404 and its message). The refusal
+// is logged once, the lines are counted as dropped, and the line goes on polling.
+void TestLineService::influxRefusalIsLoggedOnceAndNotRetried() {
+    using testsupport::InfluxServer;
+    if (InfluxServer::program().isEmpty())
+        QSKIP("influxd is not installed (apt-get install influxdb; scripts/test installs it)");
+    InfluxServer influx;
+    QVERIFY2(influx.start(), qPrintable(influx.log()));
+    testsupport::SimProcess sensors({"--line", "--sensor", "1:lux=1234", "--sensor", "5:lux=555"});
+    QVERIFY(!sensors.path().isEmpty());
+    ServeRun serve(
+        sensors.path(), {},
+        QStringLiteral("influx = http://127.0.0.1:%1/write?db=missing\n").arg(influx.httpPort()));
+    const QString dropped = QStringLiteral("rx4418k_output_dropped_total{output=\"influx\"}");
+    QTRY_VERIFY_WITH_TIMEOUT(serve.sample(dropped) > 20, 10000); // several batches refused
+    QCOMPARE(serve.sample(QStringLiteral("rx4418k_output_delivered_total{output=\"influx\"}")),
+             0LL);
+    const QString log = serve.log();
+    QCOMPARE(log.count(QStringLiteral("refused")), 1);
+    QVERIFY2(log.contains(QStringLiteral("(HTTP 404): database not found: \"missing\"")),
+             qPrintable(log));
+    QVERIFY(serve.metrics().contains(QStringLiteral("name=\"north-wall\"} 1234")));
 }
 
 QTEST_GUILESS_MAIN(TestLineService)

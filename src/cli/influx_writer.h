@@ -37,6 +37,8 @@ public:
     // Reads the token, if there is one; false with why.
     bool start(QString *why);
     void add(const Reading &reading);
+    // Sends what is queued now rather than at the batch's time.
+    void sendNow() { send(); }
     // Sends what is queued and waits in the event loop, at most `wait`, until InfluxDB has it.
     void finish(std::chrono::milliseconds wait);
 

@@ -25,8 +25,11 @@ namespace cli {
 namespace {
 
 constexpr qint64 kLongestPassword = 4096;
-// How long the end waits for InfluxDB to take the last lines.
+// How long the end waits for InfluxDB to take the last lines, at most.
 constexpr std::chrono::milliseconds kInfluxLastWait{1000};
+// From a signal to the end, as watch has it: the reply in flight, the broker and InfluxDB
+// share it.
+constexpr std::chrono::milliseconds kEndBound{3000};
 
 // The password's file, as --mqtt-password-file has it: its first line, from a regular file of
 // at most 4096 bytes, never waited for.
@@ -113,10 +116,11 @@ private:
         m_notifier.ready();
         WatchHooks hooks{[this](const Reading &reading) { noteReading(reading); },
                          [this] { m_notifier.alive(); },
-                         [this](const MqttPublisher *mqtt) { m_mqtt = mqtt; }};
+                         [this](const MqttPublisher *mqtt) { m_mqtt = mqtt; },
+                         [this] { beginEnd(); }};
         status = watchCommand(client, options, line->name(), out, hooks);
         if (m_influx) {
-            m_influx->finish(kInfluxLastWait);
+            m_influx->finish(influxLastWait());
             serviceLog(LogPriority::Info,
                        QCoreApplication::translate(
                            "cli", "influx: delivered %1, dropped %2, %3 undelivered at the end")
@@ -157,6 +161,24 @@ private:
         m_server = std::move(server);
         m_metricsAddress = m_config.metricsAddress;
         return true;
+    }
+
+    // A signal: the end has begun, and its bound counts from here. InfluxDB gets what is
+    // queued at once, while the watch waits for the reply in flight and the broker.
+    void beginEnd() {
+        m_endingSince = std::chrono::steady_clock::now();
+        if (m_influx)
+            m_influx->sendNow();
+    }
+
+    // What is left of the end's bound after the watch has ended; the whole wait when it ended
+    // by itself (its count reached, a reload).
+    std::chrono::milliseconds influxLastWait() const {
+        if (!m_endingSince)
+            return kInfluxLastWait;
+        const auto left = kEndBound - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - *m_endingSince);
+        return std::clamp(left, std::chrono::milliseconds(0), kInfluxLastWait);
     }
 
     // What the outputs have done, as of now.
@@ -225,6 +247,7 @@ private:
     std::unique_ptr<MetricsServer> m_server;
     std::unique_ptr<InfluxWriter> m_influx;
     const MqttPublisher *m_mqtt = nullptr; // the watch's, while it runs
+    std::optional<std::chrono::steady_clock::time_point> m_endingSince;
     QString m_metricsAddress;
     bool m_lineDown = false;
 };

@@ -133,6 +133,8 @@ private:
     // A signal: no new poll starts, and the one in flight has its reply counted when it comes
     // within the end's bound; a second signal, or the bound, ends the watch at once.
     void endRequested() {
+        if (!m_ending && m_hooks.ending)
+            m_hooks.ending();
         if (m_ending || !m_round.busy()) {
             endNow();
             return;

@@ -11,12 +11,14 @@ class Output;
 class SensorClient;
 struct Reading;
 
-// What a service adds to a watch: it sees each reading and the end of each round, and the
-// broker's publisher for as long as the watch has one (null at its end).
+// What a service adds to a watch: it sees each reading and the end of each round, the
+// broker's publisher for as long as the watch has one (null at its end), and the signal that
+// begins the end.
 struct WatchHooks {
     std::function<void(const Reading &)> reading;
     std::function<void()> roundEnded;
     std::function<void(const MqttPublisher *)> mqtt;
+    std::function<void()> ending;
 };
 
 // Cyclic polling at the window's precision (its timerfd timer): each period polls every
