@@ -371,10 +371,10 @@ void TestCli::commands_data() {
     // to station 1.
     QTest::newRow("set --stations")
         << onSensor({"set", "offset", "510", "--stations", "5,7"}) << none << 2 << ""
-        << "--stations goes with watch, read, scan and check";
+        << "--stations goes with watch, read, scan, check and commission";
     QTest::newRow("address --set --stations")
         << onSensor({"address", "--set", "9", "--stations", "5"}) << none << 2 << ""
-        << "--stations goes with watch, read, scan and check";
+        << "--stations goes with watch, read, scan, check and commission";
     QTest::newRow("read --csv") << onSensor({"read", "--csv", "/tmp/rx4418k-never-written.csv"})
                                 << none << 2 << ""
                                 << "--csv goes with watch";

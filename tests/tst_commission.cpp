@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using testsupport::ProgramRun;
 using testsupport::SimProcess;
@@ -16,23 +17,35 @@ using testsupport::SimProcess;
 class TestCommission : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_config.isValid()); }
+    void initTestCase();
+    // Each case reads the journal of its own changes.
+    void init() { QFile::remove(m_config.filePath(QStringLiteral("changes.csv"))); }
     void sensorsArePluggedInAndOutWhileTheLineRuns();
     void checkFindsMissingDoubledAndUnexpected_data();
     void checkFindsMissingDoubledAndUnexpected();
+    void newSensorsAreNumberedOneByOne();
+    void twoAtOnceAndANumberInUseAreRefused();
 
 private:
     ProgramRun cli(const QString &port, const QStringList &arguments);
+    void start(QProcess &process, const QString &port, const QStringList &arguments);
+    QString journal();
     QTemporaryDir m_config; // the CLI's settings and journal, away from the user's
+    const QString m_program = m_config.filePath(QStringLiteral("rx4418k"));
 };
+
+// A copy of its own, whose settings and journal are beside it, away from the build's.
+void TestCommission::initTestCase() {
+    QVERIFY(m_config.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(RX4418K_CLI_PATH), m_program));
+}
 
 ProgramRun TestCommission::cli(const QString &port, const QStringList &arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(RX4418K_CLI_PATH),
-                  QStringList{"--port", port, "--baud", "19200"} + arguments);
+    process.start(m_program, QStringList{"--port", port, "--baud", "19200"} + arguments);
     return testsupport::finishProgram(process, 60000);
 }
 
@@ -107,6 +120,112 @@ void TestCommission::checkFindsMissingDoubledAndUnexpected() {
     said.replace(QRegularExpression(QStringLiteral("  [0-9.]+ ms  ")), QStringLiteral("  ms  "));
     QCOMPARE(said, out);
     QCOMPARE(run.status, status);
+}
+
+void TestCommission::start(QProcess &process, const QString &port, const QStringList &arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    process.setProcessEnvironment(environment);
+    process.start(m_program, QStringList{"--port", port, "--baud", "19200"} + arguments);
+}
+
+// The change journal's rows of address changes, oldest first, as "1 -> 2, ok".
+QString TestCommission::journal() {
+    const ProgramRun run = cli(QStringLiteral("COM1"), {"journal"});
+    QStringList rows;
+    for (const QString &line : run.out.split(u'\n', Qt::SkipEmptyParts))
+        if (line.contains(u"address "))
+            rows.prepend(line.section(QStringLiteral("address "), 1));
+    return rows.join(u'|');
+}
+
+namespace {
+
+// The virtual bus with its control pipe.
+class ControlledBus {
+public:
+    explicit ControlledBus(const QStringList &sensors = {})
+        : m_control(m_folder.filePath(QStringLiteral("bus.ctl"))),
+          m_bus(QStringList{"--line", "--baud", "19200", "--control", m_control} + sensors) {}
+    QString path() const { return m_bus.path(); }
+    // Carried out once the bus says so.
+    void command(const QByteArray &line) {
+        const qsizetype said = m_bus.log().count(QStringLiteral("control: "));
+        QFile pipe(m_control);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write(line + '\n');
+        pipe.close();
+        QTRY_COMPARE(m_bus.log().count(QStringLiteral("control: ")), said + 1);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_control;
+    SimProcess m_bus;
+};
+
+} // namespace
+
+// Five new sensors, all at station 1, connected one at a time: each gets the next number, is
+// checked there and unplugged; the next is numbered by itself (--auto). One journal row each.
+void TestCommission::newSensorsAreNumberedOneByOne() {
+    ControlledBus bus;
+    QVERIFY(!bus.path().isEmpty());
+    QProcess commission;
+    start(commission, bus.path(), {"commission", "--stations", "2-6", "--auto"});
+    QString out;
+    for (int number = 2; number <= 6; ++number) {
+        bus.command(QByteArray("add 1:lux=") + QByteArray::number(100 + number));
+        const QString label =
+            QStringLiteral("station %1  lux %2  ok\n").arg(number).arg(100 + number);
+        QTRY_VERIFY_WITH_TIMEOUT((out += commission.readAllStandardOutput()).contains(label),
+                                 10000);
+        bus.command("remove " + QByteArray::number(number));
+    }
+    const ProgramRun ended = testsupport::finishProgram(commission, 10000);
+    out += ended.out;
+    QCOMPARE(ended.status, 0);
+    QCOMPARE(out.count(QStringLiteral("  ok\n")), 5);
+    QVERIFY2(ended.err.contains(QStringLiteral("numbered 5 of 5: 2 3 4 5 6")),
+             qPrintable(ended.err));
+    QCOMPARE(journal(), QStringLiteral("1 -> 2, ok|1 -> 3, ok|1 -> 4, ok|1 -> 5, ok|1 -> 6, ok"));
+}
+
+// New sensors arrive at station 1 (--from 1); station 3 is on the line already. Two sensors
+// plugged at once are refused and keep their number; 3 is passed over; Ctrl-C after the rest
+// ends with what was numbered.
+void TestCommission::twoAtOnceAndANumberInUseAreRefused() {
+    ControlledBus bus({"--sensor", "3:lux=333"});
+    QVERIFY(!bus.path().isEmpty());
+    QProcess commission;
+    start(commission, bus.path(), {"commission", "--stations", "2-5", "--from", "1", "--auto"});
+    QString err;
+    bus.command("add 1:lux=101");
+    bus.command("add 1:lux=111");
+    QTRY_VERIFY_WITH_TIMEOUT((err += commission.readAllStandardError())
+                                 .contains(QStringLiteral("two sensors answer at once")),
+                             10000);
+    QCOMPARE(journal(), QString()); // nothing changed
+    bus.command("remove 1");
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += commission.readAllStandardOutput())
+                                 .contains(QStringLiteral("station 2  lux 101  ok")),
+                             10000);
+    bus.command("remove 2");
+    QTRY_VERIFY_WITH_TIMEOUT((err += commission.readAllStandardError())
+                                 .contains(QStringLiteral("station 3 already answers on the line: "
+                                                          "passed over")),
+                             10000);
+    bus.command("add 1:lux=104");
+    QTRY_VERIFY_WITH_TIMEOUT((out += commission.readAllStandardOutput())
+                                 .contains(QStringLiteral("station 4  lux 104  ok")),
+                             10000);
+    ::kill(pid_t(commission.processId()), SIGINT);
+    const ProgramRun ended = testsupport::finishProgram(commission, 10000);
+    QVERIFY2((err + ended.err).contains(QStringLiteral("numbered 2 of 4: 2 4")),
+             qPrintable(err + ended.err));
+    QCOMPARE(ended.status, 1);
+    QCOMPARE(journal(), QStringLiteral("1 -> 2, ok|1 -> 4, ok"));
 }
 
 QTEST_GUILESS_MAIN(TestCommission)

@@ -194,10 +194,13 @@ private:
     void commandsTakeEveryReply(const QString &port, int baud, const QString &stations);
     void windowTakesEveryReply(const QString &port, int baud);
     QTemporaryDir m_config; // the CLI's settings and journal, away from the user's
+    const QString m_program = m_config.filePath(QStringLiteral("rx4418k"));
 };
 
+// A copy of its own, whose settings and journal are beside it, away from the build's.
 void TestQuickSlaves::initTestCase() {
     QVERIFY(m_config.isValid());
+    QVERIFY(QFile::copy(QStringLiteral(RX4418K_CLI_PATH), m_program));
 }
 
 ProgramRun TestQuickSlaves::cli(const QString &port, int baud, const QStringList &arguments) {
@@ -205,7 +208,7 @@ ProgramRun TestQuickSlaves::cli(const QString &port, int baud, const QStringList
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(RX4418K_CLI_PATH),
+    process.start(m_program,
                   QStringList{"--port", port, "--baud", QString::number(baud)} + arguments);
     return testsupport::finishProgram(process, 30000);
 }

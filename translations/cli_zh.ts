@@ -708,6 +708,70 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
         <translation>check：%2 个站号中 %1 个应答；缺少 %3，重复 %4，列表外 %5</translation>
     </message>
     <message>
+        <source>usage: rx4418k [options] check --stations LIST</source>
+        <translation>用法：rx4418k [选项] check --stations 列表</translation>
+    </message>
+    <message>
+        <source>check needs --stations: the stations the line should have, such as 1-21</source>
+        <translation>check 需要 --stations：总线上应有的站号，例如 1-21</translation>
+    </message>
+    <message>
+        <source>station %1 already answers on the line: passed over</source>
+        <translation>站号 %1 在总线上已有应答：跳过</translation>
+    </message>
+    <message>
+        <source>the change to %1 failed (%2)%3</source>
+        <translation>改为 %1 失败（%2）%3</translation>
+    </message>
+    <message>
+        <source>: station %1 answers now; check it before going on</source>
+        <translation>：站号 %1 现在有应答；请先检查再继续</translation>
+    </message>
+    <message>
+        <source>; nothing was numbered</source>
+        <translation>；没有编号</translation>
+    </message>
+    <message>
+        <source>the check after the change to %1 failed: the sensor now answers at %2</source>
+        <translation>改为 %1 后的核对失败：传感器现在在 %2 应答</translation>
+    </message>
+    <message>
+        <source>no address</source>
+        <translation>无地址</translation>
+    </message>
+    <message>
+        <source>waiting for a sensor at station %1…</source>
+        <translation>等待站号 %1 上的传感器…</translation>
+    </message>
+    <message>
+        <source>waiting for a sensor (the address read, twice a second)…</source>
+        <translation>等待传感器（读地址，每秒两次）…</translation>
+    </message>
+    <message>
+        <source>the sensor that answers is at %1, a number of the list: connect a new sensor alone</source>
+        <translation>应答的传感器在 %1，是列表中的编号：请单独接入一个新传感器</translation>
+    </message>
+    <message>
+        <source>two sensors answer at once: connect one at a time; nothing is changed</source>
+        <translation>两个传感器同时应答：请一次只接一个；未作任何修改</translation>
+    </message>
+    <message>
+        <source>unplug it; the next one then</source>
+        <translation>请拔下它；然后接下一个</translation>
+    </message>
+    <message>
+        <source>connect the next sensor alone and press Enter</source>
+        <translation>单独接入下一个传感器后按回车</translation>
+    </message>
+    <message>
+        <source>numbered %1 of %2: %3</source>
+        <translation>已编号 %1 个（共 %2 个）：%3</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
         <source>The RX4418K illuminance sensor from the command line.
 
 Commands:
@@ -730,6 +794,9 @@ Commands:
   check --stations 1-21 every station answers, none is answered by two sensors,
                         and which others answer; status 1 when one is missing
                         or doubled
+  commission --stations 2-21 [--from N] [--auto]
+                        number new sensors one by one: each connected alone gets
+                        the next number, is checked there and journaled
   journal               every parameter write and address change, newest first
   serve CONFIG          poll the line of a configuration file as a service, with
                         its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
@@ -754,17 +821,36 @@ Commands:
                         等待回复 100 ms（--timeout MS：更长）
   check --stations 1-21 每个站号都有应答、没有两个传感器共用一个站号，
                         以及还有哪些站号应答；缺少或重复时状态为 1
+  commission --stations 2-21 [--from N] [--auto]
+                        逐个为新传感器编号：每个单独接入的传感器得到下一个
+                        编号，在新编号上核对并记入修改记录
   journal               每次参数写入与地址修改，最新的在前
   serve CONFIG          作为服务按配置文件查询一条总线，带其输出
                         （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
     </message>
     <message>
-        <source>usage: rx4418k [options] check --stations LIST</source>
-        <translation>用法：rx4418k [选项] check --stations 列表</translation>
+        <source>commission: the station new sensors arrive with (default: found by the address read).</source>
+        <translation>commission：新传感器出厂时的站号（默认：通过读地址找到）。</translation>
     </message>
     <message>
-        <source>check needs --stations: the stations the line should have, such as 1-21</source>
-        <translation>check 需要 --stations：总线上应有的站号，例如 1-21</translation>
+        <source>commission: the next sensor as soon as this one is unplugged, without Enter.</source>
+        <translation>commission：这个传感器拔下后即处理下一个，无需回车。</translation>
+    </message>
+    <message>
+        <source>usage: rx4418k [options] commission --stations LIST [--from N] [--auto]</source>
+        <translation>用法：rx4418k [选项] commission --stations 列表 [--from N] [--auto]</translation>
+    </message>
+    <message>
+        <source>commission needs --stations: the numbers to give, in order, such as 2-21</source>
+        <translation>commission 需要 --stations：要依次分配的编号，例如 2-21</translation>
+    </message>
+    <message>
+        <source>commission gives the numbers 1 to %1, as the address change takes them</source>
+        <translation>commission 只分配 1 至 %1 的编号，与地址修改的范围相同</translation>
+    </message>
+    <message>
+        <source>--from is a station, 1 to %1</source>
+        <translation>--from 是一个站号，1 至 %1</translation>
     </message>
 </context>
 <context>

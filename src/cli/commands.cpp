@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/check.h"
+#include "cli/commission.h"
 #include <QCoreApplication>
 
 #include "cli/influx.h"
@@ -44,6 +45,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::PortCompo
         return scanCommand(comm, client, line.baud, options.scan, out);
     case Command::Check:
         return checkCommand(client, options, line.baud, out);
+    case Command::Commission:
+        return commissionCommand(client, options, line, out);
     }
     return kUsage;
 }

@@ -41,6 +41,9 @@ const char *const kDescription = QT_TRANSLATE_NOOP(
            "  check --stations 1-21 every station answers, none is answered by two sensors,\n"
            "                        and which others answer; status 1 when one is missing\n"
            "                        or doubled\n"
+           "  commission --stations 2-21 [--from N] [--auto]\n"
+           "                        number new sensors one by one: each connected alone gets\n"
+           "                        the next number, is checked there and journaled\n"
            "  journal               every parameter write and address change, newest first\n"
            "  serve CONFIG          poll the line of a configuration file as a service, with\n"
            "                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k");
@@ -74,6 +77,14 @@ const OptionRow kOptions[] = {
     {"json", QT_TRANSLATE_NOOP("cli", "One JSON object per result or error."), nullptr, nullptr},
     {"all", QT_TRANSLATE_NOOP("cli", "read: all six registers."), nullptr, nullptr},
     {"set", QT_TRANSLATE_NOOP("cli", "address: the new address."), "NEW", nullptr},
+    {"from",
+     QT_TRANSLATE_NOOP("cli", "commission: the station new sensors arrive with (default: found "
+                              "by the address read)."),
+     "N", nullptr},
+    {"auto",
+     QT_TRANSLATE_NOOP("cli", "commission: the next sensor as soon as this one is unplugged, "
+                              "without Enter."),
+     nullptr, nullptr},
     {"period", QT_TRANSLATE_NOOP("cli", "watch: the period, 50 to 60000 ms (default 1000)."), "MS",
      nullptr},
     {"count",
@@ -120,7 +131,8 @@ const OptionRow kOptions[] = {
      "LANGUAGE", nullptr},
 };
 
-const QStringList kCommands = {"read", "get", "set", "address", "watch", "scan", "check"};
+const QStringList kCommands = {"read",  "get",  "set",   "address",
+                               "watch", "scan", "check", "commission"};
 // Each command's usage line, in the order of kCommands, for a command given too few or too
 // many words.
 const char *const kUsageLines[] = {
@@ -132,6 +144,8 @@ const char *const kUsageLines[] = {
     QT_TRANSLATE_NOOP("cli",
                       "usage: rx4418k [options] scan [--bauds LIST] [--stations FIRST-LAST]"),
     QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] check --stations LIST"),
+    QT_TRANSLATE_NOOP("cli", "usage: rx4418k [options] commission --stations LIST [--from N] "
+                             "[--auto]"),
 };
 
 // "--port" and the other options whose value is the next argument.
@@ -212,8 +226,10 @@ struct CommandOption {
 };
 const CommandOption kCommandOptions[] = {
     {"stations",
-     {Command::Watch, Command::Read, Command::Scan, Command::Check},
-     "watch, read, scan and check"},
+     {Command::Watch, Command::Read, Command::Scan, Command::Check, Command::Commission},
+     "watch, read, scan, check and commission"},
+    {"from", {Command::Commission}, "commission"},
+    {"auto", {Command::Commission}, "commission"},
     {"all", {Command::Read}, "read"},
     {"set", {Command::Address}, "address"},
     {"force", {Command::Set}, "set"},
@@ -370,10 +386,14 @@ std::optional<int> readStationsAndFormat(const QCommandLineParser &parser, Optio
             return out.usage(QCoreApplication::translate(
                 "cli", "--format influx goes with neither --json, --csv - nor --all"));
     }
-    const bool lists = polls || options.command == Command::Check;
+    const bool lists =
+        polls || options.command == Command::Check || options.command == Command::Commission;
     if (options.command == Command::Check && !parser.isSet(QStringLiteral("stations")))
         return out.usage(QCoreApplication::translate(
             "cli", "check needs --stations: the stations the line should have, such as 1-21"));
+    if (options.command == Command::Commission && !parser.isSet(QStringLiteral("stations")))
+        return out.usage(QCoreApplication::translate(
+            "cli", "commission needs --stations: the numbers to give, in order, such as 2-21"));
     if (!lists || !parser.isSet(QStringLiteral("stations")))
         return std::nullopt;
     if (parser.isSet(QStringLiteral("station")))
@@ -388,6 +408,14 @@ std::optional<int> readStationsAndFormat(const QCommandLineParser &parser, Optio
                              .arg(parser.value(QStringLiteral("stations")))
                              .arg(kHighestStation));
     options.stations = *stations;
+    // The address change takes 1 to 35.
+    if (options.command == Command::Commission &&
+        std::any_of(stations->begin(), stations->end(),
+                    [](int station) { return station > kHighestAddress; }))
+        return out.usage(QCoreApplication::translate(
+                             "cli", "commission gives the numbers 1 to %1, as the address "
+                                    "change takes them")
+                             .arg(kHighestAddress));
     return std::nullopt;
 }
 
@@ -495,6 +523,13 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
                 .arg(lineRateList()));
     options.scan = *scan;
     options.scan.timeoutMs = options.timeoutMs;
+    if (parser.isSet(QStringLiteral("from"))) {
+        options.from = wholeNumberIn(parser.value(QStringLiteral("from")), 1, kHighestStation);
+        if (!options.from)
+            return out.usage(QCoreApplication::translate("cli", "--from is a station, 1 to %1")
+                                 .arg(kHighestStation));
+    }
+    options.automatic = parser.isSet(QStringLiteral("auto"));
     options.force = parser.isSet(QStringLiteral("force"));
     options.all = parser.isSet(QStringLiteral("all"));
     if (parser.isSet(QStringLiteral("set")))

@@ -20,6 +20,7 @@ inline constexpr int kHighestRate = 115200;
 // is refused, since it would open a line that no sensor listens on.
 inline constexpr int kLineRates[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
 inline constexpr int kHighestStation = 247;
+inline constexpr int kHighestAddress = 35; // what the sensor's address change takes
 inline constexpr int kHighestPort = 255;
 inline constexpr int kDefaultRate = 9600;
 inline constexpr int kDefaultPeriodMs = 1000;
@@ -59,7 +60,7 @@ struct ScanOptions {
     std::optional<int> timeoutMs; // each probe's reply time; empty: the scan's own
 };
 
-enum class Command { Read, Get, Set, Address, Watch, Scan, Check };
+enum class Command { Read, Get, Set, Address, Watch, Scan, Check, Commission };
 
 struct Options {
     bool json = false;
@@ -76,6 +77,8 @@ struct Options {
     WatchOptions watch;
     ScanOptions scan;
     std::optional<int> timeoutMs; // --timeout: the reply time of every request
+    std::optional<int> from;      // commission --from: the number new sensors arrive with
+    bool automatic = false;       // commission --auto: the next sensor once this one is gone
     QString port, baud;           // as given; empty: as the window saved them
 };
 

@@ -82,6 +82,7 @@ bool apply(Options &o, const QString &name, const QString &value) {
     if (name == u"--address") {
         const auto v = whole(value, 1, 247);
         o.address = int(v.value_or(0));
+        o.addressGiven = true;
         return v.has_value();
     }
     if (name == u"--sensor") {
@@ -154,7 +155,7 @@ constexpr ValuedOption kValued[] = {
     {"control", "FIFO",
      "On --line, sensors plugged in and out while the line runs: a named pipe made here, one "
      "command a line: 'add SPEC' (SPEC as --sensor's), 'remove STATION' (the sensor last added "
-     "there).",
+     "there). Without --sensor or --address the line starts with no sensor.",
      "a path"},
 };
 
@@ -264,7 +265,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
 
 std::vector<SensorSpec> sensorsOnLine(const Options &options) {
     std::vector<SensorSpec> sensors = options.sensors;
-    if (sensors.empty())
+    // A bus whose sensors are plugged in while it runs starts with none unless told.
+    if (sensors.empty() && (options.control.isEmpty() || options.addressGiven))
         sensors.push_back({options.address, std::nullopt, std::nullopt, std::nullopt});
     std::stable_sort(sensors.begin(), sensors.end(), [](const SensorSpec &a, const SensorSpec &b) {
         return a.station < b.station;

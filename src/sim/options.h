@@ -31,6 +31,7 @@ struct Options {
     bool prompt = false;    // --prompt: every sensor answers without waiting for the silence
     QString control; // --control: the named pipe that plugs sensors in and out
     int address = 1;
+    bool addressGiven = false;
     std::vector<SensorSpec> sensors; // empty: one at --address
     std::optional<double> lux;       // empty: the daylight curve
     Faults faults;
