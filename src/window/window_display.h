@@ -8,6 +8,7 @@
 #include "window/repaint_hold.h"
 
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <optional>
 
@@ -47,6 +48,7 @@ public:
 
 private:
     void putReceived();
+    void paintLamp();
     void paint(const BoxPaint &paint);
     void setColour(BoxRef box, bool current);
     void showOutcome(const transactions::Verdict &verdict, const QString &lineFailure = {});
@@ -67,6 +69,9 @@ private:
     QWidget *m_redLamp;
     QWidget *m_yellowLamp;
     QWidget *m_greenLamp;
+    QWidget *m_frontLamp = nullptr;   // the lamp in front
+    QWidget *m_paintedLamp = nullptr; // the one in front when the light was last painted
+    QTimer m_lampDue;                 // the light's painting, due at the end of this pass
     QComboBox *m_portList;
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
