@@ -3,7 +3,8 @@
 // virtual sensor, from a precise 50 ms timer: the poll counter, the yellow lamp raised, the
 // receive box's reply line, the value box, the reply counter, the green lamp raised back; the
 // send box's echo, the same at every poll, is put in only when it differs. All of one tick is
-// changed before the window paints, as the tool's repaint hold has it paint once a poll.
+// changed before the window paints, as the tool's repaint hold has it paint once a poll, and
+// the light is painted as the window paints it: only when the lamp in front has changed.
 //
 //   window-floor [--seconds S]   CPU per tick over S seconds (default 30) after two of warm-up
 //   window-floor --ticks N       N ticks, then exit: for an instruction count
@@ -11,6 +12,7 @@
 #include "codec/hex_text.h"
 #include "window/control_names.h"
 #include "window/main_window.h"
+#include "window/status_light.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,6 +53,7 @@ public:
           m_replyCounter(w.control<QLabel>(window::names::kReplyCounter)),
           m_yellowLamp(w.control(window::names::kYellowLamp)),
           m_greenLamp(w.control(window::names::kGreenLamp)),
+          m_light(*w.control(window::names::kRedLamp), *m_yellowLamp, *m_greenLamp),
           m_commandBox(w.control<QLineEdit>(window::names::kCommandBox)),
           m_receiveBox(w.control<QPlainTextEdit>(window::names::kReceiveBox)),
           m_valueBox(w.control<QLineEdit>(window::names::valueBox(0))) {}
@@ -58,7 +61,7 @@ public:
     void tick() {
         ++m_polls;
         m_pollCounter->setText(QString::number(m_polls));
-        m_yellowLamp->raise();
+        m_light.raise(*m_yellowLamp);
         if (m_commandBox->text() != kEcho)
             m_commandBox->setText(kEcho);
         // A reading a little off the last one, as daylight with noise gives.
@@ -68,7 +71,8 @@ public:
         if (m_valueBox->text() != value)
             m_valueBox->setText(value);
         m_replyCounter->setText(QString::number(m_polls));
-        m_greenLamp->raise();
+        m_light.raise(*m_greenLamp);
+        m_light.paint();
     }
 
 private:
@@ -89,6 +93,7 @@ private:
     QLabel *m_replyCounter;
     QWidget *m_yellowLamp;
     QWidget *m_greenLamp;
+    window::StatusLight m_light;
     QLineEdit *m_commandBox;
     QPlainTextEdit *m_receiveBox;
     QLineEdit *m_valueBox;

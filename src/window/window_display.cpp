@@ -41,22 +41,18 @@ WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
       m_replyCounter(w.control<QLabel>(names::kReplyCounter)),
       m_pollCounter(w.control<QLabel>(names::kPollCounter)), m_redLamp(w.control(names::kRedLamp)),
       m_yellowLamp(w.control(names::kYellowLamp)), m_greenLamp(w.control(names::kGreenLamp)),
+      m_light(*m_redLamp, *m_yellowLamp, *m_greenLamp),
       m_portList(w.control<QComboBox>(names::kPortList)),
       m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w) {
     m_repaintHold.setBeforeRelease([this] {
         putReceived();
-        paintLamp();
+        m_light.paint();
     });
-    // The last lamp made is the one in front.
-    for (QObject *child : m_greenLamp->parentWidget()->children())
-        for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
-            m_frontLamp = child == lamp ? lamp : m_frontLamp;
-    m_paintedLamp = m_frontLamp;
-    m_lampDue.setSingleShot(true);
-    m_lampDue.setInterval(0);
-    QObject::connect(&m_lampDue, &QTimer::timeout, &m_repaintHold, [this] {
+    m_lightDue.setSingleShot(true);
+    m_lightDue.setInterval(0);
+    QObject::connect(&m_lightDue, &QTimer::timeout, &m_repaintHold, [this] {
         if (!m_repaintHold.holding())
-            paintLamp();
+            m_light.paint();
     });
 }
 
@@ -97,34 +93,16 @@ void WindowDisplay::showCommand(const QString &text) {
         m_commandBox->setText(text);
 }
 
-// The lamp is in front from this step on, for everyone who asks; only its painting waits for
-// the repaint's release. A poll raises the yellow lamp and the green one back inside one
-// repaint: painted then, it would draw the light again with the same pixels.
+// Only the light's painting waits for the repaint's release.
 void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
     QWidget *raised = lamp == transactions::Lamp::Red      ? m_redLamp
                       : lamp == transactions::Lamp::Yellow ? m_yellowLamp
                                                            : m_greenLamp;
-    if (raised == m_frontLamp)
-        return;
-    // With its updates off, raise() restacks the lamp and marks nothing to repaint.
-    raised->setAttribute(Qt::WA_UpdatesDisabled, true);
-    raised->raise();
-    raised->setAttribute(Qt::WA_UpdatesDisabled, false);
-    m_frontLamp = raised;
     // Raised outside a held repaint (the yellow lamp, as a request begins): painted once this
     // pass of the event loop is over, by when the request has gone out and the repaint is held
     // until its reply, which mostly raises the lamp that was in front before.
-    if (!m_repaintHold.holding())
-        m_lampDue.start();
-}
-
-// The lamps differ in size: the area of the one painted last and of the one now in front.
-void WindowDisplay::paintLamp() {
-    if (m_frontLamp == m_paintedLamp)
-        return;
-    const QRect area = m_frontLamp->geometry().united(m_paintedLamp->geometry());
-    m_paintedLamp = m_frontLamp;
-    m_frontLamp->parentWidget()->update(area);
+    if (m_light.raise(*raised) && !m_repaintHold.holding())
+        m_lightDue.start();
 }
 
 // A data-query reply lands by the start field as it stands when the reply comes.

@@ -6,6 +6,7 @@
 #include "window/operator_messages.h"
 #include "window/port_view.h"
 #include "window/repaint_hold.h"
+#include "window/status_light.h"
 
 #include <QString>
 #include <QTimer>
@@ -48,7 +49,6 @@ public:
 
 private:
     void putReceived();
-    void paintLamp();
     void paint(const BoxPaint &paint);
     void setColour(BoxRef box, bool current);
     void showOutcome(const transactions::Verdict &verdict, const QString &lineFailure = {});
@@ -69,9 +69,8 @@ private:
     QWidget *m_redLamp;
     QWidget *m_yellowLamp;
     QWidget *m_greenLamp;
-    QWidget *m_frontLamp = nullptr;   // the lamp in front
-    QWidget *m_paintedLamp = nullptr; // the one in front when the light was last painted
-    QTimer m_lampDue;                 // the light's painting, due at the end of this pass
+    StatusLight m_light;
+    QTimer m_lightDue; // the light's painting, due at the end of this pass
     QComboBox *m_portList;
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
