@@ -848,7 +848,10 @@ void printMeasures(const Figures &f) {
         QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "")), "ms");
     row("one-box floor: CPU per 50 ms tick", number(f.floorCpuPerTickMs, 3, ""), "", "ms");
     row("start-up to the first paint (median)", QString::number(f.startUp.tool, 'f', 1),
-        QStringLiteral("%1 (one label)").arg(f.startUp.floor, 0, 'f', 1), "ms");
+        QStringLiteral("%1 plain / %2 one label")
+            .arg(f.startUp.plain, 0, 'f', 1)
+            .arg(f.startUp.floor, 0, 'f', 1),
+        "ms");
     // A generic master waits its fixed second at every station that does not answer.
     row("scan 1-247 at 9600 baud, timed line",
         f.scan >= 0 ? QString::number(f.scan, 'f', 1) : "not found",
@@ -955,7 +958,8 @@ int runOnly(const QByteArray &part, int pollSeconds) {
     }
     if (part == "start-up") {
         const StartUp s = startUps();
-        std::printf("start-up: %.1f ms, one label %.1f ms\n", s.tool, s.floor);
+        std::printf("start-up: %.1f ms, plain window %.1f ms, one label %.1f ms\n", s.tool, s.plain,
+                    s.floor);
         return s.tool > 0 ? 0 : 1;
     }
     if (part == "floor") {
