@@ -501,7 +501,10 @@ void goalHeader() {
 void goal(const char *what, const QString &ours, const QString &peer, const QString &ratio,
           const char *aim, bool met) {
     std::printf("| %-34s | %14s | %30s | %8s | %-15s | %-4s |\n", what, qPrintable(ours),
-                qPrintable(peer), qPrintable(ratio), aim, met ? "yes" : "no");
+                qPrintable(peer), qPrintable(ratio), aim,
+                *aim == '\0' ? "-"
+                : met        ? "yes"
+                             : "no"); // no aim: shown beside the goals
 }
 
 QString triple(const Spread &s) {
@@ -910,11 +913,6 @@ void printGoals(const Figures &f) {
     goal("5. the trend open adds, CPU", number(trendAdds, 3, "ms"),
          QStringLiteral("%1 (window, closed)").arg(number(c.window, 3, "ms")), "", "<= 0.15 ms",
          trendAdds >= 0 && trendAdds <= 0.15);
-    const double trendInstructions =
-        n.windowTrend >= 0 && n.window >= 0 ? n.windowTrend - n.window : -1;
-    goal("5. the trend open adds, instr.", thousands(trendInstructions),
-         QStringLiteral("%1 (window, closed)").arg(thousands(n.window)), "", "beside it",
-         trendInstructions >= 0);
     goal("read, start to exit", number(f.oneShot.ours, 1, "ms"),
          QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "ms")),
          ratio(f.oneShot.ours, f.oneShot.mbpoll), "beside the peer", f.oneShot.ours > 0);
@@ -1011,9 +1009,12 @@ void printRounds(const Figures &f) {
     for (std::size_t i = 0; i < f.eachRound.size(); ++i)
         line(QString::number(i + 1), f.eachRound[i]);
     line(QStringLiteral("median"), f.cpu);
+    // The trend's drawing grows with the points it holds, and the longer run holds more: its
+    // count is the trend's average over that run, not what it costs at a steady state.
     std::printf(
         "CPU per poll in ms. Instructions per poll (callgrind, %d polls less %d): window "
-        "%s, trend open %s, full-window floor %s, watch %s, mbpoll %s, C floor %s\n",
+        "%s, trend open %s (growing with the points it draws), full-window floor %s, watch %s, "
+        "mbpoll %s, C floor %s\n",
         kLongCount, kShortCount, qPrintable(thousands(f.instructions.window)),
         qPrintable(thousands(f.instructions.windowTrend)),
         qPrintable(thousands(f.instructions.floor)), qPrintable(thousands(f.instructions.watch)),
