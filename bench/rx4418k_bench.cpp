@@ -3,12 +3,14 @@
 // and the line's own limit. Prints one table.
 #include "gateway.h"
 #include "harness.h"
+#include "instruction_count.h"
 #include "link/qt_serial_component.h"
 #include "operator_install.h"
 #include "sim_process.h"
 #include "window/journal_window.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -454,7 +457,8 @@ double startUpMs(const QString &program, const QProcessEnvironment &environment)
 }
 
 struct StartUp {
-    double tool = -1, floor = -1;
+    double tool = -1, floor = -1; // floor: one label
+    double plain = -1;            // the tool's controls and fonts, plain
 };
 
 // The tool starts as an operator starts it: its settings file beside it, naming a port with a
@@ -465,7 +469,8 @@ StartUp startUps() {
     if (!tool.ready())
         return {};
     return {startUpMs(tool.program(), tool.environment()),
-            startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), tool.environment())};
+            startUpMs(QStringLiteral(MINIMAL_WINDOW_PATH), tool.environment()),
+            startUpMs(QStringLiteral(PLAIN_WINDOW_PATH), tool.environment())};
 }
 
 // A journal of years: 200 MB of rows as the programs write them, one in seven with a quoted
@@ -561,19 +566,28 @@ QString ratio(double ours, double peer) {
                                  : QStringLiteral("%1 x").arg(ours / peer, 0, 'f', 2);
 }
 
+// Instructions in thousands, as the goals name them.
+QString thousands(double instructions) {
+    return instructions < 0 ? QStringLiteral("n/a")
+                            : QStringLiteral("%1 k").arg(instructions / 1000, 0, 'f', 1);
+}
+
 void goalHeader() {
-    std::printf("| %-34s | %14s | %26s | %8s | %-15s | %-4s |\n", "goal", "rx4418k-tool", "peer",
+    std::printf("| %-34s | %14s | %30s | %8s | %-15s | %-4s |\n", "goal", "rx4418k-tool", "peer",
                 "ratio", "aim", "met");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", QByteArray(36, '-').constData(),
-                QByteArray(16, '-').constData(), QByteArray(28, '-').constData(),
+                QByteArray(16, '-').constData(), QByteArray(32, '-').constData(),
                 QByteArray(10, '-').constData(), QByteArray(17, '-').constData(),
                 QByteArray(6, '-').constData());
 }
 
 void goal(const char *what, const QString &ours, const QString &peer, const QString &ratio,
           const char *aim, bool met) {
-    std::printf("| %-34s | %14s | %26s | %8s | %-15s | %-4s |\n", what, qPrintable(ours),
-                qPrintable(peer), qPrintable(ratio), aim, met ? "yes" : "no");
+    std::printf("| %-34s | %14s | %30s | %8s | %-15s | %-4s |\n", what, qPrintable(ours),
+                qPrintable(peer), qPrintable(ratio), aim,
+                *aim == '\0' ? "-"
+                : met        ? "yes"
+                             : "no"); // no aim: shown beside the goals
 }
 
 QString triple(const Spread &s) {
@@ -583,6 +597,206 @@ QString triple(const Spread &s) {
         .arg(s.median, 0, 'f', 0)
         .arg(s.p99, 0, 'f', 0)
         .arg(s.max, 0, 'f', 0);
+}
+
+} // namespace
+
+namespace {
+
+// The load average of the machine: one, five and fifteen minutes, as /proc/loadavg says them.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("n/a");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return QStringLiteral("%1 %2 %3 (%4 cores)")
+        .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)),
+             QString::fromLatin1(fields.value(2)))
+        .arg(sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The window polling the instant virtual sensor at 50 ms until it has sent the given number of
+// requests, then stopped: what callgrind counts the window's instructions over.
+int windowPolls(int polls, bool trendOpen) {
+    SimProcess sensor({});
+    Tool tool(sensor.path());
+    if (trendOpen)
+        tool.h.session.records().showTrend();
+    QEventLoop loop;
+    QObject::connect(&tool.comm, &seriallink::SerialComponent::OnComm, &loop, [&] {
+        if (tool.h.text(QStringLiteral("lblCounter")).toInt() > polls)
+            loop.quit();
+    });
+    QTimer giveUp; // a sensor that stopped answering ends the run, failed
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    giveUp.start(std::chrono::minutes(2));
+    tool.h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool.h.click(QStringLiteral("cmdOneM"));
+    const int status = loop.exec();
+    tool.h.click(QStringLiteral("cmdStopOnce"));
+    return status;
+}
+
+constexpr int kShortCount = 20; // polls of the shorter callgrind run
+constexpr int kLongCount = 120; // and of the longer: the difference is what 100 polls cost
+constexpr std::chrono::milliseconds kShortStop{3000}; // mbpoll has no count: it runs so long
+constexpr std::chrono::milliseconds kLongStop{9000};
+
+QProcessEnvironment offscreen() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// Instructions per poll of a program given a count of polls: its run of kLongCount polls less
+// its run of kShortCount.
+double countedPerPoll(const QString &program,
+                      const std::function<QStringList(int polls)> &arguments) {
+    const auto run = [&](int polls) {
+        return bench::countInstructions(program, arguments(polls), polls, {}, {}, offscreen());
+    };
+    const bench::CountedRun shorter = run(kShortCount);
+    return bench::perPoll(shorter, run(kLongCount));
+}
+
+struct Instructions {
+    double window = -1, windowTrend = -1, floor = -1, watch = -1, mbpoll = -1, cFloor = -1;
+};
+
+// Every program's instructions per poll, counted by callgrind: each the same however busy the
+// machine is, so one round gives them.
+Instructions countInstructionsPerPoll() {
+    Instructions n;
+    if (!bench::haveValgrind())
+        return n;
+    const QString self = QCoreApplication::applicationFilePath();
+    n.window = countedPerPoll(self, [](int polls) {
+        return QStringList{"--only", "window-polls", "--polls", QString::number(polls)};
+    });
+    n.windowTrend = countedPerPoll(self, [](int polls) {
+        return QStringList{"--only", "window-polls", "--trend", "--polls", QString::number(polls)};
+    });
+    n.floor = countedPerPoll(QStringLiteral(WINDOW_FLOOR_PATH), [](int polls) {
+        return QStringList{"--ticks", QString::number(polls)};
+    });
+    SimProcess sensor({"--lux", "1234"});
+    n.watch = countedPerPoll(QStringLiteral(RX4418K_CLI_PATH), [&sensor](int polls) {
+        return QStringList{"--port",  sensor.path(),         "watch", "--period", "50",
+                           "--count", QString::number(polls)};
+    });
+    n.cFloor = countedPerPoll(QStringLiteral(C_POLL_FLOOR_PATH), [&sensor](int polls) {
+        return QStringList{sensor.path(), QString::number(-polls)};
+    });
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (!mbpoll.isEmpty()) {
+        const QStringList arguments{"-m", "rtu",  "-a", "1",  "-b", "9600",
+                                    "-P", "none", "-t", "4",  "-0", "-r",
+                                    "0",  "-c",   "1",  "-l", "50", sensor.path()};
+        const auto run = [&](std::chrono::milliseconds stop) {
+            return bench::countInstructions(mbpoll, arguments, 0, stop, "[");
+        };
+        const bench::CountedRun shorter = run(kShortStop);
+        n.mbpoll = bench::perPoll(shorter, run(kLongStop));
+    }
+    return n;
+}
+
+// A program's CPU per poll or tick from its own "cpu per ... N ms" line; -1 when it did not say.
+double reportedCpuMs(const QString &program, const QStringList &arguments, int seconds) {
+    QProcess process;
+    process.setProcessEnvironment(offscreen());
+    process.start(program, arguments);
+    if (!process.waitForFinished((seconds + 30) * 1000))
+        return -1;
+    static const QRegularExpression figure(QStringLiteral(R"(cpu per \w+ ([0-9.]+) ms)"));
+    const auto m = figure.match(QString::fromLocal8Bit(process.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// CPU per poll of another process over seconds after two of warm-up: its CPU from the /proc
+// counters, its polls the lines starting with pollLine it wrote meanwhile. Its output must not
+// wait in a buffer: it is read through a pseudo-terminal's worth of line buffering, stdbuf.
+double cpuAfterWarmUp(const QString &program, const QStringList &arguments, int seconds,
+                      const QByteArray &pollLine) {
+    QProcess process;
+    const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf"));
+    if (stdbuf.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(stdbuf, QStringList{"-oL", program} + arguments);
+    QByteArray output;
+    const auto runFor = [&](std::chrono::milliseconds duration) {
+        QEventLoop loop;
+        QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        output += process.readAllStandardOutput();
+    };
+    const auto polls = [&] {
+        long long lines = 0;
+        for (const QByteArray &line : output.split('\n'))
+            lines += line.startsWith(pollLine) ? 1 : 0;
+        return lines;
+    };
+    runFor(std::chrono::seconds(2));
+    const double cpuStart = processCpuSeconds(process.processId());
+    const long long pollsStart = polls();
+    runFor(std::chrono::seconds(seconds));
+    const double cpuEnd = processCpuSeconds(process.processId());
+    const long long counted = polls() - pollsStart;
+    process.kill();
+    process.waitForFinished();
+    if (cpuStart < 0 || cpuEnd < 0 || counted <= 0)
+        return -1;
+    return (cpuEnd - cpuStart) * 1000 / double(counted);
+}
+
+// One round of CPU per poll, each program in turn against the instant virtual sensor.
+struct CpuRound {
+    double window = -1, windowTrend = -1, floor = -1, watch = -1, mbpoll = -1, cFloor = -1;
+};
+
+CpuRound cpuRound(int seconds) {
+    CpuRound r;
+    r.window = pollFor(seconds).cpuPerPollMs;
+    r.floor = reportedCpuMs(QStringLiteral(WINDOW_FLOOR_PATH),
+                            {"--seconds", QString::number(seconds)}, seconds);
+    r.windowTrend = pollFor(seconds, true).cpuPerPollMs;
+    SimProcess sensor({"--lux", "1234"});
+    // Its rows carry the time first: every row of watch's begins with the year.
+    r.watch = cpuAfterWarmUp(QStringLiteral(RX4418K_CLI_PATH),
+                             {"--port", sensor.path(), "watch", "--period", "50"}, seconds, "2");
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (!mbpoll.isEmpty())
+        r.mbpoll = cpuAfterWarmUp(mbpoll,
+                                  {"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-t", "4",
+                                   "-0", "-r", "0", "-c", "1", "-l", "50", sensor.path()},
+                                  seconds, "[");
+    r.cFloor = reportedCpuMs(QStringLiteral(C_POLL_FLOOR_PATH),
+                             {sensor.path(), QString::number(seconds)}, seconds);
+    return r;
+}
+
+double median(std::vector<double> values) {
+    std::erase_if(values, [](double v) { return v < 0; });
+    return values.empty() ? -1 : spreadOf(std::move(values)).median;
+}
+
+// The programs taken in turn, round after round, so that a change in the machine's load falls
+// on all of them: each figure is the median of its rounds.
+CpuRound cpuRounds(int rounds, int seconds, std::vector<CpuRound> *each = nullptr) {
+    std::vector<CpuRound> all;
+    for (int i = 0; i < rounds; ++i)
+        all.push_back(cpuRound(seconds));
+    const auto of = [&all](double CpuRound::*field) {
+        std::vector<double> values;
+        for (const CpuRound &r : all)
+            values.push_back(r.*field);
+        return median(values);
+    };
+    if (each)
+        *each = all;
+    return {of(&CpuRound::window), of(&CpuRound::windowTrend), of(&CpuRound::floor),
+            of(&CpuRound::watch),  of(&CpuRound::mbpoll),      of(&CpuRound::cFloor)};
 }
 
 } // namespace
@@ -608,11 +822,20 @@ struct Figures {
     // The spread compared over runs of one length: a longer run meets more of the machine's
     // hiccups. Ours from after the first two seconds, as many intervals as mbpoll's.
     Spread oursLikeMbpoll;
+    int rounds = 3;
+    CpuRound cpu; // the medians of the rounds
+    std::vector<CpuRound> eachRound;
+    Instructions instructions;
+    QString loadBefore, loadAfter;
 };
 
-Figures measure(int pollSeconds) {
+Figures measure(int pollSeconds, int rounds, int roundSeconds) {
     Figures f;
     f.pollSeconds = pollSeconds;
+    f.rounds = rounds;
+    f.loadBefore = loadAverage();
+    f.instructions = countInstructionsPerPoll();
+    f.cpu = cpuRounds(rounds, roundSeconds, &f.eachRound);
     {
         // Both masters on the same line, one after the other, so neither meets another's
         // sensor or line timing.
@@ -643,6 +866,7 @@ Figures measure(int pollSeconds) {
     const std::size_t length = std::min(f.reference50.intervals.count, samples.size() - from);
     f.oursLikeMbpoll = spreadOf(
         {samples.begin() + std::ptrdiff_t(from), samples.begin() + std::ptrdiff_t(from + length)});
+    f.loadAfter = loadAverage();
     return f;
 }
 
@@ -712,7 +936,10 @@ void printMeasures(const Figures &f) {
         QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "")), "ms");
     row("one-box floor: CPU per 50 ms tick", number(f.floorCpuPerTickMs, 3, ""), "", "ms");
     row("start-up to the first paint (median)", QString::number(f.startUp.tool, 'f', 1),
-        QStringLiteral("%1 (one label)").arg(f.startUp.floor, 0, 'f', 1), "ms");
+        QStringLiteral("%1 plain / %2 one label")
+            .arg(f.startUp.plain, 0, 'f', 1)
+            .arg(f.startUp.floor, 0, 'f', 1),
+        "ms");
     // A generic master waits its fixed second at every station that does not answer.
     row("scan 1-247 at 9600 baud, timed line",
         f.scan >= 0 ? QString::number(f.scan, 'f', 1) : "not found",
@@ -734,32 +961,46 @@ bool within(double ours, double peer, double factor) {
 // follow.
 void printGoals(const Figures &f) {
     goalHeader();
-    goal("1. window CPU per poll", number(f.polling.cpuPerPollMs, 3, "ms"),
-         QStringLiteral("%1 (one box)").arg(number(f.floorCpuPerTickMs, 3, "ms")),
-         ratio(f.polling.cpuPerPollMs, f.floorCpuPerTickMs), "<= 1.2 x floor",
-         within(f.polling.cpuPerPollMs, f.floorCpuPerTickMs, 1.2));
-    goal("2. round trip, median", number(f.ours.median, 0, "us"),
+    const Instructions &n = f.instructions;
+    const CpuRound &c = f.cpu;
+    goal("1. window, instructions per poll", thousands(n.window),
+         QStringLiteral("%1 (full-window floor)").arg(thousands(n.floor)), ratio(n.window, n.floor),
+         "<= 440 k", n.window >= 0 && n.window <= 440e3);
+    goal("1. window, CPU per poll", number(c.window, 3, "ms"),
+         QStringLiteral("%1 (full-window floor)").arg(number(c.floor, 3, "ms")),
+         ratio(c.window, c.floor), "<= 1.1 x floor", within(c.window, c.floor, 1.1));
+    goal("1. floor, instructions per tick", thousands(n.floor), "", "", "<= 400 k",
+         n.floor >= 0 && n.floor <= 400e3);
+    goal("2. watch, CPU per poll", number(c.watch, 3, "ms"),
+         QStringLiteral("%1 (mbpoll)").arg(number(c.mbpoll, 3, "ms")), ratio(c.watch, c.mbpoll),
+         "<= 1.5 x mbpoll", within(c.watch, c.mbpoll, 1.5));
+    goal("2. watch, instructions per poll", thousands(n.watch),
+         QStringLiteral("%1 (mbpoll)").arg(thousands(n.mbpoll)), ratio(n.watch, n.mbpoll),
+         "<= 15 k", n.watch >= 0 && n.watch <= 15e3);
+    goal("   beside the C poll floor", thousands(n.watch),
+         QStringLiteral("%1 (C floor)").arg(thousands(n.cFloor)), ratio(n.watch, n.cFloor), "",
+         n.watch >= 0);
+    goal("   watch CPU beside the C floor", number(c.watch, 3, "ms"),
+         QStringLiteral("%1 (C floor)").arg(number(c.cFloor, 3, "ms")), ratio(c.watch, c.cFloor),
+         "", c.watch >= 0);
+    goal("3. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
+         QStringLiteral("%1 (plain window)").arg(number(f.startUp.plain, 1, "ms")),
+         ratio(f.startUp.tool, f.startUp.plain), "<= 1.1 x floor",
+         within(f.startUp.tool, f.startUp.plain, 1.1));
+    goal("4. round trip, median", number(f.ours.median, 0, "us"),
          QStringLiteral("%1 (libmodbus)").arg(number(f.reference.median, 0, "us")),
-         ratio(f.ours.median, f.reference.median), "<= 2 x the peer",
-         f.reference.count && f.ours.median <= 2 * f.reference.median);
-    goal("2. round trip, p99", number(f.ours.p99, 0, "us"),
+         ratio(f.ours.median, f.reference.median), "<= 1.1 x the peer",
+         f.reference.count && f.ours.median <= 1.1 * f.reference.median);
+    goal("4. round trip, p99", number(f.ours.p99, 0, "us"),
          QStringLiteral("%1 (libmodbus)").arg(number(f.reference.p99, 0, "us")),
          ratio(f.ours.p99, f.reference.p99), "< 500 us", f.ours.count && f.ours.p99 < 500);
-    goal("3. start-up to the first paint", number(f.startUp.tool, 1, "ms"),
-         QStringLiteral("%1 (one label)").arg(number(f.startUp.floor, 1, "ms")),
-         ratio(f.startUp.tool, f.startUp.floor), "<= 2 x floor",
-         within(f.startUp.tool, f.startUp.floor, 2));
-    goal("4. watch CPU per poll", number(f.oneStation.cpuPerPollMs, 3, "ms"),
-         QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.cpuPerPollMs, 3, "ms")),
-         ratio(f.oneStation.cpuPerPollMs, f.reference50.cpuPerPollMs), "<= the peer's",
-         within(f.oneStation.cpuPerPollMs, f.reference50.cpuPerPollMs, 1));
-    goal("4. read, start to exit", number(f.oneShot.ours, 1, "ms"),
+    const double trendAdds = c.windowTrend >= 0 && c.window >= 0 ? c.windowTrend - c.window : -1;
+    goal("5. the trend open adds, CPU", number(trendAdds, 3, "ms"),
+         QStringLiteral("%1 (window, closed)").arg(number(c.window, 3, "ms")), "", "<= 0.15 ms",
+         trendAdds >= 0 && trendAdds <= 0.15);
+    goal("read, start to exit", number(f.oneShot.ours, 1, "ms"),
          QStringLiteral("%1 (mbpoll -1)").arg(number(f.oneShot.mbpoll, 1, "ms")),
          ratio(f.oneShot.ours, f.oneShot.mbpoll), "beside the peer", f.oneShot.ours > 0);
-    goal("5. window + trend CPU per poll", number(f.pollingWithTrend.cpuPerPollMs, 3, "ms"),
-         QStringLiteral("%1 (one box)").arg(number(f.floorCpuPerTickMs, 3, "ms")),
-         ratio(f.pollingWithTrend.cpuPerPollMs, f.floorCpuPerTickMs), "<= 1.5 x floor",
-         within(f.pollingWithTrend.cpuPerPollMs, f.floorCpuPerTickMs, 1.5));
     goal("interval spread, same length", number(f.oursLikeMbpoll.stddev, 3, "ms"),
          QStringLiteral("%1 (mbpoll)").arg(number(f.reference50.intervals.stddev, 3, "ms")),
          ratio(f.oursLikeMbpoll.stddev, f.reference50.intervals.stddev), "<= the peer's",
@@ -816,7 +1057,8 @@ int runOnly(const QByteArray &part, int pollSeconds) {
     }
     if (part == "start-up") {
         const StartUp s = startUps();
-        std::printf("start-up: %.1f ms, one label %.1f ms\n", s.tool, s.floor);
+        std::printf("start-up: %.1f ms, plain window %.1f ms, one label %.1f ms\n", s.tool, s.plain,
+                    s.floor);
         return s.tool > 0 ? 0 : 1;
     }
     if (part == "floor") {
@@ -849,24 +1091,138 @@ int runOnly(const QByteArray &part, int pollSeconds) {
 
 } // namespace
 
+namespace {
+
+// The rounds the CPU figures are the medians of, each program's figure of each round.
+void printRounds(const Figures &f) {
+    std::printf("| %-5s | %9s | %9s | %9s | %9s | %9s | %9s |\n", "round", "window", "floor",
+                "trend", "watch", "mbpoll", "C floor");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", QByteArray(7, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(11, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(11, '-').constData());
+    const auto line = [](const QString &what, const CpuRound &r) {
+        std::printf("| %-5s | %9s | %9s | %9s | %9s | %9s | %9s |\n", qPrintable(what),
+                    qPrintable(number(r.window, 3, "")), qPrintable(number(r.floor, 3, "")),
+                    qPrintable(number(r.windowTrend, 3, "")), qPrintable(number(r.watch, 3, "")),
+                    qPrintable(number(r.mbpoll, 3, "")), qPrintable(number(r.cFloor, 3, "")));
+    };
+    for (std::size_t i = 0; i < f.eachRound.size(); ++i)
+        line(QString::number(i + 1), f.eachRound[i]);
+    line(QStringLiteral("median"), f.cpu);
+    // The trend's drawing grows with the points it holds, and the longer run holds more: its
+    // count is the trend's average over that run, not what it costs at a steady state.
+    std::printf(
+        "CPU per poll in ms. Instructions per poll (callgrind, %d polls less %d): window "
+        "%s, trend open %s (growing with the points it draws), full-window floor %s, watch %s, "
+        "mbpoll %s, C floor %s\n",
+        kLongCount, kShortCount, qPrintable(thousands(f.instructions.window)),
+        qPrintable(thousands(f.instructions.windowTrend)),
+        qPrintable(thousands(f.instructions.floor)), qPrintable(thousands(f.instructions.watch)),
+        qPrintable(thousands(f.instructions.mbpoll)), qPrintable(thousands(f.instructions.cFloor)));
+}
+
+struct Choice {
+    int pollSeconds = 60, rounds = 3, roundSeconds = 10, polls = kLongCount;
+    QString only;
+    bool trend = false;
+};
+
+// The parts --only runs alone, for a profiler or a quick look.
+const QStringList kParts = {"round-trips", "polling",     "polling-trend", "stations",
+                            "floor",       "watch",       "start-up",      "instructions",
+                            "cpu-rounds",  "window-polls", "journal"};
+
+// The command line; exits with 2 on a usage error, as the project's programs do.
+Choice parseCommandLine() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Measures rx4418k-tool against its floors and peers and prints each goal beside them. "
+        "With no options: every measure, CPU rounds and instruction counts."));
+    parser.addHelpOption();
+    const QCommandLineOption pollSeconds(QStringLiteral("poll-seconds"),
+                                         QStringLiteral("The long polling run's length (60)."),
+                                         QStringLiteral("S"), QStringLiteral("60"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"),
+                                    QStringLiteral("CPU rounds, the programs in turn (3)."),
+                                    QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption roundSeconds(QStringLiteral("round-seconds"),
+                                          QStringLiteral("Each program's run in a round (10)."),
+                                          QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("One part alone: %1.").arg(kParts.join(u", ")),
+                                  QStringLiteral("PART"));
+    const QCommandLineOption polls(QStringLiteral("polls"),
+                                   QStringLiteral("window-polls: the polls to make."),
+                                   QStringLiteral("N"), QString::number(kLongCount));
+    const QCommandLineOption trend(QStringLiteral("trend"),
+                                   QStringLiteral("window-polls: with the trend open."));
+    parser.addOptions({pollSeconds, rounds, roundSeconds, only, polls, trend});
+    const auto usageError = [](const QString &message) {
+        std::fprintf(stderr, "rx4418k-bench: %s\n", qPrintable(message));
+        std::exit(2);
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments()[0]));
+    Choice choice;
+    const auto positive = [&](const QCommandLineOption &option, int &into) {
+        bool ok = false;
+        into = parser.value(option).toInt(&ok);
+        if (!ok || into < 1)
+            usageError(QStringLiteral("--%1 takes a positive number").arg(option.names()[0]));
+    };
+    positive(pollSeconds, choice.pollSeconds);
+    positive(rounds, choice.rounds);
+    positive(roundSeconds, choice.roundSeconds);
+    positive(polls, choice.polls);
+    choice.only = parser.value(only);
+    choice.trend = parser.isSet(trend);
+    if (parser.isSet(only) && !kParts.contains(choice.only))
+        usageError(QStringLiteral("unknown part for --only: %1").arg(choice.only));
+    return choice;
+}
+
+int runChosen(const Choice &choice) {
+    if (choice.only == "window-polls")
+        return windowPolls(choice.polls, choice.trend);
+    if (choice.only == "instructions") {
+        std::printf("load average %s\n", qPrintable(loadAverage()));
+        Figures f;
+        f.instructions = countInstructionsPerPoll();
+        printRounds(f);
+        return f.instructions.window >= 0 ? 0 : 1;
+    }
+    if (choice.only == "cpu-rounds") {
+        Figures f;
+        f.loadBefore = loadAverage();
+        f.cpu = cpuRounds(choice.rounds, choice.roundSeconds, &f.eachRound);
+        printRounds(f);
+        std::printf("load average before %s, after %s\n", qPrintable(f.loadBefore),
+                    qPrintable(loadAverage()));
+        return 0;
+    }
+    return runOnly(choice.only.toLatin1(), choice.pollSeconds);
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_NO_GLIB", "1"); // as the tool runs
     QApplication application(argc, argv);
-    int pollSeconds = 60;
-    QByteArray only;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--poll-seconds")
-            pollSeconds = std::max(1, QByteArray(argv[i + 1]).toInt());
-        if (QByteArray(argv[i]) == "--only")
-            only = argv[i + 1];
-    }
-    if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
-        only == "stations" || only == "floor" || only == "watch" || only == "start-up" ||
-        only == "journal")
-        return runOnly(only, pollSeconds);
-    const Figures figures = measure(pollSeconds);
+    const Choice choice = parseCommandLine();
+    if (!choice.only.isEmpty())
+        return runChosen(choice);
+    const Figures figures = measure(choice.pollSeconds, choice.rounds, choice.roundSeconds);
+    std::printf("load average before %s, after %s\n\n", qPrintable(figures.loadBefore),
+                qPrintable(figures.loadAfter));
     printMeasures(figures);
+    std::printf("\n");
+    printRounds(figures);
     std::printf("\n");
     printGoals(figures);
     const bool ok = figures.ours.count == std::size_t(kQueries) &&

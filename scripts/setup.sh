@@ -10,6 +10,9 @@ PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)
 TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config locales socat ser2net prometheus mosquitto mosquitto-clients influxdb "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
     "${SCREENSHOT_PACKAGES[@]}")
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The benchmark's own: its peers (mbpoll and libmodbus), and callgrind, which counts
+# instructions per poll.
+BENCH_PACKAGES=(mbpoll libmodbus-dev pkg-config valgrind)
 
 # A command as root: directly when we are root (a minimal system has no sudo), else through
 # sudo.

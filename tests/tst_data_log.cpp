@@ -1,6 +1,7 @@
 #include "file_faults.h"
 #include "records/csv.h"
 #include "records/data_log.h"
+#include "records/local_clock.h"
 #include "scoped_env.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void refusedBeforeLogging();
     void laterWriteFailureStopsTheLog();
     void defaultName();
+    void localNowIsTheLocalTime();
 };
 
 void TestDataLog::rows_data() {
@@ -205,6 +207,20 @@ void TestDataLog::defaultName() {
     QCOMPARE(records::defaultLogPath(start), home.filePath("lux-20261231-1402.csv"));
     QVERIFY(QDir(home.path()).mkdir("Documents"));
     QCOMPARE(records::defaultLogPath(start), home.filePath("Documents/lux-20261231-1402.csv"));
+}
+
+// The time a record is stamped with: now, with the offset the local time zone has now, and
+// written as the local time would be. A zone east of Greenwich, so a lost offset shows.
+void TestDataLog::localNowIsTheLocalTime() {
+    const ScopedEnv zone("TZ", "Asia/Shanghai");
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = records::localNow();
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(before <= now && now <= after);
+    QCOMPARE(now.offsetFromUtc(), 8 * 3600);
+    QCOMPARE(records::recordTime(now),
+             records::recordTime(QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch())));
+    QVERIFY2(records::recordTime(now).endsWith(u"+08:00"), qPrintable(records::recordTime(now)));
 }
 
 QTEST_GUILESS_MAIN(TestDataLog)

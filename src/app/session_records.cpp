@@ -3,6 +3,7 @@
 #include "link/port_names.h"
 #include "link/serial_component.h"
 #include "records/journal.h"
+#include "records/local_clock.h"
 #include "records/result_record.h"
 #include "transactions/exchange.h"
 #include "transactions/reply_decoding.h"
@@ -102,7 +103,7 @@ void SessionRecords::popUpMenu(QWidget *under, const QPoint &at) {
 }
 
 void SessionRecords::exchangeStarted() {
-    m_sentAt = QDateTime::currentDateTime();
+    m_sentAt = records::localNow(); // at every poll: no look at the time zone file
 }
 
 // Bytes after their exchange had ended, and a request that sent nothing, are no exchange.

@@ -1,5 +1,6 @@
 #include "codec/frame.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/crc16.h"
@@ -87,6 +88,10 @@ std::vector<qsizetype> splitLengths(const QByteArray &bytes) {
 } // namespace
 
 QList<QByteArray> framesIn(const QByteArray &bytes) {
+    // Nearly always the bytes are one reply, whole: that is all the search below would find.
+    if (replyLengths(bytes.first(std::min<qsizetype>(3, bytes.size()))).contains(bytes.size()) &&
+        checksumMatches(bytes))
+        return {bytes};
     const std::vector<qsizetype> lengthAt = splitLengths(bytes);
     if (bytes.isEmpty() || lengthAt[0] == 0 || lengthAt[0] == bytes.size())
         return {bytes};

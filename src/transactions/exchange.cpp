@@ -60,6 +60,16 @@ Exchange::Exchange(Request request, std::chrono::milliseconds replyTime)
     });
 }
 
+void Exchange::renew(const Request &request, std::chrono::milliseconds replyTime) {
+    m_replyTimer.stop();
+    m_request = request;
+    m_replyTime = replyTime;
+    m_replyTimer.setInterval(replyTime);
+    m_sentAt = {};
+    m_state = State::Idle;
+    m_restAllowed = false;
+}
+
 void Exchange::beginSending() {
     m_state = State::Sending;
     m_sentAt = std::chrono::steady_clock::now();

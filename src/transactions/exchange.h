@@ -99,6 +99,10 @@ public:
 
     Exchange(Request request, std::chrono::milliseconds replyTime);
 
+    // The same object, its timer and connections for a new request, built again: Idle, the
+    // reply time not running. Only an exchange that nothing waits on any more is renewed.
+    void renew(const Request &request, std::chrono::milliseconds replyTime);
+
     const Request &request() const { return m_request; }
     State state() const { return m_state; }
     // Sending or Waiting: a reply is due.

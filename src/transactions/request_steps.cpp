@@ -56,10 +56,15 @@ void Transactions::tellPortNotOpen() {
     m_link.PortReady = false;
 }
 
+// Polling sends the same frame again and again: its text is made once.
 void Transactions::echo(const codec::Frame &frame) {
     if (!m_display.showsFrameText())
         return;
-    m_commandText += codec::echoText(frame);
+    if (frame != m_echoedFrame || m_echoedText.isEmpty()) {
+        m_echoedFrame = frame;
+        m_echoedText = codec::echoText(frame);
+    }
+    m_commandText += m_echoedText;
     m_display.showCommand(m_commandText);
 }
 
@@ -84,10 +89,18 @@ bool Transactions::outrunsItsWire() const {
 // line has been quiet long enough after the last byte sent or heard, at once where it has.
 void Transactions::output(const Request &request) {
     // The one before lives on for one exchange more: its result may be what started this one.
-    m_previous = std::exchange(m_exchange, std::make_unique<Exchange>(request, m_replyTime));
+    // The one before that has ended, and nothing holds it: it is renewed for this request, so
+    // that a poll builds no object, timer or connection. Two take turns, and a reply timer
+    // still belongs to its own exchange.
+    std::swap(m_exchange, m_previous);
+    if (m_exchange) {
+        m_exchange->renew(request, m_replyTime);
+    } else {
+        m_exchange = std::make_unique<Exchange>(request, m_replyTime);
+        QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
+                         [this] { replyTimedOut(); });
+    }
     m_foreign.reset();
-    QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
-                     [this] { replyTimedOut(); });
     // A connection still being made: the request waits for it, and its reply time starts
     // when it goes out.
     if (m_comm.opening() || heldForSilence())

@@ -129,6 +129,8 @@ private:
     bool m_portLost = false;        // the port closed because its device went away
     bool m_lineOutrunsWire = false; // the last reply came sooner than a wire could carry it
     QString m_commandText;          // the echo of the request being built
+    codec::Frame m_echoedFrame{};   // the last frame echoed, and its text
+    QString m_echoedText;
     long long m_pollCount = 0;
     std::int32_t m_lineEvents = 0;
 };

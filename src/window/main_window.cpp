@@ -133,6 +133,10 @@ MainWindow::MainWindow(QWidget *parent)
     fillLists();
     control(names::kReplyCounter)->setToolTip(tr("误码率"));
     control(names::kPollCounter)->setToolTip(tr("测试统计"));
+    // The counters change at every poll. Fixed in size, a new number asks for no layout pass
+    // of its container (an event posted, and a wake-up of the loop, per change).
+    for (const QString &counter : {names::kReplyCounter, names::kPollCounter})
+        control(counter)->setFixedSize(control(counter)->size());
     setAccessibleNames();
     setTabOrder();
 }

@@ -42,9 +42,19 @@ WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
       m_replyCounter(w.control<QLabel>(names::kReplyCounter)),
       m_pollCounter(w.control<QLabel>(names::kPollCounter)), m_redLamp(w.control(names::kRedLamp)),
       m_yellowLamp(w.control(names::kYellowLamp)), m_greenLamp(w.control(names::kGreenLamp)),
+      m_light(*m_redLamp, *m_yellowLamp, *m_greenLamp),
       m_portList(w.control<QComboBox>(names::kPortList)),
       m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w) {
-    m_repaintHold.setBeforeRelease([this] { putReceived(); });
+    m_repaintHold.setBeforeRelease([this] {
+        putReceived();
+        m_light.paint();
+    });
+    m_lightDue.setSingleShot(true);
+    m_lightDue.setInterval(0);
+    QObject::connect(&m_lightDue, &QTimer::timeout, &m_repaintHold, [this] {
+        if (!m_repaintHold.holding())
+            m_light.paint();
+    });
 }
 
 // While an exchange holds the repaint, the receive box keeps its text until the exchange ends:
@@ -84,18 +94,16 @@ void WindowDisplay::showCommand(const QString &text) {
         m_commandBox->setText(text);
 }
 
+// Only the light's painting waits for the repaint's release.
 void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
-    switch (lamp) {
-    case transactions::Lamp::Red:
-        m_redLamp->raise();
-        break;
-    case transactions::Lamp::Yellow:
-        m_yellowLamp->raise();
-        break;
-    case transactions::Lamp::Green:
-        m_greenLamp->raise();
-        break;
-    }
+    QWidget *raised = lamp == transactions::Lamp::Red      ? m_redLamp
+                      : lamp == transactions::Lamp::Yellow ? m_yellowLamp
+                                                           : m_greenLamp;
+    // Raised outside a held repaint (the yellow lamp, as a request begins): painted once this
+    // pass of the event loop is over, by when the request has gone out and the repaint is held
+    // until its reply, which mostly raises the lamp that was in front before.
+    if (m_light.raise(*raised) && !m_repaintHold.holding())
+        m_lightDue.start();
 }
 
 // A data-query reply lands by the start field as it stands when the reply comes.

@@ -6,8 +6,10 @@
 #include "window/operator_messages.h"
 #include "window/port_view.h"
 #include "window/repaint_hold.h"
+#include "window/status_light.h"
 
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <optional>
 
@@ -69,6 +71,8 @@ private:
     QWidget *m_redLamp;
     QWidget *m_yellowLamp;
     QWidget *m_greenLamp;
+    StatusLight m_light;
+    QTimer m_lightDue; // the light's painting, due at the end of this pass
     QComboBox *m_portList;
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
