@@ -3,6 +3,7 @@
 // and the line's own limit. Prints one table.
 #include "gateway.h"
 #include "harness.h"
+#include "influx_server.h"
 #include "instruction_count.h"
 #include "link/qt_serial_component.h"
 #include "operator_install.h"
@@ -16,12 +17,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -362,6 +366,86 @@ StationsPolling stationsPolling(int seconds) {
 StationsPolling oneStationPolling(int seconds) {
     SimProcess sensor({"--lux", "1234"});
     return watchPolling(sensor.path(), {}, seconds);
+}
+
+// A line as a service beside watch with no outputs: the CPU per station polled of
+// rx4418k serve with its Prometheus endpoint scraped each second and InfluxDB written, and of
+// watch --stations 1,2,3, both at 50 ms for the same number of rounds, over three rounds taken
+// in turn; -1 where InfluxDB is not installed or a run failed.
+struct ServeCost {
+    double serveMs = -1, watchMs = -1;
+};
+
+// The CPU a program took to its end; with a metrics port, its page fetched once a second
+// meanwhile, as Prometheus scrapes it.
+double childCpuMs(const QString &program, const QStringList &arguments, int *status,
+                  quint16 metricsPort = 0) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    QProcess process;
+    process.start(program, arguments);
+    QElapsedTimer running;
+    running.start();
+    while (!process.waitForFinished(1000) && running.elapsed() < 120000) {
+        if (!metricsPort)
+            continue;
+        QTcpSocket scrape;
+        scrape.connectToHost(QHostAddress::LocalHost, metricsPort);
+        if (scrape.waitForConnected(1000)) {
+            scrape.write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            while (scrape.waitForReadyRead(1000))
+                scrape.readAll();
+        }
+    }
+    *status =
+        process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit
+            ? process.exitCode()
+            : -1;
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+}
+
+ServeCost serveCost() {
+    constexpr int kRounds = 200;
+    constexpr int kStations = 3;
+    testsupport::InfluxServer influx;
+    if (testsupport::InfluxServer::program().isEmpty() || !influx.start())
+        return {};
+    const QByteArray none;
+    influx.request(QStringLiteral("/query"),
+                   QUrlQuery{{QStringLiteral("q"), QStringLiteral("CREATE DATABASE lux")}}, &none);
+    SimProcess sensors({"--sensor", "1", "--sensor", "2", "--sensor", "3", "--lux", "1234"});
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("line.conf"));
+    const quint16 metricsPort = testsupport::freeLoopbackPort();
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("[line]\nport = %1\nperiod = 50\ncount = %2\n[stations]\n1 = a\n"
+                              "2 = b\n3 = c\n[outputs]\nmetrics = 127.0.0.1:%3\n"
+                              "influx = http://127.0.0.1:%4/write?db=lux\n")
+                   .arg(sensors.path())
+                   .arg(kRounds)
+                   .arg(metricsPort)
+                   .arg(influx.httpPort())
+                   .toUtf8());
+    file.close();
+    std::vector<double> serve, watch;
+    for (int round = 0; round < 3; ++round) {
+        int status = 0;
+        watch.push_back(childCpuMs(QStringLiteral(RX4418K_CLI_PATH),
+                                   {"--port", sensors.path(), "watch", "--stations", "1,2,3",
+                                    "--period", "50", "--count", QString::number(kRounds)},
+                                   &status) /
+                        (kRounds * kStations));
+        serve.push_back(
+            childCpuMs(QStringLiteral(RX4418K_CLI_PATH), {"serve", config}, &status, metricsPort) /
+            (kRounds * kStations));
+        if (status != 0)
+            return {};
+    }
+    return {spreadOf(serve).median, spreadOf(watch).median};
 }
 
 constexpr int kOneShots = 10;
@@ -1047,6 +1131,14 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     run.polls, run.cpuPerPollMs, reference.cpuPerPollMs);
         return run.polls ? 0 : 1;
     }
+    if (part == "serve") {
+        const ServeCost cost = serveCost();
+        std::printf("serve with Prometheus and InfluxDB: %.3f ms CPU per station polled; watch "
+                    "with no outputs: %.3f ms; %.2fx (goal <= 1.2x); load average %s\n",
+                    cost.serveMs, cost.watchMs, cost.serveMs / cost.watchMs,
+                    qPrintable(loadAverage()));
+        return cost.serveMs > 0 ? 0 : 1;
+    }
     if (part == "journal") {
         const JournalRun run = journalRun();
         std::printf("%.0f MB journal: rx4418k journal %.1f s, peak %ld KiB; the table %.2f s, "
@@ -1129,9 +1221,9 @@ struct Choice {
 };
 
 // The parts --only runs alone, for a profiler or a quick look.
-const QStringList kParts = {"round-trips", "polling",     "polling-trend", "stations",
-                            "floor",       "watch",       "start-up",      "instructions",
-                            "cpu-rounds",  "window-polls", "journal"};
+const QStringList kParts = {"round-trips", "polling",      "polling-trend", "stations",
+                            "floor",       "watch",        "start-up",      "instructions",
+                            "cpu-rounds",  "window-polls", "journal",       "serve"};
 
 // The command line; exits with 2 on a usage error, as the project's programs do.
 Choice parseCommandLine() {
