@@ -83,6 +83,14 @@
         <source> — 记录中 </source>
         <translation> — logging </translation>
     </message>
+    <message>
+        <source> — 数据记录已停止 </source>
+        <translation> — logging stopped </translation>
+    </message>
+    <message>
+        <source> — 修改记录未能写入</source>
+        <translation> — change not recorded in the journal</translation>
+    </message>
 </context>
 <context>
     <name>link</name>

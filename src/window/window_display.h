@@ -45,6 +45,11 @@ public:
     void showRateText(const QString &text) override;
     void showOpenFailure(const QString &failure) override;
 
+    // What the records could not do (a journal row not written, the data log stopped), told
+    // below the light's own lines until it is replaced; empty when nothing is amiss. Polling
+    // must not wait on it as it would on a message box.
+    void showRecordsTrouble(const QString &trouble);
+
 private:
     void putReceived();
     void paint(const BoxPaint &paint);
@@ -53,6 +58,8 @@ private:
     void setLightToolTip(const QString &tip);
 
     window::OperatorMessages &m_messages;
+    QString m_lightTip;       // what the light says of itself and of the last exchange
+    QString m_recordsTrouble; // shown below it
 
     QLineEdit *m_stationField;
     QLineEdit *m_startField;
