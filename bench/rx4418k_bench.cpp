@@ -247,9 +247,13 @@ struct PollingRun {
 // Memory and CPU are taken after two seconds of polling, once fonts and first layouts are
 // in: what grows after that would grow without end. The sensor logs to a file: read into this
 // process, its log would grow by two lines a poll and count as the tool's memory. With
-// trendOpen the trend is open beside the window, drawing every poll.
-PollingRun pollFor(int seconds, bool trendOpen = false) {
-    SimProcess sensor({"--log"}, true);
+// trendOpen the trend is open beside the window, drawing every poll; the sensor holds back
+// dropPercent of its answers, each a gap.
+PollingRun pollFor(int seconds, bool trendOpen = false, int dropPercent = 0) {
+    QStringList sensorArguments{"--log"};
+    if (dropPercent > 0)
+        sensorArguments << "--drop" << QString::number(dropPercent);
+    SimProcess sensor(sensorArguments, true);
     Tool tool(sensor.path());
     if (trendOpen)
         tool.h.session.records().showTrend();
@@ -703,8 +707,8 @@ void printGoals(const Figures &f) {
 
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
 // "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll) or
-// "start-up".
-int runOnly(const QByteArray &part, int pollSeconds) {
+// "start-up". The polling parts take dropPercent (--drop) for a sensor that leaves gaps.
+int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
     if (part == "stations") {
         const StationsPolling run = stationsPolling(pollSeconds);
         const ReferencePolling reference = mbpollPolling(pollSeconds);
@@ -741,8 +745,10 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     qPrintable(triple(spreadOf(ser2netRoundTrips()))));
         return s.count ? 0 : 1;
     }
-    const PollingRun run = pollFor(pollSeconds, part == "polling-trend");
-    std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
+    const PollingRun run = pollFor(pollSeconds, part == "polling-trend", dropPercent);
+    std::printf("polling: %d polls, %.3f ms CPU per poll; resident %ld KiB after 2 s, peak %ld "
+                "KiB in the first half, %ld KiB in the second\n",
+                run.polls, run.cpuPerPollMs, run.rssStart, run.peakFirstHalf, run.peakSecondHalf);
     return run.polls ? 0 : 1;
 }
 
@@ -753,16 +759,19 @@ int main(int argc, char *argv[]) {
     qputenv("QT_NO_GLIB", "1"); // as the tool runs
     QApplication application(argc, argv);
     int pollSeconds = 60;
+    int dropPercent = 0;
     QByteArray only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--poll-seconds")
             pollSeconds = std::max(1, QByteArray(argv[i + 1]).toInt());
         if (QByteArray(argv[i]) == "--only")
             only = argv[i + 1];
+        if (QByteArray(argv[i]) == "--drop")
+            dropPercent = std::clamp(QByteArray(argv[i + 1]).toInt(), 0, 100);
     }
     if (only == "round-trips" || only == "polling" || only == "polling-trend" ||
         only == "stations" || only == "floor" || only == "watch" || only == "start-up")
-        return runOnly(only, pollSeconds);
+        return runOnly(only, pollSeconds, dropPercent);
     const Figures figures = measure(pollSeconds);
     printMeasures(figures);
     std::printf("\n");
