@@ -260,9 +260,13 @@ struct PollingRun {
 // Memory and CPU are taken after two seconds of polling, once fonts and first layouts are
 // in: what grows after that would grow without end. The sensor logs to a file: read into this
 // process, its log would grow by two lines a poll and count as the tool's memory. With
-// trendOpen the trend is open beside the window, drawing every poll.
-PollingRun pollFor(int seconds, bool trendOpen = false) {
-    SimProcess sensor({"--log"}, true);
+// trendOpen the trend is open beside the window, drawing every poll; the sensor holds back
+// dropPercent of its answers, each a gap.
+PollingRun pollFor(int seconds, bool trendOpen = false, int dropPercent = 0) {
+    QStringList sensorArguments{"--log"};
+    if (dropPercent > 0)
+        sensorArguments << "--drop" << QString::number(dropPercent);
+    SimProcess sensor(sensorArguments, true);
     Tool tool(sensor.path());
     if (trendOpen)
         tool.h.session.records().showTrend();
@@ -1121,8 +1125,9 @@ void printGoals(const Figures &f) {
 
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
 // "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll),
-// "start-up" or "journal" (a 200 MB journal printed and opened in the table).
-int runOnly(const QByteArray &part, int pollSeconds) {
+// "start-up", "journal" (a 200 MB journal printed and opened in the table) or "serve". The
+// polling parts take dropPercent (--drop) for a sensor that leaves gaps.
+int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
     if (part == "stations") {
         const StationsPolling run = stationsPolling(pollSeconds);
         const ReferencePolling reference = mbpollPolling(pollSeconds);
@@ -1176,8 +1181,10 @@ int runOnly(const QByteArray &part, int pollSeconds) {
                     qPrintable(triple(spreadOf(ser2netRoundTrips()))));
         return s.count ? 0 : 1;
     }
-    const PollingRun run = pollFor(pollSeconds, part == "polling-trend");
-    std::printf("polling: %d polls, %.3f ms CPU per poll\n", run.polls, run.cpuPerPollMs);
+    const PollingRun run = pollFor(pollSeconds, part == "polling-trend", dropPercent);
+    std::printf("polling: %d polls, %.3f ms CPU per poll; resident %ld KiB after 2 s, peak %ld "
+                "KiB in the first half, %ld KiB in the second\n",
+                run.polls, run.cpuPerPollMs, run.rssStart, run.peakFirstHalf, run.peakSecondHalf);
     return run.polls ? 0 : 1;
 }
 
@@ -1216,6 +1223,7 @@ void printRounds(const Figures &f) {
 
 struct Choice {
     int pollSeconds = 60, rounds = 3, roundSeconds = 10, polls = kLongCount;
+    int dropPercent = 0;
     QString only;
     bool trend = false;
 };
@@ -1249,7 +1257,11 @@ Choice parseCommandLine() {
                                    QStringLiteral("N"), QString::number(kLongCount));
     const QCommandLineOption trend(QStringLiteral("trend"),
                                    QStringLiteral("window-polls: with the trend open."));
-    parser.addOptions({pollSeconds, rounds, roundSeconds, only, polls, trend});
+    const QCommandLineOption drop(QStringLiteral("drop"),
+                                  QStringLiteral("The polling parts: the share of answers the "
+                                                 "sensor holds back, each a gap (0)."),
+                                  QStringLiteral("PCT"), QStringLiteral("0"));
+    parser.addOptions({pollSeconds, rounds, roundSeconds, only, polls, trend, drop});
     const auto usageError = [](const QString &message) {
         std::fprintf(stderr, "rx4418k-bench: %s\n", qPrintable(message));
         std::exit(2);
@@ -1271,6 +1283,10 @@ Choice parseCommandLine() {
     positive(rounds, choice.rounds);
     positive(roundSeconds, choice.roundSeconds);
     positive(polls, choice.polls);
+    bool dropOk = false;
+    choice.dropPercent = parser.value(drop).toInt(&dropOk);
+    if (!dropOk || choice.dropPercent < 0 || choice.dropPercent > 100)
+        usageError(QStringLiteral("--drop takes a share from 0 to 100"));
     choice.only = parser.value(only);
     choice.trend = parser.isSet(trend);
     if (parser.isSet(only) && !kParts.contains(choice.only))
@@ -1297,7 +1313,7 @@ int runChosen(const Choice &choice) {
                     qPrintable(loadAverage()));
         return 0;
     }
-    return runOnly(choice.only.toLatin1(), choice.pollSeconds);
+    return runOnly(choice.only.toLatin1(), choice.pollSeconds, choice.dropPercent);
 }
 
 } // namespace

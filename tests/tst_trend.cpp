@@ -7,7 +7,6 @@
 #include <QChartView>
 #include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QTemporaryDir>
@@ -64,12 +63,9 @@ QString described(const std::vector<records::TrendBucket> &buckets) {
 
 QList<QList<double>> drawnLines(const TrendWindow &window) {
     QList<QList<double>> lines;
-    for (QAbstractSeries *series : window.chart()->series()) {
-        const auto *line = qobject_cast<QLineSeries *>(series);
-        if (!line || line->type() != QAbstractSeries::SeriesTypeLine || line->count() == 0)
-            continue;
+    for (const QList<QPointF> &line : window.drawnLines()) {
         QList<double> values;
-        for (const QPointF &p : line->points())
+        for (const QPointF &p : line)
             values << p.y();
         lines << values;
     }
@@ -94,6 +90,7 @@ struct PolledDay {
     Trend trend;
     qint64 goods = 0, failures = 0;
     double sum = 0;
+    std::size_t spareRoom = 0; // the most room the buckets' vector held beyond them, all day
 
     static std::optional<int> valueAt(qint64 i) {
         if (i % 997 == 0)
@@ -109,6 +106,7 @@ struct PolledDay {
             const std::optional<int> value = valueAt(i);
             trend.add(exchange(kStart + i * kPeriod, value, value.has_value()));
             value ? (++goods, sum += *value) : ++failures;
+            spareRoom = std::max(spareRoom, trend.buckets().capacity() - trend.buckets().size());
         }
     }
     static qint64 timeOf(qint64 poll) { return kStart + poll * kPeriod; }
@@ -126,6 +124,7 @@ private Q_SLOTS:
     void aDayStaysSmallAndKeepsItsEnvelope();
     void exportHasTheLogsColumns();
     void windowDrawsLinesGapsAndStatistics();
+    void moreGapsAddNothingToTheChart();
     void luxAxisMovesOnlyForValuesThatLeaveIt();
     void zoomAndPanStopFollowingUntilAsked();
     void savesImageAndData();
@@ -205,6 +204,9 @@ void TestTrend::aDayStaysSmallAndKeepsItsEnvelope() {
     const PolledDay day;
     const Trend &trend = day.trend;
     QVERIFY2(trend.buckets().size() < 20000, qPrintable(QString::number(trend.buckets().size())));
+    // Room for the buckets until the next merge at most, never twice what they need.
+    QVERIFY2(day.spareRoom <= std::size_t(Trend::kResolution),
+             qPrintable(QString::number(day.spareRoom)));
 
     const records::TrendStatistics all = trend.statistics(trend.firstTime(), trend.lastTime());
     QCOMPARE(all.values, day.goods);
@@ -294,6 +296,38 @@ void TestTrend::windowDrawsLinesGapsAndStatistics() {
     const QString stats = window.findChild<QLabel *>(QStringLiteral("statistics"))->text();
     QCOMPARE(stats.split(u'\n'), (QStringList{"最新  501 lx", "最小  100 lx", "平均  300.2 lx",
                                               "最大  501 lx", "读数  5", "失败  2"}));
+}
+
+// Polling at 50 ms with a failure every few seconds, for longer than the 10-minute span: the
+// view fills up with gaps, and the chart draws them all with the items it had at the start.
+void TestTrend::moreGapsAddNothingToTheChart() {
+    TrendWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto items = [&window] { return window.chart()->scene()->items().size(); };
+    const qsizetype itemsAtStart = items();
+    const qint64 polls = 15 * 60 * 1000 / PolledDay::kPeriod;
+    for (qint64 i = 0; i < polls; ++i) {
+        const bool failed = i % 53 == 0; // every 2.65 s
+        window.addExchange(exchange(kStart + i * PolledDay::kPeriod,
+                                    failed ? std::nullopt : std::optional<int>(1000 + int(i % 7)),
+                                    !failed));
+        if (i % 2 == 0) // as often as it redraws
+            window.redraw();
+    }
+    // Hundreds of gaps in view, each breaking the line.
+    const auto lines = window.drawnLines().size();
+    QVERIFY2(lines > 100, qPrintable(QString::number(lines)));
+    // The scatter series draw each of their points as an item of its own; nothing else is new.
+    const qsizetype marked = scatter(window, 0)->count() + scatter(window, 1)->count();
+    QCOMPARE(items() - marked, itemsAtStart);
+    QCOMPARE(window.chart()->series().size(), 2); // the lone values and the failures' marks
+    qsizetype points = 0;
+    for (const QList<QPointF> &line : window.drawnLines())
+        points += line.size();
+    // At most a lowest and a highest value for each pixel column.
+    QVERIFY2(points <= 2 * qsizetype(window.chart()->plotArea().width()) + 2,
+             qPrintable(QString::number(points)));
 }
 
 // Noise inside the axis keeps it where it stands; a value beyond it, or a level that shrinks

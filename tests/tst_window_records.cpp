@@ -1,5 +1,6 @@
 #include "app/session_records.h"
 #include "codec/frame.h"
+#include "file_faults.h"
 #include "harness.h"
 #include "pty_responder.h"
 #include "records/csv.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using testsupport::DeviceTool;
 using testsupport::PtyPair;
@@ -75,12 +77,20 @@ private Q_SLOTS:
     void unwritableLogIsRefusedBeforeItStarts();
     void trendTakesThePollsFromWhenItOpens();
     void pollsWhileThePortIsLostAreFailures();
+    void recordsFailureWhilePollingHoldsNothingUp_data();
+    void recordsFailureWhilePollingHoldsNothingUp();
 
 private:
     // The effect of one of the three actions: "trend" open, the log's file "asked", or the
     // "journal" open.
     QString effectSeen();
     app::SessionRecords &records() { return tool->h.session.records(); }
+    QString lightTip() {
+        return tool->h.window().control(QStringLiteral("imgConnected"))->toolTip();
+    }
+    // An exchange whose record fails: a parameter write with the journal a folder, or any
+    // exchange with the disk under the data log full.
+    void failARecord(const QString &record);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<PtyPair> m_pty;
@@ -313,6 +323,77 @@ void TestWindowRecords::pollsWhileThePortIsLostAreFailures() {
     QCOMPARE(last[2], QStringLiteral("port lost"));
     QCOMPARE(last[3], QStringLiteral("1"));
     QVERIFY2(last[4].contains(QStringLiteral("每秒重新打开一次")), qPrintable(last[4]));
+}
+
+void TestWindowRecords::failARecord(const QString &record) {
+    if (record == u"journal") {
+        tool->h.setText(QStringLiteral("txtsetValue(1)"), QStringLiteral("600"));
+        tool->h.click(QStringLiteral("cmdSet(1)"));
+        return;
+    }
+    std::optional<testsupport::FileSizeLimit> fullDisk;
+    fullDisk.emplace(rlim_t(QFileInfo(m_logFile).size() + 10));
+    const int before = m_device->requests();
+    if (!tool->h.session.transactions().pollingTimer().isActive())
+        tool->h.click(QStringLiteral("comDoOnce"));
+    QTRY_VERIFY(!records().dataLog().isLogging());
+    QVERIFY(m_device->requests() > before);
+}
+
+// Nobody may be there to acknowledge a message box, and polling would wait on it: while polling,
+// a journal row not written or the data log stopped is told in the title and the light's
+// tooltip, and polling goes on. With no polling running a box says it too. It stays in the
+// title until the journal is shown or a log starts again.
+void TestWindowRecords::recordsFailureWhilePollingHoldsNothingUp_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("titleSays");
+    QTest::addColumn<QString>("tipSays");
+    const QString log = QFileInfo(m_logFile).fileName();
+    QTest::newRow("journal not written") << "journal" << QStringLiteral(" — 修改记录未能写入")
+                                         << QStringLiteral("修改记录未能写入 ");
+    QTest::newRow("data log stopped") << "log" << QStringLiteral(" — 数据记录已停止 ") + log
+                                      << QStringLiteral("数据记录已停止，") + m_logFile;
+}
+
+void TestWindowRecords::recordsFailureWhilePollingHoldsNothingUp() {
+    QFETCH(QString, record);
+    QFETCH(QString, titleSays);
+    QFETCH(QString, tipSays);
+    window::MainWindow &w = tool->h.window();
+    QVERIFY(QDir().mkpath(records().journalPath())); // a folder in the journal's place
+    records().logAction()->trigger();
+    QVERIFY(records().dataLog().isLogging());
+    const QString logging = w.windowTitle();
+    transactions::Transactions &engine = tool->h.session.transactions();
+    tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
+    tool->h.click(QStringLiteral("cmdOneM"));
+    QTRY_VERIFY(engine.pollCount() >= 3);
+
+    failARecord(record);
+    const auto sent = engine.pollCount();
+    QTRY_VERIFY(engine.pollCount() >= sent + 5); // polling goes on
+    QVERIFY2(tool->h.messages.texts().isEmpty(), qPrintable(tool->h.messages.texts().join(u'|')));
+    QVERIFY2(w.windowTitle().endsWith(titleSays), qPrintable(w.windowTitle()));
+    // The exchanges since have each said how they ended, the failure still below.
+    QVERIFY2(lightTip().contains(tipSays), qPrintable(lightTip()));
+
+    tool->h.click(QStringLiteral("cmdStopOnce"));
+    QTRY_VERIFY(!engine.awaitingReply());
+    if (record == u"log")
+        QVERIFY(records().startLog(m_logFile));
+    failARecord(record);
+    QTRY_COMPARE(tool->h.messages.texts().size(), 1);
+    QVERIFY2(tool->h.messages.texts()[0].startsWith(tipSays),
+             qPrintable(tool->h.messages.texts()[0]));
+    QVERIFY(w.windowTitle().endsWith(titleSays));
+
+    if (record == u"journal")
+        records().journalAction()->trigger();
+    else
+        QVERIFY(records().startLog(m_logFile));
+    QCOMPARE(w.windowTitle(), logging);
+    QVERIFY2(!lightTip().contains(tipSays), qPrintable(lightTip()));
+    records().stopLog();
 }
 
 QTEST_MAIN(TestWindowRecords)

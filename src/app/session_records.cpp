@@ -12,6 +12,7 @@
 #include "window/main_window.h"
 #include "window/operator_messages.h"
 #include "window/trend_window.h"
+#include "window/window_display.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -46,10 +47,12 @@ QString askForLogFile(QWidget *parent, const QString &suggested) {
 
 } // namespace
 
-SessionRecords::SessionRecords(window::MainWindow &w, window::OperatorMessages &messages,
-                               seriallink::SerialComponent &comm, const QString &settingsPath)
-    : m_window(w), m_messages(messages), m_comm(comm),
-      m_journalPath(records::journalPath(settingsPath)), m_caption(w.windowTitle()),
+SessionRecords::SessionRecords(window::MainWindow &w, window::WindowDisplay &display,
+                               window::OperatorMessages &messages,
+                               seriallink::SerialComponent &comm, const QString &settingsPath,
+                               PollingCheck polling)
+    : m_window(w), m_display(display), m_messages(messages), m_polling(std::move(polling)),
+      m_comm(comm), m_journalPath(records::journalPath(settingsPath)), m_caption(w.windowTitle()),
       m_chooseFile([&w](const QString &suggested) { return askForLogFile(&w, suggested); }) {
     createActions();
     offerInContextMenus();
@@ -144,11 +147,22 @@ void SessionRecords::journal(const transactions::Result &result, const QDateTime
     if (result.good() && request.kind == transactions::RequestKind::ParameterWrite)
         m_lastRead[key] = entry->sent;
     QString error;
-    if (!records::appendToJournal(m_journalPath, *entry, &error))
-        tellLater(QCoreApplication::translate("app", "修改记录未能写入 %1：%2")
-                      .arg(m_journalPath, error));
+    if (!records::appendToJournal(m_journalPath, *entry, &error)) {
+        m_journalFailure =
+            QCoreApplication::translate("app", "修改记录未能写入 %1：%2").arg(m_journalPath, error);
+        tellFailure(m_journalFailure);
+    }
     if (m_journal && m_journal->isVisible())
         m_journal->reload();
+}
+
+// A message box would hold polling up until someone acknowledges it, and an unattended window
+// would record nothing more: the title and the light's tooltip say it, and while no polling
+// runs a box says it too.
+void SessionRecords::tellFailure(const QString &message) {
+    showRecordsState();
+    if (!m_polling())
+        tellLater(message);
 }
 
 // After the exchange's own handling has run to its end, not inside it.
@@ -203,33 +217,53 @@ bool SessionRecords::startLog(const QString &path) {
         m_messages.show(QCoreApplication::translate("app", "无法记录到 %1：%2").arg(path, error));
         return false;
     }
-    showLogging();
+    m_logStoppedFile.clear();
+    m_logFailure.clear();
+    showRecordsState();
     return true;
 }
 
 void SessionRecords::stopLog() {
     m_log.stop();
-    showLogging();
+    showRecordsState();
 }
 
 void SessionRecords::onLogFailed(const QString &reason) {
     const QString path = m_log.path();
     m_log.stop();
-    showLogging();
-    tellLater(
-        QCoreApplication::translate("app", "数据记录已停止，%1 无法写入：%2").arg(path, reason));
+    m_logStoppedFile = QFileInfo(path).fileName();
+    m_logFailure =
+        QCoreApplication::translate("app", "数据记录已停止，%1 无法写入：%2").arg(path, reason);
+    tellFailure(m_logFailure);
 }
 
-// The title says a log is being written, and to which file.
-void SessionRecords::showLogging() {
+// The title says a log is being written, and to which file, or that it stopped and which; and
+// that a journal row was not written. The light's tooltip says why.
+void SessionRecords::showRecordsState() {
     const bool logging = m_log.isLogging();
     m_logAction->setText(shown(logging ? kStopLogText : kStartLogText));
-    m_window.setWindowTitle(logging ? m_caption + QCoreApplication::translate("app", " — 记录中 ") +
-                                          QFileInfo(m_log.path()).fileName()
-                                    : m_caption);
+    QString title = m_caption;
+    QStringList failures;
+    if (logging) {
+        title +=
+            QCoreApplication::translate("app", " — 记录中 ") + QFileInfo(m_log.path()).fileName();
+    } else if (!m_logFailure.isEmpty()) {
+        title += QCoreApplication::translate("app", " — 数据记录已停止 ") + m_logStoppedFile;
+        failures << m_logFailure;
+    }
+    if (!m_journalFailure.isEmpty()) {
+        title += QCoreApplication::translate("app", " — 修改记录未能写入");
+        failures << m_journalFailure;
+    }
+    m_window.setWindowTitle(title);
+    m_display.showRecordsTrouble(failures.join(u'\n'));
 }
 
 void SessionRecords::showJournal() {
+    if (!m_journalFailure.isEmpty()) {
+        m_journalFailure.clear();
+        showRecordsState();
+    }
     if (!m_journal) {
         m_journal = std::make_unique<window::JournalWindow>(m_journalPath, &m_window);
         m_journal->setObjectName(QStringLiteral("journalWindow"));

@@ -24,6 +24,7 @@ class JournalWindow;
 class MainWindow;
 class OperatorMessages;
 class TrendWindow;
+class WindowDisplay;
 } // namespace window
 
 namespace app {
@@ -37,9 +38,12 @@ class SessionRecords final : public QObject {
 public:
     // Asks the operator where to log, with a suggested path; empty when the operator cancels.
     using FileChooser = std::function<QString(const QString &suggested)>;
+    // Whether polling runs now.
+    using PollingCheck = std::function<bool()>;
 
-    SessionRecords(window::MainWindow &window, window::OperatorMessages &messages,
-                   seriallink::SerialComponent &comm, const QString &settingsPath);
+    SessionRecords(window::MainWindow &window, window::WindowDisplay &display,
+                   window::OperatorMessages &messages, seriallink::SerialComponent &comm,
+                   const QString &settingsPath, PollingCheck polling);
     ~SessionRecords() override;
 
     void exchangeStarted();
@@ -69,17 +73,26 @@ private:
     void offerInContextMenus();
     void popUpMenu(QWidget *under, const QPoint &at);
     void placeBesideTheWindow(QWidget &companion);
-    void showLogging();
+    void showRecordsState();
     void onLogFailed(const QString &reason);
     void rememberRead(const transactions::Result &result);
     void journal(const transactions::Result &result, const QDateTime &sent);
+    void tellFailure(const QString &message);
     void tellLater(const QString &message);
 
     window::MainWindow &m_window;
+    window::WindowDisplay &m_display;
     window::OperatorMessages &m_messages;
+    PollingCheck m_polling;
     seriallink::SerialComponent &m_comm;
     QString m_journalPath;
     QString m_caption; // the window's title when nothing is logged
+    // The records' failures, each until what it concerns is seen to: the data log stopped by a
+    // write that failed (until a log starts again), a journal row not written (until the
+    // journal is shown).
+    QString m_logStoppedFile;
+    QString m_logFailure;
+    QString m_journalFailure;
     records::DataLog m_log;
     std::unique_ptr<window::TrendWindow> m_trend;     // once opened
     std::unique_ptr<window::JournalWindow> m_journal; // once opened

@@ -15,7 +15,8 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, window::OperatorMess
                          QString settingsPath)
     : m_comm(comm), m_ownMessages(boxesUnless(messages, &m_window)),
       m_messages(messages ? *messages : *m_ownMessages),
-      m_records(m_window, m_messages, comm, settingsPath),
+      m_records(m_window, m_display, m_messages, comm, settingsPath,
+                [this] { return m_transactions.pollingTimer().isActive(); }),
       m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
       m_transactions(m_state, m_recordingDisplay, comm) {
     app::bindEvents(m_window, m_transactions, m_portSettings, m_comm);

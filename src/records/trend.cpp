@@ -87,21 +87,26 @@ void Trend::add(const ExchangeRecord &record) {
         mergeOldBuckets();
 }
 
-// One pass from the oldest: a bucket takes in the next one while together they span no more
-// than 1/kResolution of the age of the newer one.
+// One pass from the oldest, in place: a bucket takes in the next one while together they span
+// no more than 1/kResolution of the age of the newer one. Room is then made for the buckets
+// until the next merge, and no more: a vector left to grow on its own doubles its capacity,
+// twice the memory the buckets need.
 void Trend::mergeOldBuckets() {
     const qint64 now = lastTime();
-    std::vector<TrendBucket> merged;
-    merged.reserve(m_buckets.size());
+    std::size_t kept = 0;
     for (TrendBucket &bucket : m_buckets) {
-        if (!merged.empty() &&
-            (bucket.last - merged.back().first) * kResolution <= now - bucket.last)
-            absorb(merged.back(), bucket);
-        else
-            merged.push_back(std::move(bucket));
+        if (kept > 0 &&
+            (bucket.last - m_buckets[kept - 1].first) * kResolution <= now - bucket.last)
+            absorb(m_buckets[kept - 1], bucket);
+        else {
+            if (&m_buckets[kept] != &bucket)
+                m_buckets[kept] = std::move(bucket);
+            ++kept;
+        }
     }
-    m_buckets = std::move(merged);
-    m_sizeAfterMerge = m_buckets.size();
+    m_buckets.resize(kept);
+    m_buckets.reserve(kept + kResolution);
+    m_sizeAfterMerge = kept;
 }
 
 std::vector<TrendBucket> Trend::columns(qint64 from, qint64 to, int count) const {

@@ -39,7 +39,8 @@ struct TrendStatistics {
 // The lux values of good exchanges against wall-clock time, failed exchanges as gaps. Memory
 // stays bounded however long it runs: a bucket may only span 1/kResolution of its age, so
 // buckets that old enough are merged, and a span of any length ending now holds about
-// kResolution buckets per doubling of its length (about 12000, 1.2 MB, after a day at 50 ms).
+// kResolution buckets per doubling of its length (about 11400 of 104 bytes after a day at
+// 50 ms, with room for the kResolution until the next merge: 1.3 MB).
 class Trend {
 public:
     // More than a chart has pixel columns, so merging never shows while the view follows.

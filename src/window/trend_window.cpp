@@ -8,11 +8,12 @@
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsItem>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QVBoxLayout>
@@ -31,9 +32,10 @@ constexpr qint64 kShortestRangeMs = 1000;
 constexpr int kColumnsWhenNotLaidOut = 800;
 const QColor kLineColour(0x1F, 0x5F, 0xBF);
 const QColor kFailureColour(0xFF, 0x00, 0x00);
+constexpr double kLineWidth = 2; // as the chart draws a line series
+constexpr qreal kSeriesZ = 4;    // where the chart puts its series: above the grid and axes
 
-// Points replaced lay their series out again even when they are the same: the spare segments
-// stay empty at most redraws.
+// Points replaced lay their series out again even when they are the same.
 void replaceIfChanged(QXYSeries *series, const QList<QPointF> &points) {
     if (series->count() != points.size() || series->points() != points)
         series->replace(points);
@@ -72,6 +74,38 @@ QString luxText(int value) {
 }
 
 } // namespace
+
+// The line between the gaps, every stretch of it a polyline of one item. A line series per
+// stretch would cost tens of KiB each (its chart item, its legend marker), and a view with a
+// failure every few seconds holds hundreds of stretches: memory grew with every gap seen.
+class TrendLine final : public QGraphicsItem {
+public:
+    explicit TrendLine(QGraphicsItem *parent) : QGraphicsItem(parent) { setZValue(kSeriesZ); }
+
+    // Positions in the chart's coordinates; nothing is drawn outside the plot area.
+    void setLines(std::vector<QPolygonF> lines, const QRectF &plotArea) {
+        prepareGeometryChange();
+        m_lines = std::move(lines);
+        m_plotArea = plotArea;
+        update();
+    }
+    QRectF boundingRect() const override {
+        return m_plotArea.adjusted(-kLineWidth, -kLineWidth, kLineWidth, kLineWidth);
+    }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override {
+        painter->save();
+        painter->setClipRect(m_plotArea);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(kLineColour, kLineWidth));
+        for (const QPolygonF &line : m_lines)
+            painter->drawPolyline(line);
+        painter->restore();
+    }
+
+private:
+    std::vector<QPolygonF> m_lines;
+    QRectF m_plotArea;
+};
 
 // The chart, zoomed by the mouse wheel about the pointer and panned by dragging; each tells
 // the window the range the operator chose.
@@ -156,6 +190,8 @@ TrendWindow::TrendWindow(QWidget *parent)
         series->attachAxis(m_timeAxis);
         series->attachAxis(m_luxAxis);
     }
+    m_line = new TrendLine(m_chart);
+    connect(m_chart, &QChart::plotAreaChanged, this, &TrendWindow::placeLines);
     m_view = new TrendChartView(
         m_chart, [this](qint64 from, qint64 to) { showRange(from, to); }, this);
     m_view->setObjectName(QStringLiteral("chart"));
@@ -294,16 +330,17 @@ void TrendWindow::fitValueAxis(const std::vector<records::TrendBucket> &columns)
     m_luxAxis->setRange(from, to);
 }
 
-QLineSeries *TrendWindow::segment(std::size_t index) {
-    while (m_segments.size() <= index) {
-        auto *series = new QLineSeries;
-        series->setColor(kLineColour);
-        m_chart->addSeries(series);
-        series->attachAxis(m_timeAxis);
-        series->attachAxis(m_luxAxis);
-        m_segments.push_back(series);
+// Where the stretches stand in the plot area as the axes are now.
+void TrendWindow::placeLines() {
+    std::vector<QPolygonF> placed;
+    placed.reserve(m_lines.size());
+    for (const QList<QPointF> &line : m_lines) {
+        QPolygonF &at = placed.emplace_back();
+        at.reserve(line.size());
+        for (const QPointF &point : line)
+            at.append(m_chart->mapToPosition(point, m_lonePoints));
     }
-    return m_segments[index];
+    m_line->setLines(std::move(placed), m_chart->plotArea());
 }
 
 // A line through the columns between two failures; a column that holds a failure breaks the
@@ -334,8 +371,10 @@ void TrendWindow::drawColumns(const std::vector<records::TrendBucket> &columns) 
         }
     }
     endLine();
-    for (std::size_t i = 0; i < std::max(lines.size(), m_segments.size()); ++i)
-        replaceIfChanged(segment(i), i < lines.size() ? lines[i] : QList<QPointF>());
+    if (lines.back().isEmpty())
+        lines.pop_back();
+    m_lines = std::move(lines);
+    placeLines();
     replaceIfChanged(m_lonePoints, lone);
     replaceIfChanged(m_failureMarks, marks);
 }

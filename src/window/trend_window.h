@@ -3,6 +3,8 @@
 #include "records/exchange_record.h"
 #include "records/trend.h"
 
+#include <QList>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -12,7 +14,6 @@ class QChart;
 class QComboBox;
 class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
 class QPushButton;
 class QScatterSeries;
 class QValueAxis;
@@ -20,6 +21,7 @@ class QValueAxis;
 namespace window {
 
 class TrendChartView;
+class TrendLine;
 
 // The trend beside the main window: the lux value of every good exchange against wall-clock
 // time, failed exchanges as gaps in the line with a red mark on the time axis, and the
@@ -55,6 +57,8 @@ public:
 
     QChart *chart() const { return m_chart; }
     const records::Trend &trend() const { return m_trend; }
+    // The line as drawn: a list of (time, lux) points for each stretch between two gaps.
+    const std::vector<QList<QPointF>> &drawnLines() const { return m_lines; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,7 +69,7 @@ private:
     std::chrono::milliseconds redrawInterval() const;
     void drawColumns(const std::vector<records::TrendBucket> &columns);
     void fitValueAxis(const std::vector<records::TrendBucket> &columns);
-    QLineSeries *segment(std::size_t index);
+    void placeLines();
     void showStatistics();
     void askToSaveImage();
     void askToSaveData();
@@ -81,8 +85,9 @@ private:
     TrendChartView *m_view;
     QDateTimeAxis *m_timeAxis;
     QValueAxis *m_luxAxis;
-    std::vector<QLineSeries *> m_segments; // a line between two gaps each; spares stay empty
-    QScatterSeries *m_lonePoints;          // values with a gap on both sides
+    std::vector<QList<QPointF>> m_lines; // the stretches between gaps, in time and lux
+    TrendLine *m_line;                   // draws them all
+    QScatterSeries *m_lonePoints;        // values with a gap on both sides
     QScatterSeries *m_failureMarks;
     QComboBox *m_spanChoice;
     QLabel *m_statistics;

@@ -45,6 +45,7 @@ WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
       m_light(*m_redLamp, *m_yellowLamp, *m_greenLamp),
       m_portList(w.control<QComboBox>(names::kPortList)),
       m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w) {
+    m_lightTip = m_greenLamp->toolTip();
     m_repaintHold.setBeforeRelease([this] {
         putReceived();
         m_light.paint();
@@ -155,7 +156,7 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict, const QStr
                              : transactions::outcomeText(verdict) + u'\n' + lineFailure;
     const QString tip = lampHeading() + u'\n' + text;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
-    if (m_greenLamp->toolTip() != tip || m_receiveBox->toolTip() != text) {
+    if (m_lightTip != tip || m_receiveBox->toolTip() != text) {
         setLightToolTip(tip);
         m_receiveBox->setToolTip(text);
     }
@@ -163,8 +164,17 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict, const QStr
 }
 
 void WindowDisplay::setLightToolTip(const QString &tip) {
+    m_lightTip = tip;
+    const QString shown = m_recordsTrouble.isEmpty() ? tip : tip + u'\n' + m_recordsTrouble;
     for (QWidget *lamp : {m_redLamp, m_yellowLamp, m_greenLamp})
-        lamp->setToolTip(tip);
+        lamp->setToolTip(shown);
+}
+
+void WindowDisplay::showRecordsTrouble(const QString &trouble) {
+    if (trouble == m_recordsTrouble)
+        return;
+    m_recordsTrouble = trouble;
+    setLightToolTip(m_lightTip);
 }
 
 // What the light is, and the port it stands for.

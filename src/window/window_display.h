@@ -48,6 +48,11 @@ public:
     void showOpenFailure(const QString &failure) override;
     void showPortInUse(std::int16_t port, const QString &device, bool open) override;
 
+    // What the records could not do (a journal row not written, the data log stopped), told
+    // below the light's own lines until it is replaced; empty when nothing is amiss. Polling
+    // must not wait on it as it would on a message box.
+    void showRecordsTrouble(const QString &trouble);
+
 private:
     void putReceived();
     void paint(const BoxPaint &paint);
@@ -57,6 +62,8 @@ private:
     QString lampHeading() const;
 
     window::OperatorMessages &m_messages;
+    QString m_lightTip;       // what the light says of itself and of the last exchange
+    QString m_recordsTrouble; // shown below it
 
     QLineEdit *m_stationField;
     QLineEdit *m_startField;
