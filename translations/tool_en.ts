@@ -111,6 +111,14 @@
         <source>但未能记下 COM%1 的设备：</source>
         <translation>but the device of COM%1 could not be kept: </translation>
     </message>
+    <message>
+        <source> — 数据记录已停止 </source>
+        <translation> — logging stopped </translation>
+    </message>
+    <message>
+        <source> — 修改记录未能写入</source>
+        <translation> — change not recorded in the journal</translation>
+    </message>
 </context>
 <context>
     <name>link</name>
