@@ -6,22 +6,16 @@
 #include "window/control_table.h"
 #include "window/fonts.h"
 
+#include "cpu_per_tick.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 const window::ControlRow &valueBoxRow() {
     const auto table = window::controlTable();
@@ -58,15 +52,6 @@ int main(int argc, char *argv[]) {
     });
     tick.start();
 
-    double cpuStart = 0;
-    QTimer::singleShot(std::chrono::seconds(2), Qt::PreciseTimer, &box,
-                       [&cpuStart] { cpuStart = cpuSeconds(); });
-    QTimer::singleShot(std::chrono::seconds(2 + seconds), Qt::PreciseTimer, &box,
-                       [&cpuStart, seconds] {
-                           const double cpu = cpuSeconds() - cpuStart;
-                           std::printf("cpu per tick %.4f ms\n", cpu * 1000 / (seconds * 20.0));
-                           std::fflush(stdout);
-                           QCoreApplication::quit();
-                       });
+    bench::reportCpuPerTick(&box, seconds);
     return application.exec();
 }

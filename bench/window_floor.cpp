@@ -14,6 +14,8 @@
 #include "window/main_window.h"
 #include "window/status_light.h"
 
+#include "cpu_per_tick.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLabel>
@@ -24,16 +26,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The one-register reply of the sensor, its checksum filled, for a reading.
 QByteArray replyOf(int reading) {
@@ -150,15 +144,6 @@ int main(int argc, char *argv[]) {
     if (ticks > 0)
         return application.exec();
 
-    double cpuStart = 0;
-    QTimer::singleShot(std::chrono::seconds(2), Qt::PreciseTimer, &w,
-                       [&cpuStart] { cpuStart = cpuSeconds(); });
-    QTimer::singleShot(std::chrono::seconds(2 + seconds), Qt::PreciseTimer, &w,
-                       [&cpuStart, seconds] {
-                           const double cpu = cpuSeconds() - cpuStart;
-                           std::printf("cpu per tick %.4f ms\n", cpu * 1000 / (seconds * 20.0));
-                           std::fflush(stdout);
-                           QCoreApplication::quit();
-                       });
+    bench::reportCpuPerTick(&w, seconds);
     return application.exec();
 }

@@ -88,15 +88,7 @@ void PortSettings::startUp() {
         showPortInUse();
         return;
     }
-    if (!configureComponent()) {
-        fallBackToAWorkingRate();
-        reportStartUpFailure(m_comm.failureDetail());
-        showPortInUse();
-        return;
-    }
-    showRateInUse();
-    chooseStoredPort();
-    showPortInUse();
+    configureAndChoose();
 }
 
 void PortSettings::startUpOn(std::int16_t port, std::int16_t rate) {
@@ -105,6 +97,12 @@ void PortSettings::startUpOn(std::int16_t port, std::int16_t rate) {
     m_state.CommNum = port;
     m_state.CommRate = rate;
     m_view.showStation(QStringLiteral("1"));
+    configureAndChoose();
+}
+
+// The component set up and the port chosen; a component that refuses the settings falls back
+// to a rate that works, and says why.
+void PortSettings::configureAndChoose() {
     if (!configureComponent()) {
         fallBackToAWorkingRate();
         reportStartUpFailure(m_comm.failureDetail());

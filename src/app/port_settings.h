@@ -44,6 +44,7 @@ private:
     QString keepNamedDevice();
     void showPortInUse();
     bool configureComponent();
+    void configureAndChoose();
     void fallBackToAWorkingRate();
     void showRateInUse();
     void chooseStoredPort();
