@@ -106,67 +106,73 @@ QString notEmpty(QString &into, const QString &value) {
     return {};
 }
 
+QMap<QString, Setter> lineKeys() {
+    return {{QStringLiteral("port"),
+             [](LineConfig &c, const QString &v) { return notEmpty(c.options.port, v); }},
+            {QStringLiteral("baud"),
+             [](LineConfig &c, const QString &v) {
+                 int baud = 0;
+                 const QString why = wholeInto(baud, v, kLowestRate, kHighestRate);
+                 c.options.baud = QString::number(baud);
+                 return why;
+             }},
+            {QStringLiteral("period"),
+             [](LineConfig &c, const QString &v) {
+                 return wholeInto(c.options.watch.periodMs, v, kShortestPeriodMs, kLongestPeriodMs);
+             }},
+            {QStringLiteral("timeout"),
+             [](LineConfig &c, const QString &v) {
+                 int ms = 0;
+                 const QString why = wholeInto(ms, v, kShortestTimeoutMs, kLongestTimeoutMs);
+                 c.options.timeoutMs = ms;
+                 return why;
+             }},
+            {QStringLiteral("count"), [](LineConfig &c, const QString &v) {
+                 int count = 0;
+                 const QString why = wholeInto(count, v, 0, std::numeric_limits<int>::max());
+                 c.options.watch.count = count;
+                 return why;
+             }}};
+}
+
+// An MQTT setting of the broker the URL names, or names later in the file.
+QString mqttSetting(LineConfig &config, const std::function<QString(MqttTarget &)> &set) {
+    MqttTarget target = config.options.watch.mqtt.value_or(MqttTarget{});
+    const QString why = set(target);
+    config.options.watch.mqtt = target;
+    return why;
+}
+
+QMap<QString, Setter> outputKeys() {
+    return {{QStringLiteral("metrics"), metricsAddress},
+            {QStringLiteral("influx"), influxUrl},
+            {QStringLiteral("influx-token-file"),
+             [](LineConfig &c, const QString &v) {
+                 InfluxTarget target = c.influx.value_or(InfluxTarget{});
+                 const QString why = notEmpty(target.tokenFile, v);
+                 c.influx = target;
+                 return why;
+             }},
+            {QStringLiteral("mqtt"), mqttUrl},
+            {QStringLiteral("mqtt-user"),
+             [](LineConfig &c, const QString &v) {
+                 return mqttSetting(c, [&](MqttTarget &t) { return notEmpty(t.user, v); });
+             }},
+            {QStringLiteral("mqtt-password-file"),
+             [](LineConfig &c, const QString &v) { return notEmpty(c.mqttPasswordFile, v); }},
+            {QStringLiteral("mqtt-queue"),
+             [](LineConfig &c, const QString &v) {
+                 return mqttSetting(
+                     c, [&](MqttTarget &t) { return wholeInto(t.queueLimit, v, 1, 1000000); });
+             }},
+            {QStringLiteral("csv"),
+             [](LineConfig &c, const QString &v) { return notEmpty(c.options.watch.csv, v); }},
+            {QStringLiteral("rotate"), rotation}};
+}
+
 const QMap<QString, QMap<QString, Setter>> &keys() {
     static const QMap<QString, QMap<QString, Setter>> table = {
-        {QStringLiteral("line"),
-         {{QStringLiteral("port"),
-           [](LineConfig &c, const QString &v) { return notEmpty(c.options.port, v); }},
-          {QStringLiteral("baud"),
-           [](LineConfig &c, const QString &v) {
-               int baud = 0;
-               const QString why = wholeInto(baud, v, kLowestRate, kHighestRate);
-               c.options.baud = QString::number(baud);
-               return why;
-           }},
-          {QStringLiteral("period"),
-           [](LineConfig &c, const QString &v) {
-               return wholeInto(c.options.watch.periodMs, v, kShortestPeriodMs, kLongestPeriodMs);
-           }},
-          {QStringLiteral("timeout"),
-           [](LineConfig &c, const QString &v) {
-               int ms = 0;
-               const QString why = wholeInto(ms, v, kShortestTimeoutMs, kLongestTimeoutMs);
-               c.options.timeoutMs = ms;
-               return why;
-           }},
-          {QStringLiteral("count"),
-           [](LineConfig &c, const QString &v) {
-               int count = 0;
-               const QString why = wholeInto(count, v, 0, std::numeric_limits<int>::max());
-               c.options.watch.count = count;
-               return why;
-           }}}},
-        {QStringLiteral("outputs"),
-         {{QStringLiteral("metrics"), metricsAddress},
-          {QStringLiteral("influx"), influxUrl},
-          {QStringLiteral("influx-token-file"),
-           [](LineConfig &c, const QString &v) {
-               InfluxTarget target = c.influx.value_or(InfluxTarget{});
-               const QString why = notEmpty(target.tokenFile, v);
-               c.influx = target;
-               return why;
-           }},
-          {QStringLiteral("mqtt"), mqttUrl},
-          {QStringLiteral("mqtt-user"),
-           [](LineConfig &c, const QString &v) {
-               MqttTarget target = c.options.watch.mqtt.value_or(MqttTarget{});
-               const QString why = notEmpty(target.user, v);
-               c.options.watch.mqtt = target;
-               return why;
-           }},
-          {QStringLiteral("mqtt-password-file"),
-           [](LineConfig &c, const QString &v) { return notEmpty(c.mqttPasswordFile, v); }},
-          {QStringLiteral("mqtt-queue"),
-           [](LineConfig &c, const QString &v) {
-               MqttTarget target = c.options.watch.mqtt.value_or(MqttTarget{});
-               const QString why = wholeInto(target.queueLimit, v, 1, 1000000);
-               c.options.watch.mqtt = target;
-               return why;
-           }},
-          {QStringLiteral("csv"),
-           [](LineConfig &c, const QString &v) { return notEmpty(c.options.watch.csv, v); }},
-          {QStringLiteral("rotate"), rotation}}},
-    };
+        {QStringLiteral("line"), lineKeys()}, {QStringLiteral("outputs"), outputKeys()}};
     return table;
 }
 

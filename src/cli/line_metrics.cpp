@@ -64,6 +64,17 @@ QString LineMetrics::labels(int station) const {
 
 QByteArray LineMetrics::exposition(std::chrono::steady_clock::time_point now) const {
     QByteArray page;
+    stationFamilies(page, now);
+    family(page, "rx4418k_port_lost_total", "counter", "Times the line's device went away.");
+    page += "rx4418k_port_lost_total " + QByteArray::number(m_portLost) + '\n';
+    family(page, "rx4418k_reconnects_total", "counter", "Times the line's device came back.");
+    page += "rx4418k_reconnects_total " + QByteArray::number(m_reconnects) + '\n';
+    outputFamilies(page);
+    return page;
+}
+
+void LineMetrics::stationFamilies(QByteArray &page,
+                                  std::chrono::steady_clock::time_point now) const {
     const auto each = [&](const auto &write) {
         for (auto it = m_stations.begin(); it != m_stations.end(); ++it)
             write(labels(it.key()).toUtf8(), it.value());
@@ -86,16 +97,7 @@ QByteArray LineMetrics::exposition(std::chrono::steady_clock::time_point now) co
     });
     family(page, "rx4418k_response_seconds", "histogram",
            "From the request going out to the first byte of the answer.");
-    each([&](const QByteArray &l, const Station &s) {
-        for (std::size_t i = 0; i < kBuckets.size(); ++i)
-            page += "rx4418k_response_seconds_bucket{" + l + ",le=\"" + number(kBuckets[i]) +
-                    "\"} " + QByteArray::number(s.buckets[i]) + '\n';
-        page += "rx4418k_response_seconds_bucket{" + l + ",le=\"+Inf\"} " +
-                QByteArray::number(s.responses) + '\n';
-        page += "rx4418k_response_seconds_sum{" + l + "} " + number(s.responseSum) + '\n';
-        page +=
-            "rx4418k_response_seconds_count{" + l + "} " + QByteArray::number(s.responses) + '\n';
-    });
+    each([&](const QByteArray &l, const Station &s) { histogram(page, l, s); });
     family(page, "rx4418k_since_last_good_seconds", "gauge",
            "Seconds since the station's last good reading; absent before the first.");
     each([&](const QByteArray &l, const Station &s) {
@@ -103,12 +105,21 @@ QByteArray LineMetrics::exposition(std::chrono::steady_clock::time_point now) co
             page += "rx4418k_since_last_good_seconds{" + l + "} " +
                     number(std::chrono::duration<double>(now - *s.lastGood).count()) + '\n';
     });
-    family(page, "rx4418k_port_lost_total", "counter", "Times the line's device went away.");
-    page += "rx4418k_port_lost_total " + QByteArray::number(m_portLost) + '\n';
-    family(page, "rx4418k_reconnects_total", "counter", "Times the line's device came back.");
-    page += "rx4418k_reconnects_total " + QByteArray::number(m_reconnects) + '\n';
+}
+
+void LineMetrics::histogram(QByteArray &page, const QByteArray &l, const Station &s) {
+    for (std::size_t i = 0; i < kBuckets.size(); ++i)
+        page += "rx4418k_response_seconds_bucket{" + l + ",le=\"" + number(kBuckets[i]) + "\"} " +
+                QByteArray::number(s.buckets[i]) + '\n';
+    page += "rx4418k_response_seconds_bucket{" + l + ",le=\"+Inf\"} " +
+            QByteArray::number(s.responses) + '\n';
+    page += "rx4418k_response_seconds_sum{" + l + "} " + number(s.responseSum) + '\n';
+    page += "rx4418k_response_seconds_count{" + l + "} " + QByteArray::number(s.responses) + '\n';
+}
+
+void LineMetrics::outputFamilies(QByteArray &page) const {
     if (m_outputs.isEmpty())
-        return page;
+        return;
     const auto outputs = [&](const char *name, const char *type, const char *help, auto count) {
         family(page, name, type, help);
         for (auto it = m_outputs.begin(); it != m_outputs.end(); ++it)
@@ -122,7 +133,6 @@ QByteArray LineMetrics::exposition(std::chrono::steady_clock::time_point now) co
     outputs("rx4418k_output_dropped_total", "counter",
             "Readings dropped: the output's queue was full.",
             [](const OutputCounts &c) { return c.dropped; });
-    return page;
 }
 
 } // namespace cli

@@ -45,6 +45,9 @@ private:
     };
 
     QString labels(int station) const;
+    void stationFamilies(QByteArray &page, std::chrono::steady_clock::time_point now) const;
+    static void histogram(QByteArray &page, const QByteArray &labels, const Station &station);
+    void outputFamilies(QByteArray &page) const;
 
     QMap<int, QString> m_names;
     QMap<int, Station> m_stations;
