@@ -1,5 +1,6 @@
 #include "codec/frame.h"
 #include "comma_locale.h"
+#include "missing_device.h"
 #include "program_run.h"
 #include "pty_pair.h"
 #include "pty_responder.h"
@@ -373,9 +374,10 @@ void TestCli::commands_data() {
     QTest::newRow("address --set --stations")
         << onSensor({"address", "--set", "9", "--stations", "5"}) << none << 2 << ""
         << "--stations goes with watch, read and scan";
-    QTest::newRow("read --csv") << onSensor({"read", "--csv", "/tmp/rx4418k-never-written.csv"})
-                                << none << 2 << ""
-                                << "--csv goes with watch";
+    QTest::newRow("read --csv")
+        << onSensor({"read", "--csv", m_folder.filePath(QStringLiteral("never-written.csv"))})
+        << none << 2 << ""
+        << "--csv goes with watch";
     QTest::newRow("get --all") << onSensor({"get", "scale", "--all"}) << none << 2 << ""
                                << "--all goes with read";
     // The reason says the reply time the request waited, not the window's one second.
@@ -412,11 +414,10 @@ void TestCli::commands_data() {
                                         << "{\"error\":\"Unknown option 'bogus'.\",\"status\":2}\n"
                                         << "Unknown option 'bogus'";
     QTest::newRow("--json, port does not open")
-        << L{"--json", "--port", "/dev/rx4418k-no-such-device", "read"} << none << 3
-        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device: no such device (No "
-           "such "
-           "file or "
-           "directory)\",\"status\":3}\n"
+        << L{"--json", "--port", testsupport::missingDevice("cli"), "read"} << none << 3
+        << QStringLiteral("{\"error\":\"the port did not open: %1: no such device (No such file "
+                          "or directory)\",\"status\":3}\n")
+               .arg(testsupport::missingDevice("cli"))
         << "no such device";
     // A number that stands for nothing says which, and how to give it a device.
     QTest::newRow("a port number with no device")
@@ -621,9 +622,10 @@ void TestCli::jsonParses() {
 }
 
 void TestCli::portThatDoesNotOpen() {
-    const Run result = run({"--port", "/dev/rx4418k-no-such-device", "read"});
+    const QString missing = testsupport::missingDevice("cli");
+    const Run result = run({"--port", missing, "read"});
     QCOMPARE(result.status, 3);
-    QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device: no such device")),
+    QVERIFY2(result.err.contains(missing + QStringLiteral(": no such device")),
              qPrintable(result.err));
 }
 
