@@ -98,7 +98,13 @@ private:
     void onReadable() {
         char chunk[512];
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-        if (n <= 0)
+        // A client's opens and closes come on another descriptor than its bytes, and the event
+        // loop may hand the bytes over first: a client that opens right after the last one
+        // closed would have its request answered and then its reply dropped as the leftovers
+        // of the one before. Every open and close made before these bytes were written is
+        // queued by now; they are taken in first.
+        onClientEvent();
+        if (n <= 0 || !clientThere())
             return;
         const std::optional<int> clientRate = m_rate ? terminalRate(m_slave) : std::nullopt;
         if (clientRate && *clientRate != *m_rate)
@@ -107,12 +113,22 @@ private:
             Q_EMIT received(QByteArray(chunk, n));
     }
 
+    // Without a watch on the slave's opens, whoever writes is there.
+    bool clientThere() const {
+        return m_inotify < 0 || m_clients > 0;
+    }
+
     void watchClients() {
 #ifdef Q_OS_LINUX
         m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_inotify < 0 || ::inotify_add_watch(m_inotify, m_path.toLocal8Bit().constData(),
-                                                 IN_OPEN | IN_CLOSE) < 0)
+        if (m_inotify < 0)
             return;
+        if (::inotify_add_watch(m_inotify, m_path.toLocal8Bit().constData(), IN_OPEN | IN_CLOSE) <
+            0) {
+            ::close(m_inotify);
+            m_inotify = -1;
+            return;
+        }
         m_clientWatch = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
         connect(m_clientWatch.get(), &QSocketNotifier::activated, this, &PtyLine::onClientEvent);
 #endif
@@ -120,17 +136,23 @@ private:
 
     void onClientEvent() {
 #ifdef Q_OS_LINUX
+        if (m_inotify < 0)
+            return;
         alignas(inotify_event) char events[4096];
         const ssize_t n = ::read(m_inotify, events, sizeof events);
+        bool lastLeft = false;
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(events + at);
             if (event->mask & IN_OPEN)
                 ++m_clients;
-            // A client that comes right after the last one left must still find a quiet line.
             if ((event->mask & IN_CLOSE) && m_clients > 0 && --m_clients == 0)
-                forgetClient();
+                lastLeft = true;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
+        // A client that comes right after the last one left must still find a quiet line;
+        // what waits from the master's side is the newcomer's own when it is already there.
+        if (lastLeft)
+            forgetClient(m_clients == 0);
 #endif
     }
 
@@ -138,11 +160,11 @@ private:
     // lock a client may have put on the line (a serial library opens it exclusively): the
     // slave stays open here, so the lock would outlive the client and keep every
     // unprivileged user after it out.
-    void forgetClient() {
+    void forgetClient(bool dropRequests) {
         ::ioctl(m_slave, TIOCNXCL);
         ::tcflush(m_slave, TCIFLUSH);
         char chunk[512];
-        while (::read(m_master, chunk, sizeof chunk) > 0) {
+        while (dropRequests && ::read(m_master, chunk, sizeof chunk) > 0) {
         }
         m_queue.clear();
         m_writable.setEnabled(false);
