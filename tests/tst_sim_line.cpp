@@ -239,7 +239,10 @@ void TestSimLine::independentMaster() {
 }
 
 // One register read: the request's 8 characters, the silence, the turnaround, 7 characters of
-// reply. The reply arrives a byte at a time, as from a real line.
+// reply. The reply arrives a byte at a time, as from a real line. This side's clock sees the
+// line's times plus however late this process ran: no round trip may be shorter than the
+// line allows, the quickest of five is near it, and the bytes of at least one reply were seen
+// spread over their characters (a late read runs them together, never apart).
 void TestSimLine::timedRoundTrip_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<double>("expectedMs");
@@ -268,13 +271,23 @@ void TestSimLine::timedRoundTrip() {
     }
     std::sort(roundTrips.begin(), roundTrips.end());
     std::sort(spreads.begin(), spreads.end());
-    const double median = roundTrips[2];
     const double characters = 6 * 10'000.0 / baud; // bytes 2 to 7 after the first
-    QVERIFY2(
-        std::abs(median - expectedMs) <= 0.1 * expectedMs,
-        qPrintable(QStringLiteral("round trip %1 ms, expected %2").arg(median).arg(expectedMs)));
-    QVERIFY2(std::abs(spreads[2] - characters) <= 0.2 * characters,
-             qPrintable(QStringLiteral("reply spread over %1 ms").arg(spreads[2])));
+    const auto list = [](const QList<double> &times) {
+        QStringList texts;
+        for (double time : times)
+            texts << QString::number(time, 'f', 2);
+        return texts.join(QStringLiteral(", "));
+    };
+    const QString told =
+        QStringLiteral("round trips %1 ms, expected %2; replies spread over %3 ms, expected %4")
+            .arg(list(roundTrips))
+            .arg(expectedMs)
+            .arg(list(spreads))
+            .arg(characters);
+    QVERIFY2(roundTrips.first() >= 0.9 * expectedMs, qPrintable(told));
+    QVERIFY2(roundTrips.first() <= 1.5 * expectedMs, qPrintable(told));
+    QVERIFY2(spreads.last() >= 0.8 * characters, qPrintable(told));
+    QVERIFY2(spreads.first() <= 2 * characters, qPrintable(told));
 }
 
 // A client that writes requests without reading, then leaves: the sensor keeps reading, drops
