@@ -458,12 +458,15 @@ void TestCli::setIsReadBack() {
 }
 
 // Station 0: the sensor carries the write out and does not answer; the tool does not wait.
+// A reply time of 5 s sets a tool that waited well apart from one only slow to start on a
+// busy machine.
 void TestCli::broadcastWriteReachesTheSensor() {
     QElapsedTimer clock;
     clock.start();
-    const Run written = run({"--broadcast", "set", "offset", "777"});
+    const Run written = run({"--timeout", "5000", "--broadcast", "set", "offset", "777"});
     QCOMPARE(written.status, 0);
-    QVERIFY2(clock.elapsed() < 500, "waited for a reply");
+    QVERIFY2(clock.elapsed() < 4000,
+             qPrintable(QStringLiteral("waited for a reply: %1 ms").arg(clock.elapsed())));
     QCOMPARE(run({"get", "offset"}).out, QStringLiteral("777\n"));
 }
 
