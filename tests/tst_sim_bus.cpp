@@ -20,11 +20,12 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kLineRate = 9600;
-// A gap made on purpose is made at this rate, where its characters are long against how late
-// a busy machine may run a process: a 2-character gap is 18 ms.
-constexpr int kGapRate = 1200;
+// Where this process must act at a moment of its own (a gap inside a request, a request right
+// behind a reply or into one), the bus runs at this rate: its characters are long against how
+// late a busy machine may run a process (a 2-character gap is 18 ms, a 7-byte reply 58 ms).
+constexpr int kSlowRate = 1200;
 // How many times a gap the machine did not make (the sensor's log tells) is tried again.
-constexpr int kGapTries = 5;
+constexpr int kGapTries = 10;
 
 // Sleeps most of the way, then spins: a gap of half a character is 0.57 ms.
 void until(Clock::time_point when) {
@@ -287,13 +288,13 @@ void TestSimBus::bus_data() {
     // The second request garbles the reply's last bytes and its own first ones; the replier
     // hears only the request's tail, after its own transmission.
     QTest::newRow("a request while a reply is on the wire collides")
-        << two << kLineRate << kLineRate << QStringList{"collide 1 7"}
+        << two << kSlowRate << kSlowRate << QStringList{"collide 1 7"}
         << QStringList{"no good reply", "no good reply"}
         << QStringList{"collisions 1, noise bytes 0",
                        "station 1: heard 2, answered 1, bad 1, gaps 0, collisions 1",
                        "station 7: heard 2, answered 0, bad 1, gaps 0, collisions 0"};
     QTest::newRow("a request 0.5 characters after a reply is joined to it")
-        << two << kLineRate << kLineRate << QStringList{"read 1", "read 7 after 0.5"}
+        << two << kSlowRate << kSlowRate << QStringList{"read 1", "read 7 after 0.5"}
         << QStringList{"lux 100", "no good reply"}
         << QStringList{"collisions 0, noise bytes 0",
                        "station 1: heard 2, answered 1, bad 0, gaps 0, collisions 0",
@@ -303,7 +304,7 @@ void TestSimBus::bus_data() {
         << QStringList{"lux 100", "lux 700"}
         << QStringList{"station 7: heard 3, answered 1, bad 0, gaps 0, collisions 0"};
     QTest::newRow("a request with a 2-character gap inside is discarded")
-        << QStringList{"--sensor", "1"} << kGapRate << kGapRate
+        << QStringList{"--sensor", "1"} << kSlowRate << kSlowRate
         << QStringList{"gapped 1 2", "read 1"} << QStringList{"no good reply", "lux 1234"}
         << QStringList{"station 1: heard 2, answered 1, bad 0, gaps 1, collisions 0"};
     QTest::newRow("one sensor answers the address read")
