@@ -194,6 +194,7 @@ private Q_SLOTS:
     void timedRoundTrip();
     void flooding_client_neither_blocks_nor_leaks_replies();
     void killed_client_leaves_the_line_unlocked();
+    void client_right_after_the_last_one_gets_its_reply();
 };
 
 void TestSimLine::independentMaster_data() {
@@ -338,6 +339,28 @@ void TestSimLine::killed_client_leaves_the_line_unlocked() {
     int locked = -1;
     QCOMPARE(::ioctl(next.fd(), TIOCGEXCL, &locked), 0);
     QCOMPARE(locked, 0);
+}
+
+// A client that opens the line right after the last one closed, as a gateway does for each
+// connection, and writes at once: the sensor may learn of the close and the open only after the
+// request came in (here it is held stopped meanwhile), and must still answer it, and not drop
+// the request or the reply as the leftovers of the client before.
+void TestSimLine::client_right_after_the_last_one_gets_its_reply() {
+    SimProcess sensor({"--lux", "1234", "--log"});
+    const pid_t pid = pid_t(sensor.processId());
+    QVERIFY(pid > 0);
+    for (int round = 1; round <= 3; ++round) {
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        {
+            RawClient before(sensor.path());
+            QVERIFY(before.isOpen());
+        }
+        RawClient next(sensor.path());
+        const bool written = next.isOpen() && next.write(request("010300000001"));
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(written);
+        QCOMPARE(next.read(7).toHex(), request("01030204D2").toHex());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLine)
