@@ -758,10 +758,12 @@ void TestCli::scanOnASharedLine_data() {
         << L{"--stations", "6-10"}
         << "baud 9600 station 7 lux 700\nbaud 9600 station 8 lux 800\n"
            "baud 9600 station 9 lux 900\n";
-    // Each reply comes after its probe's reply time, during the next probe.
+    // Each reply comes after its probe's reply time, during the next probe: 50 ms after the
+    // one and 100 ms before the other ends, wide against how late a busy machine runs the
+    // sensor or the tool.
     QTest::newRow("late replies count for the station they name")
-        << L{"--sensor", "7:turnaround=60,lux=700", "--sensor", "9:turnaround=60,lux=900"}
-        << L{"--stations", "6-10", "--timeout", "40"}
+        << L{"--sensor", "7:turnaround=200,lux=700", "--sensor", "9:turnaround=200,lux=900"}
+        << L{"--stations", "6-10", "--timeout", "150"}
         << "baud 9600 station 7 lux 700\nbaud 9600 station 9 lux 900\n";
     QTest::newRow("--timeout waits for a sensor that takes a second")
         << L{"--sensor", "8:turnaround=1000,lux=800"} << L{"--stations", "8", "--timeout", "1500"}
