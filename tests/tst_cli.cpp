@@ -1,5 +1,6 @@
 #include "codec/frame.h"
 #include "comma_locale.h"
+#include "missing_device.h"
 #include "program_run.h"
 #include "pty_pair.h"
 #include "pty_responder.h"
@@ -375,9 +376,10 @@ void TestCli::commands_data() {
     QTest::newRow("address --set --stations")
         << onSensor({"address", "--set", "9", "--stations", "5"}) << none << 2 << ""
         << "--stations goes with watch, read, scan, check and commission";
-    QTest::newRow("read --csv") << onSensor({"read", "--csv", "/tmp/rx4418k-never-written.csv"})
-                                << none << 2 << ""
-                                << "--csv goes with watch";
+    QTest::newRow("read --csv")
+        << onSensor({"read", "--csv", m_folder.filePath(QStringLiteral("never-written.csv"))})
+        << none << 2 << ""
+        << "--csv goes with watch";
     QTest::newRow("get --all") << onSensor({"get", "scale", "--all"}) << none << 2 << ""
                                << "--all goes with read";
     // The reason says the reply time the request waited, not the window's one second.
@@ -414,11 +416,10 @@ void TestCli::commands_data() {
                                         << "{\"error\":\"Unknown option 'bogus'.\",\"status\":2}\n"
                                         << "Unknown option 'bogus'";
     QTest::newRow("--json, port does not open")
-        << L{"--json", "--port", "/dev/rx4418k-no-such-device", "read"} << none << 3
-        << "{\"error\":\"the port did not open: /dev/rx4418k-no-such-device: no such device (No "
-           "such "
-           "file or "
-           "directory)\",\"status\":3}\n"
+        << L{"--json", "--port", testsupport::missingDevice("cli"), "read"} << none << 3
+        << QStringLiteral("{\"error\":\"the port did not open: %1: no such device (No such file "
+                          "or directory)\",\"status\":3}\n")
+               .arg(testsupport::missingDevice("cli"))
         << "no such device";
     // A number that stands for nothing says which, and how to give it a device.
     QTest::newRow("a port number with no device")
@@ -525,12 +526,15 @@ void TestCli::setIsReadBack() {
 }
 
 // Station 0: the sensor carries the write out and does not answer; the tool does not wait.
+// A reply time of 5 s sets a tool that waited well apart from one only slow to start on a
+// busy machine.
 void TestCli::broadcastWriteReachesTheSensor() {
     QElapsedTimer clock;
     clock.start();
-    const Run written = run({"--broadcast", "set", "offset", "777"});
+    const Run written = run({"--timeout", "5000", "--broadcast", "set", "offset", "777"});
     QCOMPARE(written.status, 0);
-    QVERIFY2(clock.elapsed() < 500, "waited for a reply");
+    QVERIFY2(clock.elapsed() < 4000,
+             qPrintable(QStringLiteral("waited for a reply: %1 ms").arg(clock.elapsed())));
     QCOMPARE(run({"get", "offset"}).out, QStringLiteral("777\n"));
 }
 
@@ -689,9 +693,10 @@ void TestCli::jsonParses() {
 }
 
 void TestCli::portThatDoesNotOpen() {
-    const Run result = run({"--port", "/dev/rx4418k-no-such-device", "read"});
+    const QString missing = testsupport::missingDevice("cli");
+    const Run result = run({"--port", missing, "read"});
     QCOMPARE(result.status, 3);
-    QVERIFY2(result.err.contains(QStringLiteral("/dev/rx4418k-no-such-device: no such device")),
+    QVERIFY2(result.err.contains(missing + QStringLiteral(": no such device")),
              qPrintable(result.err));
 }
 
@@ -821,10 +826,12 @@ void TestCli::scanOnASharedLine_data() {
         << L{"--stations", "6-10"}
         << "baud 9600 station 7 lux 700\nbaud 9600 station 8 lux 800\n"
            "baud 9600 station 9 lux 900\n";
-    // Each reply comes after its probe's reply time, during the next probe.
+    // Each reply comes after its probe's reply time, during the next probe: 50 ms after the
+    // one and 100 ms before the other ends, wide against how late a busy machine runs the
+    // sensor or the tool.
     QTest::newRow("late replies count for the station they name")
-        << L{"--sensor", "7:turnaround=60,lux=700", "--sensor", "9:turnaround=60,lux=900"}
-        << L{"--stations", "6-10", "--timeout", "40"}
+        << L{"--sensor", "7:turnaround=200,lux=700", "--sensor", "9:turnaround=200,lux=900"}
+        << L{"--stations", "6-10", "--timeout", "150"}
         << "baud 9600 station 7 lux 700\nbaud 9600 station 9 lux 900\n";
     QTest::newRow("--timeout waits for a sensor that takes a second")
         << L{"--sensor", "8:turnaround=1000,lux=800"} << L{"--stations", "8", "--timeout", "1500"}

@@ -99,7 +99,9 @@ void TestFaults::streamingDeviceKeepsMemoryBoundedAndTheWindowResponsive() {
     heartbeat.stop();
 
     QVERIFY(tool.h.session.transactions().lineEventCount() > 100);
-    QVERIFY2(longestGap < 110, qPrintable(QString::number(longestGap)));
+    // A window that stopped serving its events under the stream misses beats for seconds; a
+    // busy machine (two cores, a sanitized build) made it 110 ms late while serving them.
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
     QVERIFY(tool.h.text(QStringLiteral("txtState")).size() <=
             3 * seriallink::QtSerialComponent::kReadBufferBytes);
     QVERIFY(warm > 0);

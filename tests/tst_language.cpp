@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "language/language.h"
+#include "missing_device.h"
 #include "scoped_env.h"
 
 #include <QDir>
@@ -304,10 +305,10 @@ void TestLanguage::commandLineSpeaksTheChosenLanguage_data() {
     QTest::addColumn<QByteArray>("lang");
     QTest::addColumn<QStringList>("option");
     QTest::addColumn<QString>("expected");
-    const QString english = QStringLiteral(
-        "rx4418k: the port did not open: /dev/rx4418k-no-such-device: no such device");
-    const QString chinese =
-        QStringLiteral("rx4418k: 串口未能打开：/dev/rx4418k-no-such-device：设备不存在");
+    const QString missing = testsupport::missingDevice("language");
+    const QString english =
+        QStringLiteral("rx4418k: the port did not open: %1: no such device").arg(missing);
+    const QString chinese = QStringLiteral("rx4418k: 串口未能打开：%1：设备不存在").arg(missing);
     QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QStringList() << english;
     QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringList() << english;
     QTest::newRow("zh_CN") << QByteArray("zh_CN.UTF-8") << QStringList() << chinese;
@@ -328,7 +329,7 @@ void TestLanguage::commandLineSpeaksTheChosenLanguage() {
     QProcess cli;
     cli.setProcessEnvironment(environment);
     cli.start(QStringLiteral(RX4418K_CLI_PATH),
-              option + QStringList{"--port", "/dev/rx4418k-no-such-device", "read"});
+              option + QStringList{"--port", testsupport::missingDevice("language"), "read"});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 3);
     const QString err = QString::fromUtf8(cli.readAllStandardError());

@@ -4,6 +4,7 @@
 #include "link/comm_set.h"
 #include "link/kept_ports.h"
 #include "link/port_names.h"
+#include "missing_device.h"
 #include "pty_pair.h"
 #include "window/control_table.h"
 #include "window/port_summary.h"
@@ -458,7 +459,7 @@ void TestMainWindow::rateListShowsTheRateInUse() {
 // A stored port that will not open gets no message box at start-up; the light's tooltip says
 // at once which device and why, and once a port opens only the port it uses.
 void TestMainWindow::lightSaysWhyThePortDidNotOpen() {
-    const QString missing = QStringLiteral("/dev/rx4418k-no-such-adapter");
+    const QString missing = testsupport::missingDevice("main-window");
     testsupport::DeviceTool tool(missing);
     QVERIFY(tool.h.messages.shown.isEmpty());
     const QString tip = tool.h.window().control(QStringLiteral("imgNotConnected"))->toolTip();

@@ -2,6 +2,7 @@
 #include "link/port_names.h"
 #include "link/qt_serial_component.h"
 #include "link/serial_settings.h"
+#include "missing_device.h"
 #include "pty_pair.h"
 #include "scoped_env.h"
 #include "window/port_summary.h"
@@ -289,12 +290,12 @@ void TestSerialComponent::permissionHintForAPseudoTerminal() {
 // What the real component says after an open that failed, and after a good one.
 void TestSerialComponent::failedOpenSaysWhy() {
     QtSerialComponent comm;
-    setEnv("RX4418K_COM9", "/dev/rx4418k-no-such-device");
+    const QString missing = testsupport::missingDevice("serial-component");
+    setEnv("RX4418K_COM9", missing.toLocal8Bit());
     QVERIFY(comm.setCommPort(9));
     QVERIFY(!comm.setPortOpen(true));
-    QVERIFY2(
-        comm.failureDetail().startsWith(QStringLiteral("/dev/rx4418k-no-such-device：设备不存在")),
-        qPrintable(comm.failureDetail()));
+    QVERIFY2(comm.failureDetail().startsWith(missing + QStringLiteral("：设备不存在")),
+             qPrintable(comm.failureDetail()));
     setEnv("RX4418K_COM9", "/dev/null");
     QVERIFY(!comm.setPortOpen(true));
     QVERIFY2(comm.failureDetail().startsWith(QStringLiteral("/dev/null：不是串口设备")),
@@ -438,7 +439,7 @@ void TestSerialComponent::closedPortRefusesOutputButTakesSettings() {
 }
 
 void TestSerialComponent::missingDeviceDoesNotOpen() {
-    setEnv("RX4418K_COM9", "/dev/rx4418k-no-such-device");
+    setEnv("RX4418K_COM9", testsupport::missingDevice("serial-component").toLocal8Bit());
     QtSerialComponent comm;
     QVERIFY(comm.setCommPort(9));
     QVERIFY(!comm.setPortOpen(true));

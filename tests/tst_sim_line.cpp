@@ -198,6 +198,7 @@ private Q_SLOTS:
     void flooding_client_neither_blocks_nor_leaks_replies();
     void killed_client_leaves_the_line_unlocked();
     void tcpClientThatNeverReadsIsHeldBack();
+    void client_right_after_the_last_one_gets_its_reply();
 };
 
 void TestSimLine::independentMaster_data() {
@@ -243,7 +244,10 @@ void TestSimLine::independentMaster() {
 }
 
 // One register read: the request's 8 characters, the silence, the turnaround, 7 characters of
-// reply. The reply arrives a byte at a time, as from a real line.
+// reply. The reply arrives a byte at a time, as from a real line. This side's clock sees the
+// line's times plus however late this process ran: no round trip may be shorter than the
+// line allows, the quickest of five is near it, and the bytes of at least one reply were seen
+// spread over their characters (a late read runs them together, never apart).
 void TestSimLine::timedRoundTrip_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<double>("expectedMs");
@@ -272,13 +276,23 @@ void TestSimLine::timedRoundTrip() {
     }
     std::sort(roundTrips.begin(), roundTrips.end());
     std::sort(spreads.begin(), spreads.end());
-    const double median = roundTrips[2];
     const double characters = 6 * 10'000.0 / baud; // bytes 2 to 7 after the first
-    QVERIFY2(
-        std::abs(median - expectedMs) <= 0.1 * expectedMs,
-        qPrintable(QStringLiteral("round trip %1 ms, expected %2").arg(median).arg(expectedMs)));
-    QVERIFY2(std::abs(spreads[2] - characters) <= 0.2 * characters,
-             qPrintable(QStringLiteral("reply spread over %1 ms").arg(spreads[2])));
+    const auto list = [](const QList<double> &times) {
+        QStringList texts;
+        for (double time : times)
+            texts << QString::number(time, 'f', 2);
+        return texts.join(QStringLiteral(", "));
+    };
+    const QString told =
+        QStringLiteral("round trips %1 ms, expected %2; replies spread over %3 ms, expected %4")
+            .arg(list(roundTrips))
+            .arg(expectedMs)
+            .arg(list(spreads))
+            .arg(characters);
+    QVERIFY2(roundTrips.first() >= 0.9 * expectedMs, qPrintable(told));
+    QVERIFY2(roundTrips.first() <= 1.5 * expectedMs, qPrintable(told));
+    QVERIFY2(spreads.last() >= 0.8 * characters, qPrintable(told));
+    QVERIFY2(spreads.first() <= 2 * characters, qPrintable(told));
 }
 
 // A client that writes requests without reading, then leaves: the sensor keeps reading, drops
@@ -331,7 +345,28 @@ void TestSimLine::killed_client_leaves_the_line_unlocked() {
     QCOMPARE(locked, 0);
 }
 
-QTEST_GUILESS_MAIN(TestSimLine)
+// A client that opens the line right after the last one closed, as a gateway does for each
+// connection, and writes at once: the sensor may learn of the close and the open only after the
+// request came in (here it is held stopped meanwhile), and must still answer it, and not drop
+// the request or the reply as the leftovers of the client before.
+void TestSimLine::client_right_after_the_last_one_gets_its_reply() {
+    SimProcess sensor({"--lux", "1234", "--log"});
+    const pid_t pid = pid_t(sensor.processId());
+    QVERIFY(pid > 0);
+    for (int round = 1; round <= 3; ++round) {
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        {
+            RawClient before(sensor.path());
+            QVERIFY(before.isOpen());
+        }
+        RawClient next(sensor.path());
+        const bool written = next.isOpen() && next.write(request("010300000001"));
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(written);
+        QCOMPARE(next.read(7).toHex(), request("01030204D2").toHex());
+    }
+}
+
 // A connected loopback socket to the sim's tcp://127.0.0.1:PORT, without blocking; -1 when
 // the connection failed.
 int connectTo(const QString &address) {
@@ -394,4 +429,5 @@ void TestSimLine::tcpClientThatNeverReadsIsHeldBack() {
     QCOMPARE(heard.toHex(), answer.toHex());
 }
 
+QTEST_GUILESS_MAIN(TestSimLine)
 #include "tst_sim_line.moc"

@@ -98,52 +98,94 @@ private:
     void onReadable() {
         char chunk[512];
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-        if (n <= 0)
-            return;
+        settleClients(n > 0 ? QByteArray(chunk, n) : QByteArray());
+    }
+
+    void onClientEvent() {
+        settleClients({});
+    }
+
+    // A client's opens and closes come on another descriptor than its bytes, and the event
+    // loop may hand either over first. Every open and close made before bytes were written is
+    // queued by the time they are read from the master, so the bytes are read first and the
+    // opens and closes taken in after: the request of a client that opened right after the last
+    // one closed is then its own, and neither it nor its reply is dropped as the leftovers of
+    // the one before. `bytes` were read before this look.
+    void settleClients(QByteArray bytes) {
+        if (takeClientEvents()) {
+            bytes += readAllWaiting();
+            takeClientEvents();
+            forgetClient();
+        }
+        if (!bytes.isEmpty() && clientThere())
+            deliver(bytes);
+    }
+
+    void deliver(const QByteArray &bytes) {
         const std::optional<int> clientRate = m_rate ? terminalRate(m_slave) : std::nullopt;
         if (clientRate && *clientRate != *m_rate)
-            Q_EMIT noise(n, *clientRate);
+            Q_EMIT noise(bytes.size(), *clientRate);
         else
-            Q_EMIT received(QByteArray(chunk, n));
+            Q_EMIT received(bytes);
+    }
+
+    QByteArray readAllWaiting() {
+        QByteArray bytes;
+        char chunk[512];
+        for (ssize_t n; (n = ::read(m_master, chunk, sizeof chunk)) > 0;)
+            bytes.append(chunk, n);
+        return bytes;
+    }
+
+    // Without a watch on the slave's opens, whoever writes is there.
+    bool clientThere() const {
+        return m_inotify < 0 || m_clients > 0;
     }
 
     void watchClients() {
 #ifdef Q_OS_LINUX
         m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_inotify < 0 || ::inotify_add_watch(m_inotify, m_path.toLocal8Bit().constData(),
-                                                 IN_OPEN | IN_CLOSE) < 0)
+        if (m_inotify < 0)
             return;
+        if (::inotify_add_watch(m_inotify, m_path.toLocal8Bit().constData(), IN_OPEN | IN_CLOSE) <
+            0) {
+            ::close(m_inotify);
+            m_inotify = -1;
+            return;
+        }
         m_clientWatch = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
         connect(m_clientWatch.get(), &QSocketNotifier::activated, this, &PtyLine::onClientEvent);
 #endif
     }
 
-    void onClientEvent() {
+    // Counts the opens and closes queued so far; true when the last client left meanwhile.
+    bool takeClientEvents() {
+        bool lastLeft = false;
 #ifdef Q_OS_LINUX
+        if (m_inotify < 0)
+            return false;
         alignas(inotify_event) char events[4096];
         const ssize_t n = ::read(m_inotify, events, sizeof events);
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(events + at);
             if (event->mask & IN_OPEN)
                 ++m_clients;
-            // A client that comes right after the last one left must still find a quiet line.
             if ((event->mask & IN_CLOSE) && m_clients > 0 && --m_clients == 0)
-                forgetClient();
+                lastLeft = true;
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
 #endif
+        return lastLeft;
     }
 
-    // Drops the replies the client left unread and the requests it left unanswered, and the
-    // lock a client may have put on the line (a serial library opens it exclusively): the
-    // slave stays open here, so the lock would outlive the client and keep every
-    // unprivileged user after it out.
+    // A client that comes right after the last one left must still find a quiet line: drops
+    // the replies the client left unread and the lock a client may have put on the line (a
+    // serial library opens it exclusively): the slave stays open here, so the lock would
+    // outlive the client and keep every unprivileged user after it out. The requests it left
+    // unanswered go with the bytes settleClients() drops when nobody is there any more.
     void forgetClient() {
         ::ioctl(m_slave, TIOCNXCL);
         ::tcflush(m_slave, TCIFLUSH);
-        char chunk[512];
-        while (::read(m_master, chunk, sizeof chunk) > 0) {
-        }
         m_queue.clear();
         m_writable.setEnabled(false);
         Q_EMIT clientGone();

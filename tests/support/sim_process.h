@@ -19,6 +19,8 @@ public:
 
     // The device a client opens; empty when the sensor did not start.
     QString path() const { return m_path; }
+    // Its process, for a signal of the test's own (SIGSTOP holds it while clients come and go).
+    qint64 processId() const { return m_process.processId(); }
     // Sends SIGTERM; true when it then ends by itself, with status 0, within two seconds.
     bool terminate();
     // What it wrote on standard error so far (its --log lines).
