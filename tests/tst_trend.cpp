@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QValueAxis>
 #include <QWheelEvent>
+#include <cmath>
 
 using records::ExchangeRecord;
 using records::Trend;
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void windowDrawsLinesGapsAndStatistics();
     void moreGapsAddNothingToTheChart();
     void luxAxisMovesOnlyForValuesThatLeaveIt();
+    void luxAxisTicksAreRound();
     void zoomAndPanStopFollowingUntilAsked();
     void savesImageAndData();
 };
@@ -291,7 +293,8 @@ void TestTrend::windowDrawsLinesGapsAndStatistics() {
     QCOMPARE(marks->at(0).x(), double(kStart + 10000));
     QCOMPARE(marks->at(1).x(), double(kStart + 25000));
     QCOMPARE(window.shownTo(), kStart + 35000);
-    QCOMPARE(window.shownTo() - window.shownFrom(), qint64(600'000));
+    // The 10-minute span is not filled yet: what there is fills the plot.
+    QCOMPARE(window.shownFrom(), kStart);
 
     const QString stats = window.findChild<QLabel *>(QStringLiteral("statistics"))->text();
     QCOMPARE(stats.split(u'\n'), (QStringList{"最新  501 lx", "最小  100 lx", "平均  300.2 lx",
@@ -320,7 +323,9 @@ void TestTrend::moreGapsAddNothingToTheChart() {
     QVERIFY2(lines > 100, qPrintable(QString::number(lines)));
     // The scatter series draw each of their points as an item of its own; nothing else is new.
     const qsizetype marked = scatter(window, 0)->count() + scatter(window, 1)->count();
-    QCOMPARE(items() - marked, itemsAtStart);
+    // Round ticks may be fewer than the empty axis had: fewer grid lines, nothing added.
+    QVERIFY2(items() - marked <= itemsAtStart,
+             qPrintable(QStringLiteral("%1 > %2").arg(items() - marked).arg(itemsAtStart)));
     QCOMPARE(window.chart()->series().size(), 2); // the lone values and the failures' marks
     qsizetype points = 0;
     for (const QList<QPointF> &line : window.drawnLines())
@@ -331,7 +336,7 @@ void TestTrend::moreGapsAddNothingToTheChart() {
 }
 
 // Noise inside the axis keeps it where it stands; a value beyond it, or a level that shrinks
-// to less than half of it, sets it again, with its margin.
+// to less than half of what it was set for, sets it again, with its margin, on round ticks.
 void TestTrend::luxAxisMovesOnlyForValuesThatLeaveIt() {
     TrendWindow window;
     window.setSpan(TrendWindow::Span::OneMinute);
@@ -343,20 +348,40 @@ void TestTrend::luxAxisMovesOnlyForValuesThatLeaveIt() {
     WindowSink sink{window};
     feed(sink, "1000 1200");
     window.redraw();
-    QCOMPARE(range(), (std::pair{990.0, 1210.0}));
+    QCOMPARE(range(), (std::pair{900.0, 1300.0}));
     // A minute on, 1000 has left the span: 1050 to 1200 still fit the axis.
     window.addExchange(exchange(kStart + 61'000, 1050, true));
     window.addExchange(exchange(kStart + 62'000, 1200, true));
     window.redraw();
-    QCOMPARE(range(), (std::pair{990.0, 1210.0}));
+    QCOMPARE(range(), (std::pair{900.0, 1300.0}));
     window.addExchange(exchange(kStart + 63'000, 1300, true));
     window.redraw();
-    QCOMPARE(range(), (std::pair{1037.5, 1312.5}));
+    QCOMPARE(range(), (std::pair{1000.0, 1400.0}));
     // Another minute on only the last two are shown: 10 to 12 lux in a 275 lux axis.
     window.addExchange(exchange(kStart + 130'000, 10, true));
     window.addExchange(exchange(kStart + 131'000, 12, true));
     window.redraw();
     QCOMPARE(range(), (std::pair{9.0, 13.0}));
+}
+
+// The lux axis ticks fall on round values whatever the readings: no 26416, 26568.
+void TestTrend::luxAxisTicksAreRound() {
+    TrendWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *axis = qobject_cast<QValueAxis *>(window.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    WindowSink sink{window};
+    feed(sink, "26423 26501 26460 26559");
+    window.redraw();
+    QVERIFY(axis->min() <= 26423 && axis->max() >= 26559);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / decade;
+    QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) ||
+                 qFuzzyCompare(mantissa, 2.5) || qFuzzyCompare(mantissa, 5.0),
+             qPrintable(QString::number(step)));
+    QCOMPARE(std::fmod(axis->min(), step), 0.0);
 }
 
 void TestTrend::zoomAndPanStopFollowingUntilAsked() {
@@ -375,11 +400,13 @@ void TestTrend::zoomAndPanStopFollowingUntilAsked() {
     const QRectF plot = window.chart()->plotArea();
     const QPointF middle = view->mapFromScene(window.chart()->mapToScene(plot.center()));
     const qint64 middleTime = (window.shownFrom() + window.shownTo()) / 2;
+    // The 45 s of readings fill the plot (the one-minute span is not full yet).
+    QCOMPARE(window.shownTo() - window.shownFrom(), qint64(45'000));
     QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &wheel);
     QVERIFY(!window.isFollowing() && follow->isEnabled());
-    QCOMPARE(window.shownTo() - window.shownFrom(), qint64(48'000));
+    QCOMPARE(window.shownTo() - window.shownFrom(), qint64(36'000)); // four fifths of it
     QVERIFY(qAbs((window.shownFrom() + window.shownTo()) / 2 - middleTime) < 1000);
 
     // Dragged a quarter of the plot to the right: earlier times come into view.
@@ -393,7 +420,7 @@ void TestTrend::zoomAndPanStopFollowingUntilAsked() {
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     for (QMouseEvent *event : {&press, &move, &release})
         QApplication::sendEvent(view->viewport(), event);
-    QVERIFY(qAbs(before - window.shownFrom() - 12'000) < 500);
+    QVERIFY(qAbs(before - window.shownFrom() - 9'000) < 500); // a quarter of 36 s
 
     // New exchanges leave the operator's range alone, until "跟随最新".
     const qint64 heldFrom = window.shownFrom();

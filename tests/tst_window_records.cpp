@@ -260,15 +260,17 @@ void TestWindowRecords::unwritableLogIsRefusedBeforeItStarts() {
     QVERIFY(QDir(m_scratch.path()).rmdir(QStringLiteral("lux-20261231-1402.csv")));
 }
 
-// Polling feeds the trend from the moment it opens: a good reply is a point, a failed one a
-// gap, and the value the box keeps in grey after a failure is no new point.
+// The trend holds every exchange since the window's start, opened or not: a good reply is a
+// point, a failed one a gap, and the value the box keeps in grey after a failure is no new
+// point.
 void TestWindowRecords::trendTakesThePollsFromWhenItOpens() {
     tool->h.click(QStringLiteral("comDoOnce"));
     QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
     records().trendAction()->trigger();
     window::TrendWindow *trend = records().trendWindow();
     QVERIFY(trend && trend->isVisible());
-    QVERIFY(trend->trend().isEmpty()); // the query before it opened is not in it
+    // The query before it opened is in it.
+    QCOMPARE(trend->trend().statistics(0, trend->trend().lastTime()).values, 1);
     tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
     tool->h.click(QStringLiteral("cmdOneM"));
     const auto stats = [trend] { return trend->trend().statistics(0, trend->trend().lastTime()); };
@@ -283,8 +285,8 @@ void TestWindowRecords::trendTakesThePollsFromWhenItOpens() {
     QCOMPARE(seen.low, 1234);
     QCOMPARE(seen.high, 1234);
     // Polls and points agree: every poll sent (the counter starts at 1) ended as one value or
-    // one failure.
-    QCOMPARE(seen.values + seen.failures, int(tool->h.session.transactions().pollCount()) - 1);
+    // one failure, and the query before polling as one more.
+    QCOMPARE(seen.values + seen.failures, int(tool->h.session.transactions().pollCount()));
 }
 
 // The adapter pulled while polling: nothing goes out until it is back, yet every poll in the gap

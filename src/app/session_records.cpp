@@ -1,5 +1,7 @@
 #include "app/session_records.h"
 
+#include <utility>
+
 #include "link/port_names.h"
 #include "link/serial_component.h"
 #include "records/journal.h"
@@ -118,6 +120,8 @@ void SessionRecords::exchangeEnded(const transactions::Result &result) {
     const records::ExchangeRecord record = records::exchangeRecord(result, sent);
     if (m_trend)
         m_trend->addExchange(record);
+    else
+        m_history.add(record); // the trend shows them from the window's start once opened
     m_log.append(record);
     rememberRead(result);
     journal(result, sent);
@@ -172,7 +176,7 @@ void SessionRecords::tellLater(const QString &message) {
 
 void SessionRecords::showTrend() {
     if (!m_trend) {
-        m_trend = std::make_unique<window::TrendWindow>(&m_window);
+        m_trend = std::make_unique<window::TrendWindow>(std::exchange(m_history, {}), &m_window);
         m_trend->setObjectName(QStringLiteral("trend"));
         placeBesideTheWindow(*m_trend);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/trend.h"
+
 #include "records/data_log.h"
 #include "transactions/display.h"
 
@@ -49,7 +51,7 @@ public:
     void exchangeStarted();
     void exchangeEnded(const transactions::Result &result);
 
-    // "趋势图": opens the trend beside the window; from then on it keeps every exchange.
+    // "趋势图": opens the trend beside the window, with every exchange since the window's start.
     void showTrend();
     // "记录数据…" asks for a file and starts the log; "停止记录" stops it.
     void toggleLog();
@@ -95,6 +97,7 @@ private:
     QString m_journalFailure;
     records::DataLog m_log;
     std::unique_ptr<window::TrendWindow> m_trend;     // once opened
+    records::Trend m_history;                         // until then, kept within its bound
     std::unique_ptr<window::JournalWindow> m_journal; // once opened
     QAction *m_trendAction = nullptr;
     QAction *m_logAction = nullptr;

@@ -167,10 +167,11 @@ private:
     std::pair<qint64, qint64> m_dragRange;
 };
 
-TrendWindow::TrendWindow(QWidget *parent)
+TrendWindow::TrendWindow(records::Trend history, QWidget *parent)
     : QWidget(parent, Qt::Window), m_chart(new QChart), m_timeAxis(new QDateTimeAxis),
       m_luxAxis(new QValueAxis), m_lonePoints(new QScatterSeries),
       m_failureMarks(new QScatterSeries) {
+    m_trend = std::move(history);
     setWindowTitle(tr("趋势图"));
     m_chart->legend()->hide();
     m_timeAxis->setTickCount(6);
@@ -289,7 +290,10 @@ void TrendWindow::followLatest() {
         m_trend.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : m_trend.lastTime();
     const qint64 span = spanMs(m_span);
     m_to = latest;
-    m_from = span > 0 ? latest - span : m_trend.firstTime();
+    // Readings that do not fill the span yet fill the plot, the span widening as they come.
+    m_from = span > 0 && !m_trend.isEmpty() ? std::max(latest - span, m_trend.firstTime())
+             : span > 0                     ? latest - span
+                                            : m_trend.firstTime();
     if (m_to - m_from < kShortestRangeMs)
         m_from = m_to - kShortestRangeMs;
 }
@@ -323,11 +327,13 @@ void TrendWindow::fitValueAxis(const std::vector<records::TrendBucket> &columns)
     const double from = any ? low - margin : 0;
     const double to = any ? high + margin : 100;
     // Values that still fit the axis keep it where it is, unless they take up less than half
-    // of it: a new range at every redraw lays out the whole chart again.
-    const double shown = m_luxAxis->max() - m_luxAxis->min();
-    if (from >= m_luxAxis->min() && to <= m_luxAxis->max() && (to - from) * 2 >= shown)
+    // of what it was set for: a new range at every redraw lays out the whole chart again.
+    if (from >= m_luxAxis->min() && to <= m_luxAxis->max() && (to - from) * 2 >= m_fittedSpan)
         return;
+    // Round ticks (26400, 26450, …) rather than odd values where the margin happens to fall.
     m_luxAxis->setRange(from, to);
+    m_luxAxis->applyNiceNumbers();
+    m_fittedSpan = to - from;
 }
 
 // Where the stretches stand in the plot area as the axes are now.

@@ -32,7 +32,8 @@ class TrendWindow final : public QWidget {
 public:
     enum class Span { OneMinute, TenMinutes, OneHour, All };
 
-    explicit TrendWindow(QWidget *parent = nullptr);
+    // history: the exchanges kept before the window was first opened.
+    explicit TrendWindow(records::Trend history = {}, QWidget *parent = nullptr);
 
     // Every exchange, whatever started it; drawn at most ten times a second, and only while
     // the window is shown.
@@ -75,6 +76,7 @@ private:
     void askToSaveData();
 
     records::Trend m_trend;
+    double m_fittedSpan = 0; // the values' range the lux axis was last set for
     Span m_span = Span::TenMinutes;
     bool m_following = true;
     qint64 m_from = 0;
