@@ -25,16 +25,10 @@ struct Answer {
     }
 };
 
-Exchange query(SensorClient &client, int station) {
-    return client.run([station](transactions::Transactions &engine) {
-        engine.dataQuery(cli::query(QString::number(station), 1));
-    });
-}
-
 Answer ask(SensorClient &client, int station) {
     QElapsedTimer clock;
     clock.start();
-    Answer answer{station, query(client, station), 0};
+    Answer answer{station, readLux(client, station), 0};
     answer.responseMs = double(clock.nsecsElapsed()) / 1e6;
     return answer;
 }
@@ -111,7 +105,7 @@ private:
         for (int station = 1; station <= kHighestStation; ++station) {
             if (m_options.stations.contains(station))
                 continue;
-            const Exchange answer = query(m_client, station);
+            const Exchange answer = readLux(m_client, station);
             if (answer.portGone())
                 return m_out.failed(answer);
             if (!answer.good())

@@ -165,11 +165,7 @@ private:
     bool answersAt(int station) { return query(station).good(); }
     bool isGiven(int station) const { return m_options.stations.contains(station); }
 
-    Exchange query(int station) {
-        return m_client.run([station](transactions::Transactions &t) {
-            t.dataQuery(cli::query(QString::number(station), 1));
-        });
-    }
+    Exchange query(int station) { return readLux(m_client, station); }
     Exchange address() {
         return m_client.run([](transactions::Transactions &t) { t.addressRead(); });
     }

@@ -1,9 +1,9 @@
 #include "cli/influx_writer.h"
 
+#include "cli/first_line.h"
 #include "cli/influx.h"
 #include "cli/service_notifier.h"
 #include "cli/stations.h"
-#include "records/regular_file.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -53,16 +53,14 @@ InfluxWriter::~InfluxWriter() {
 bool InfluxWriter::start(QString *why) {
     if (m_target.tokenFile.isEmpty())
         return true;
-    QFile file;
-    QString reason;
-    if (!records::openRegularForReading(file, m_target.tokenFile, &reason)) {
+    const FirstLine read = firstLineOf(m_target.tokenFile, kLongestToken);
+    if (!read.unreadable.isEmpty()) {
         *why = QCoreApplication::translate("cli", "cannot read influx-token-file %1: %2")
-                   .arg(m_target.tokenFile, reason);
+                   .arg(m_target.tokenFile, read.unreadable);
         return false;
     }
-    const QByteArray text = file.read(kLongestToken + 1);
-    m_token = text.left(text.indexOf('\n')).trimmed();
-    if (text.size() > kLongestToken || m_token.isEmpty()) {
+    m_token = read.line.value_or(QString()).trimmed().toUtf8();
+    if (read.tooLong || m_token.isEmpty()) {
         *why = QCoreApplication::translate(
                    "cli", "influx-token-file %1 does not hold a token on its first line")
                    .arg(m_target.tokenFile);

@@ -1,11 +1,11 @@
 #include "cli/line_config.h"
 
+#include "cli/metrics_server.h"
 #include "cli/mqtt_publisher.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
@@ -49,13 +49,8 @@ QString wholeInto(int &into, const QString &value, int first, int last) {
 }
 
 QString metricsAddress(LineConfig &config, const QString &value) {
-    const qsizetype colon = value.lastIndexOf(u':');
-    QString host = value.left(colon);
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const int port = value.mid(colon + 1).toInt(&ok);
-    if (colon < 1 || !ok || port < 1 || port > 65535 || QHostAddress(host).isNull())
+    const auto at = listenAddress(value);
+    if (!at || at->second == 0)
         return QCoreApplication::translate(
                    "cli", "%1 is not HOST:PORT with a numeric address (127.0.0.1:9464, [::1]:9464)")
             .arg(value);

@@ -23,14 +23,22 @@ MetricsServer::MetricsServer(std::function<QByteArray()> page, QObject *parent)
 
 MetricsServer::~MetricsServer() = default;
 
-bool MetricsServer::listen(const QString &address, QString *why) {
+std::optional<std::pair<QHostAddress, quint16>> listenAddress(const QString &address) {
     const qsizetype colon = address.lastIndexOf(u':');
     QString host = address.left(colon);
     if (host.startsWith(u'[') && host.endsWith(u']'))
         host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const quint16 port = address.mid(colon + 1).toUShort(&ok);
     const QHostAddress at(host);
-    const auto port = address.mid(colon + 1).toUShort();
-    if (at.isNull() || !m_server->listen(at, port)) {
+    if (colon < 1 || !ok || at.isNull())
+        return std::nullopt;
+    return std::pair{at, port};
+}
+
+bool MetricsServer::listen(const QString &address, QString *why) {
+    const auto at = listenAddress(address);
+    if (!at || !m_server->listen(at->first, at->second)) {
         *why = QCoreApplication::translate("cli", "metrics: cannot listen on %1: %2")
                    .arg(address, m_server->errorString());
         return false;

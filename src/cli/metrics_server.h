@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QTcpServer;
 class QTcpSocket;
 
 namespace cli {
+
+// HOST:PORT with a numeric host, [::1]:9464 for IPv6; port 0 takes a free one.
+std::optional<std::pair<QHostAddress, quint16>> listenAddress(const QString &address);
 
 // A small HTTP endpoint for Prometheus: GET /metrics answers the page the source gives at that
 // moment; anything else is 404 (405 for another method). One request a connection, a request

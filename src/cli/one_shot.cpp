@@ -85,6 +85,12 @@ transactions::QueryFields query(const QString &station, int length) {
     return {station, QStringLiteral("3"), QStringLiteral("0"), QString::number(length)};
 }
 
+Exchange readLux(SensorClient &client, int station) {
+    return client.run([station](transactions::Transactions &engine) {
+        engine.dataQuery(query(QString::number(station), 1));
+    });
+}
+
 // Register 0 as the value box shows it, the rest as their parameter rows do.
 int readCommand(SensorClient &client, const Options &options, Output &out) {
     const Exchange exchange = client.run([&](transactions::Transactions &t) {

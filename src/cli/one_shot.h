@@ -12,6 +12,9 @@ struct Line;
 
 // The data query of a command: registers from 0 with function 3, as the window's defaults.
 transactions::QueryFields query(const QString &station, int length);
+struct Exchange;
+// The lux of one station: a one-register data query, waited for in the event loop.
+Exchange readLux(SensorClient &client, int station);
 
 int readCommand(SensorClient &client, const Options &options, Output &out);
 int getCommand(SensorClient &client, const Options &options, Output &out);

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/first_line.h"
+
 #include "cli/change_journal.h"
 #include "cli/negative_values.h"
 #include "cli/output.h"
@@ -280,26 +282,19 @@ std::optional<int> readMqttPassword(const QCommandLineParser &parser, MqttTarget
                                     Output &out) {
     const QString file = parser.value(QStringLiteral("mqtt-password-file"));
     if (!file.isEmpty()) {
-        // Only a short regular file, opened without blocking: a named pipe nobody writes or
-        // /dev/zero would hold watch before its first poll.
         constexpr qint64 kLongest = 4096;
-        QFile passwordFile;
-        QString why;
-        if (!records::openRegularForReading(passwordFile, file, &why))
+        const FirstLine read = firstLineOf(file, kLongest);
+        if (!read.unreadable.isEmpty())
             return out.usage(
                 QCoreApplication::translate("cli", "cannot read --mqtt-password-file %1: %2")
-                    .arg(file, why));
-        const QByteArray text = passwordFile.read(kLongest + 1);
-        if (text.size() > kLongest)
+                    .arg(file, read.unreadable));
+        if (read.tooLong)
             return out.usage(QCoreApplication::translate(
                                  "cli", "--mqtt-password-file %1 is longer than %2 bytes: it holds "
                                         "the password on its first line")
                                  .arg(file)
                                  .arg(kLongest));
-        QByteArray line = text.left(text.indexOf('\n'));
-        while (line.endsWith('\r'))
-            line.chop(1);
-        target.password = QString::fromUtf8(line);
+        target.password = read.line;
     } else if (qEnvironmentVariableIsSet(kMqttPasswordVariable.constData())) {
         target.password = qEnvironmentVariable(kMqttPasswordVariable.constData());
     }

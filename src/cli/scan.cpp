@@ -161,11 +161,7 @@ private:
         return std::nullopt;
     }
 
-    Exchange probe(int station) {
-        return m_client.run([&](transactions::Transactions &t) {
-            t.dataQuery(query(QString::number(station), 1));
-        });
-    }
+    Exchange probe(int station) { return readLux(m_client, station); }
 
     // A reply that checks and names a station probed at this rate counts for that station,
     // whenever it came.

@@ -1,6 +1,7 @@
 #include "cli/serve.h"
 
 #include "cli/commands.h"
+#include "cli/first_line.h"
 #include "cli/influx_writer.h"
 #include "cli/line_choice.h"
 #include "cli/line_config.h"
@@ -13,7 +14,6 @@
 #include "cli/stations.h"
 #include "cli/watch.h"
 #include "link/signal_notifier.h"
-#include "records/regular_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,27 +34,16 @@ constexpr std::chrono::milliseconds kEndBound{3000};
 // The password's file, as --mqtt-password-file has it: its first line, from a regular file of
 // at most 4096 bytes, never waited for.
 std::optional<QString> readPassword(const QString &path, QString *why) {
-    QFile file;
-    QString reason;
-    if (!records::openRegularForReading(file, path, &reason)) {
+    const FirstLine read = firstLineOf(path, kLongestPassword);
+    if (!read.unreadable.isEmpty())
         *why = QCoreApplication::translate("cli", "cannot read mqtt-password-file %1: %2")
-                   .arg(path, reason);
-        return std::nullopt;
-    }
-    const QByteArray text = file.read(kLongestPassword + 1);
-    if (text.size() > kLongestPassword) {
-        *why = QCoreApplication::translate(
-                   "cli",
-                   "mqtt-password-file %1 is longer than %2 bytes: it holds the password on its "
-                   "first line")
+                   .arg(path, read.unreadable);
+    else if (read.tooLong)
+        *why = QCoreApplication::translate("cli", "mqtt-password-file %1 is longer than %2 bytes: "
+                                                  "it holds the password on its first line")
                    .arg(path)
                    .arg(kLongestPassword);
-        return std::nullopt;
-    }
-    QByteArray line = text.left(text.indexOf('\n'));
-    while (line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
+    return read.line;
 }
 
 // A line run as a service, across reloads of its file.
