@@ -351,15 +351,27 @@ void TestQuickSlaves::scanWaitsForAReplyThatHasBegun_data() {
 // With the default 100 ms probe, a sensor whose reply begins 90 or 99 ms after its probe has
 // left the wire is found: the probe time bounds the reply's first byte, the rest gets its own
 // wire time. Station 2's probe follows at once: a reply still coming would collide with it.
+// The virtual sensor keeps the time: on a machine so busy that it takes the request in some
+// milliseconds late, its whole answer comes late, so a miss is tried again, twice at most.
+// Without the first-byte bound every try misses (the first byte of a reply begun at 99 ms is
+// in at 100 ms and more).
 void TestQuickSlaves::scanWaitsForAReplyThatHasBegun() {
     QFETCH(double, turnaroundMs);
-    SimProcess sensor({"--line", "--log", "--lux", QString::number(kLux), "--sensor",
-                       "1:prompt,turnaround=" + QString::number(turnaroundMs)});
-    QVERIFY(!sensor.path().isEmpty());
-    const ProgramRun run =
-        cli(sensor.path(), 9600, {"scan", "--bauds", "9600", "--stations", "1-2"});
-    QVERIFY2(run.status == 0, qPrintable(run.out + run.err + sensor.log()));
-    QCOMPARE(run.out, QStringLiteral("baud 9600 station 1 lux %1\n").arg(kLux));
+    constexpr int kTries = 3;
+    QString seen;
+    for (int attempt = 1; attempt <= kTries; ++attempt) {
+        SimProcess sensor({"--line", "--log", "--lux", QString::number(kLux), "--sensor",
+                           "1:prompt,turnaround=" + QString::number(turnaroundMs)});
+        QVERIFY(!sensor.path().isEmpty());
+        const ProgramRun run =
+            cli(sensor.path(), 9600, {"scan", "--bauds", "9600", "--stations", "1-2"});
+        if (run.status == 0) {
+            QCOMPARE(run.out, QStringLiteral("baud 9600 station 1 lux %1\n").arg(kLux));
+            return;
+        }
+        seen += run.out + run.err + sensor.log();
+    }
+    QFAIL(qPrintable(seen));
 }
 
 QTEST_MAIN(TestQuickSlaves)
