@@ -162,6 +162,7 @@ private Q_SLOTS:
     void mbpollReadsAndWrites();
     void sensorsOwnRequestsGoThrough();
     void requestsInOneSegmentAnsweredInOrder();
+    void lateReplyIsNotTheNextOnes();
     void severalClientsShareTheLine();
     void streamThatIsNotModbusTcp();
 };
@@ -270,6 +271,19 @@ void TestSimModbusTcp::requestsInOneSegmentAnsweredInOrder() {
                                   "01 05 00 00 00 05 01 03 02 00 6F"};
     QCOMPARE(client.replies(4), expected);
     QCOMPARE(client.replies(5, 2 * kGatewayTimeoutMs), expected); // and nothing more
+}
+
+// A station that answers after the gateway's time has had its 0x0B; its late reply, coming
+// while the next request is on the line, is not taken for the next station's.
+void TestSimModbusTcp::lateReplyIsNotTheNextOnes() {
+    SimProcess sim(
+        gatewayArguments({"--gateway-timeout", "500", "--line", "--sensor",
+                          "1:lux=11,turnaround=800", "--sensor", "2:lux=22,turnaround=400"}));
+    RawClient client(portOf(sim.path()));
+    QVERIFY(client.isOpen());
+    client.send(hex("0001 0000 0006 01 03 0000 0001 0002 0000 0006 02 03 0000 0001"));
+    QCOMPARE(client.replies(2),
+             (QStringList{"00 01 00 00 00 03 01 83 0B", "00 02 00 00 00 05 02 03 02 00 16"}));
 }
 
 // Each client's requests are answered to it, with its own transaction ids, while another

@@ -211,13 +211,18 @@ void ModbusGateway::onReplySilence() {
     m_reply.clear();
 }
 
-// A frame that checks, to the function asked. The station it names is not held against it:
-// one master on the line means that what comes back is the reply, and the sensor answers
-// its address change from its new address.
+// A frame that checks, from the station asked, to the function asked: a reply of another
+// station is one that came after its own request's time, and is not this one's. The sensor
+// answers its address change from the new address.
 bool ModbusGateway::answersRequest(const QByteArray &reply) const {
     const QByteArray &request = m_inFlight->frame;
-    return reply.size() >= 5 && codec::checksumMatches(reply) &&
-           (std::uint8_t(reply[1]) & ~codec::kExceptionBit) == std::uint8_t(request[1]);
+    if (reply.size() < 5 || !codec::checksumMatches(reply) ||
+        (std::uint8_t(reply[1]) & ~codec::kExceptionBit) != std::uint8_t(request[1]))
+        return false;
+    const bool addressChange =
+        std::uint8_t(request[1]) == codec::kWriteSingleRegister && request.size() >= 6 &&
+        (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == codec::kAddressRegister;
+    return reply[0] == request[0] || (addressChange && reply[0] == request[5]);
 }
 
 void ModbusGateway::finish(const QByteArray &replyAdu) {

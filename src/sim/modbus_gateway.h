@@ -22,7 +22,8 @@ namespace sim {
 // the order they came, whichever client sent them; the station's reply goes back to its
 // client as an ADU with the request's transaction id and unit id. A request that gets no good
 // reply within the answer time gets the client exception 0x0B (target failed to respond); a
-// reply whose checksum fails is dropped, as the gateway checks the line's checksums. The
+// reply whose checksum fails is dropped, as the gateway checks the line's checksums, and so is
+// one from another station (the late reply to a request whose time ran out). The
 // sensor's own requests (the address read to station 0xFA, function 0x25; the address change,
 // answered from the new address) go through like any other. Requests to station 0 are
 // broadcast: sent, never answered.
