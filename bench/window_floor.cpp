@@ -34,8 +34,7 @@ QByteArray replyOf(int reading) {
     QByteArray reply("\x01\x03\x02", 3);
     reply.append(char(reading >> 8)).append(char(reading & 0xFF));
     const codec::CrcBytes crc = codec::Crc16(
-        {reinterpret_cast<const std::uint8_t *>(reply.constData()), std::size_t(reply.size())},
-        std::int16_t(reply.size() - 1));
+        {reinterpret_cast<const std::uint8_t *>(reply.constData()), std::size_t(reply.size())});
     return reply.append(char(crc.low)).append(char(crc.high));
 }
 

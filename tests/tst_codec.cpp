@@ -3,6 +3,8 @@
 #include "codec/hex_text.h"
 
 #include <QTest>
+#include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -15,10 +17,10 @@ std::vector<std::uint8_t> bytesOf(const QByteArray &hex) {
 class TestCodec : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void crcOfBody_data();
-    void crcOfBody();
-    void crcCheckValueOfAsciiDigits();
-    void crcOfNoByteIsTheInitialRegister();
+    void crcOfBytes_data();
+    void crcOfBytes();
+    void checksumOfFrames_data();
+    void checksumOfFrames();
     void formatHex_data();
     void formatHex();
     void echoTextOfFrame();
@@ -28,11 +30,15 @@ private Q_SLOTS:
     void framesTakenTogether();
 };
 
-// Rows named by the body; the expected pair is frame bytes 6 and 7 (low-order byte first).
-void TestCodec::crcOfBody_data() {
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("byte6");
-    QTest::addColumn<int>("byte7");
+// Rows named by the bytes covered; the expected pair is what goes after them on the line
+// (frame bytes 6 and 7 of a request: low-order byte first).
+void TestCodec::crcOfBytes_data() {
+    QTest::addColumn<QByteArray>("covered");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("\"123456789\" check value 4B37")
+        << QByteArray("313233343536373839") << 0x37 << 0x4B;
+    QTest::newRow("no byte: the initial register") << QByteArray() << 0xFF << 0xFF;
     QTest::newRow("01 03 00 00 00 01 default query") << QByteArray("010300000001") << 0x84 << 0x0A;
     QTest::newRow("02 03 00 00 00 01 station 2") << QByteArray("020300000001") << 0x84 << 0x39;
     QTest::newRow("01 03 00 00 00 07 length 7") << QByteArray("010300000007") << 0x04 << 0x08;
@@ -40,32 +46,43 @@ void TestCodec::crcOfBody_data() {
     QTest::newRow("01 03 00 01 00 01 row 0 read") << QByteArray("010300010001") << 0xD5 << 0xCA;
     QTest::newRow("01 06 0A 01 27 10 row 0 write") << QByteArray("01060A012710") << 0xC1 << 0xEE;
     QTest::newRow("01 06 0B 00 00 23 address 35") << QByteArray("01060B000023") << 0xCA << 0x37;
+    QTest::newRow("01 03 02 00 2A reply") << QByteArray("010302002A") << 0x39 << 0x9B;
 }
 
-void TestCodec::crcOfBody() {
-    QFETCH(QByteArray, body);
-    QFETCH(int, byte6);
-    QFETCH(int, byte7);
-    std::vector<std::uint8_t> frame = bytesOf(body);
-    frame.resize(8, 0xEE); // bytes past j must not count
-    const codec::CrcBytes crc = codec::Crc16(frame, 5);
-    QCOMPARE(int(crc.low), byte6);
-    QCOMPARE(int(crc.high), byte7);
+void TestCodec::crcOfBytes() {
+    QFETCH(QByteArray, covered);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    // The bytes behind the span must not count: the span is cut out of a longer buffer.
+    std::vector<std::uint8_t> buffer = bytesOf(covered);
+    const std::size_t size = buffer.size();
+    buffer.resize(size + 2, 0xEE);
+    const std::span<const std::uint8_t> bytes = std::span(buffer).first(size);
+    QCOMPARE(int(codec::crc16Register(bytes)), high << 8 | low);
+    const codec::CrcBytes crc = codec::Crc16(bytes);
+    QCOMPARE(int(crc.low), low);
+    QCOMPARE(int(crc.high), high);
 }
 
-void TestCodec::crcCheckValueOfAsciiDigits() {
-    const std::vector<std::uint8_t> digits = bytesOf("313233343536373839");
-    QCOMPARE(codec::crc16Register(digits, 8), std::uint16_t(0x4B37));
-    const codec::CrcBytes crc = codec::Crc16(digits, 8);
-    QCOMPARE(int(crc.low), 0x37);
-    QCOMPARE(int(crc.high), 0x4B);
+// The frame builders put the same pair into bytes 6 and 7, and the check accepts it.
+void TestCodec::checksumOfFrames_data() {
+    crcOfBytes_data();
 }
 
-void TestCodec::crcOfNoByteIsTheInitialRegister() {
-    const std::vector<std::uint8_t> frame(8, 0x12);
-    const codec::CrcBytes crc = codec::Crc16(frame, -1);
-    QCOMPARE(int(crc.low), 0xFF);
-    QCOMPARE(int(crc.high), 0xFF);
+void TestCodec::checksumOfFrames() {
+    QFETCH(QByteArray, covered);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    const QByteArray body = QByteArray::fromHex(covered);
+    const QByteArray framed = codec::withChecksum(body);
+    QCOMPARE(framed, body + QByteArray(1, char(low)) + QByteArray(1, char(high)));
+    QCOMPARE(codec::checksumMatches(framed), framed.size() >= 3);
+    if (body.size() == 6) {
+        codec::Frame frame{};
+        std::copy(body.begin(), body.end(), frame.begin());
+        codec::fillChecksum(frame);
+        QCOMPARE(codec::toBytes(frame), framed);
+    }
 }
 
 void TestCodec::formatHex_data() {

@@ -390,26 +390,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
         <translation>--%1 只用于 %2</translation>
     </message>
     <message>
-        <source>0.2 to 6.0</source>
-        <translation>0.2 至 6.0</translation>
-    </message>
-    <message>
-        <source>1 to 1000</source>
-        <translation>1 至 1000</translation>
-    </message>
-    <message>
-        <source>650 to 800</source>
-        <translation>650 至 800</translation>
-    </message>
-    <message>
-        <source>3000 to 4095</source>
-        <translation>3000 至 4095</translation>
-    </message>
-    <message>
-        <source>500 to 65535</source>
-        <translation>500 至 65535</translation>
-    </message>
-    <message>
         <source>mqtt: %1 messages not delivered to the broker</source>
         <translation>mqtt：%1 条消息未送达消息代理</translation>
     </message>
@@ -851,6 +831,10 @@ Commands:
     <message>
         <source>--from is a station, 1 to %1</source>
         <translation>--from 是一个站号，1 至 %1</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>%1 至 %2</translation>
     </message>
 </context>
 <context>

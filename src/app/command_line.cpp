@@ -120,46 +120,60 @@ QStringList withoutToolkitOptions(const QStringList &arguments) {
     return kept;
 }
 
-std::optional<int> handleCommandLine(const QStringList &arguments, bool *demo) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QCoreApplication::translate(
-            "app", "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line.") +
-        QStringLiteral("\n\n") +
-        QCoreApplication::translate(
-            "app",
-            "The port list's COM1 to COM16 are the serial ports present. Set RX4418K_COMn to make\n"
-            "COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or\n"
-            "RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the window\n"
-            "keeps that device for COMn (comm.ports, beside comm.set), so the next start needs\n"
-            "no variable; a variable set then wins.\n"
-            "--demo shows the window on a virtual sensor: rx4418k-tool --demo"));
+namespace {
+
+// The options of the window's command line, as the parser knows them.
+struct ToolOptions {
+    QCommandLineOption help, version, listPorts, language, demo;
+};
+
+QString toolDescription() {
+    return QCoreApplication::translate(
+               "app",
+               "Operator tool for RX4418K illuminance sensors on a Modbus RTU serial line.") +
+           QStringLiteral("\n\n") +
+           QCoreApplication::translate(
+               "app",
+               "The port list's COM1 to COM16 are the serial ports present. Set RX4418K_COMn to "
+               "make\n"
+               "COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or\n"
+               "RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the "
+               "window\n"
+               "keeps that device for COMn (comm.ports, beside comm.set), so the next start needs\n"
+               "no variable; a variable set then wins.\n"
+               "--demo shows the window on a virtual sensor: rx4418k-tool --demo");
+}
+
+ToolOptions addToolOptions(QCommandLineParser &parser) {
+    parser.setApplicationDescription(toolDescription());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption listPorts(
-        QStringLiteral("list-ports"),
-        QCoreApplication::translate(
-            "app",
-            "Print what COM1 to COM16 stand for (device, description, by-id path) and exit."));
-    parser.addOption(listPorts);
-    const QCommandLineOption language(
-        QStringLiteral("language"),
-        QCoreApplication::translate("app", "The language of the window (Chinese unless the locale "
-                                           "is English) and of these messages (English unless "
-                                           "the locale is Chinese): en or zh."),
-        QStringLiteral("LANGUAGE"));
-    parser.addOption(language);
-    const QCommandLineOption demoOption(
-        QStringLiteral("demo"),
-        QCoreApplication::translate(
-            "app", "Start the virtual sensor rx4418k-sim and open the window on it as COM1 "
-                   "(comm.set is left as it is); the sensor stops when the window closes."));
-    parser.addOption(demoOption);
-    // Without a display the toolkit never saw its own options; they are not ours to refuse.
-    if (!parser.parse(withoutToolkitOptions(arguments))) {
-        print(stderr, QStringLiteral("rx4418k-tool: %1\n").arg(parser.errorText()));
-        return kUsageError;
-    }
+    ToolOptions options{
+        help, version,
+        QCommandLineOption(
+            QStringLiteral("list-ports"),
+            QCoreApplication::translate("app", "Print what COM1 to COM16 stand for (device, "
+                                               "description, by-id path) and exit.")),
+        QCommandLineOption(QStringLiteral("language"),
+                           QCoreApplication::translate(
+                               "app", "The language of the window (Chinese unless the locale "
+                                      "is English) and of these messages (English unless "
+                                      "the locale is Chinese): en or zh."),
+                           QStringLiteral("LANGUAGE")),
+        QCommandLineOption(QStringLiteral("demo"),
+                           QCoreApplication::translate(
+                               "app", "Start the virtual sensor rx4418k-sim and open the window "
+                                      "on it as COM1 (comm.set is left as it is); the sensor "
+                                      "stops when the window closes."))};
+    parser.addOption(options.listPorts);
+    parser.addOption(options.language);
+    parser.addOption(options.demo);
+    return options;
+}
+
+// The usage error in the command line, as its exit status after its one line; empty when
+// there is none.
+std::optional<int> usageError(const QCommandLineParser &parser, const ToolOptions &options) {
     if (!parser.positionalArguments().isEmpty()) {
         print(stderr,
               QStringLiteral("rx4418k-tool: %1\n")
@@ -167,26 +181,48 @@ std::optional<int> handleCommandLine(const QStringList &arguments, bool *demo) {
                            .arg(parser.positionalArguments().first())));
         return kUsageError;
     }
-    if (const QString refused = language::refusal(parser.value(language));
-        parser.isSet(language) && !refused.isEmpty()) {
+    if (const QString refused = language::refusal(parser.value(options.language));
+        parser.isSet(options.language) && !refused.isEmpty()) {
         print(stderr, QStringLiteral("rx4418k-tool: --language: %1\n").arg(refused));
         return kUsageError;
     }
-    if (parser.isSet(help)) {
+    return std::nullopt;
+}
+
+// Help, the version or the port table, when asked for: printed, with status 0.
+std::optional<int> answer(const QCommandLineParser &parser, const ToolOptions &options) {
+    if (parser.isSet(options.help)) {
         print(stdout, parser.helpText());
         return 0;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(options.version)) {
         print(stdout, QCoreApplication::applicationName() + u' ' +
                           QCoreApplication::applicationVersion() + u'\n');
         return 0;
     }
-    if (parser.isSet(listPorts)) {
+    if (parser.isSet(options.listPorts)) {
         print(stdout, seriallink::portTable(seriallink::portEntries(seriallink::kNamedPorts)));
         return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> handleCommandLine(const QStringList &arguments, bool *demo) {
+    QCommandLineParser parser;
+    const ToolOptions options = addToolOptions(parser);
+    // Without a display the toolkit never saw its own options; they are not ours to refuse.
+    if (!parser.parse(withoutToolkitOptions(arguments))) {
+        print(stderr, QStringLiteral("rx4418k-tool: %1\n").arg(parser.errorText()));
+        return kUsageError;
+    }
+    if (const auto status = usageError(parser, options))
+        return status;
+    if (const auto status = answer(parser, options))
+        return status;
     if (demo)
-        *demo = parser.isSet(demoOption);
+        *demo = parser.isSet(options.demo);
     return std::nullopt;
 }
 

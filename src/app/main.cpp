@@ -5,7 +5,7 @@
 #include "link/comm_set.h"
 #include "link/kept_ports.h"
 #include "link/port_component.h"
-#include "link/signal_notifier.h"
+#include "platform/signal_notifier.h"
 #include "window/first_paint.h"
 
 #include <QApplication>
@@ -63,7 +63,7 @@ int runDemo() {
     }
     const QString settings = settingsPath();
     const std::int16_t rate = demoRate(settings);
-    seriallink::QuitOnSignal quitOnSignal;
+    platform::QuitOnSignal quitOnSignal;
     app::DemoSensor sensor;
     seriallink::PortComponent comm;
     std::optional<app::ToolSession> session;

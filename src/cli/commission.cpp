@@ -6,7 +6,7 @@
 #include "cli/output.h"
 #include "cli/scan.h"
 #include "cli/sensor_client.h"
-#include "link/signal_notifier.h"
+#include "platform/signal_notifier.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,7 +26,7 @@ public:
     Commission(SensorClient &client, const Options &options, const Line &line, Output &out)
         : m_client(client), m_options(options), m_line(line), m_out(out),
           m_ended({SIGINT, SIGTERM}) {
-        QObject::connect(&m_ended, &seriallink::SignalNotifier::signalled, &m_ended, [this] {
+        QObject::connect(&m_ended, &platform::SignalNotifier::signalled, &m_ended, [this] {
             m_stop = true;
             m_wait.quit();
         });
@@ -209,7 +209,7 @@ private:
     const Options &m_options;
     const Line &m_line;
     Output &m_out;
-    seriallink::SignalNotifier m_ended;
+    platform::SignalNotifier m_ended;
     QEventLoop m_wait;
     QTimer m_pause;
     QList<int> m_numbered;

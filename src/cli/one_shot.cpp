@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
+#include "codec/register_map.h"
 #include "records/result_record.h"
 #include "transactions/conversions.h"
 #include "transactions/reply_decoding.h"
@@ -19,19 +20,17 @@ namespace cli {
 namespace {
 
 // The registers of a full read, by name.
-const QStringList kRegisterNames = {"lux", "scale", "offset", "da4", "da20", "range"};
+const QStringList kRegisterNames = codec::holdingRegisterNames();
 
-// The values the window's red hints allow for each parameter row; a script's typo outside
-// them would zero a sensor's readings.
-struct ValueRange {
-    double lowest, highest;
-    const char *text;
-};
-const ValueRange kParameterRanges[] = {{0.2, 6.0, QT_TRANSLATE_NOOP("cli", "0.2 to 6.0")},
-                                       {1, 1000, QT_TRANSLATE_NOOP("cli", "1 to 1000")},
-                                       {650, 800, QT_TRANSLATE_NOOP("cli", "650 to 800")},
-                                       {3000, 4095, QT_TRANSLATE_NOOP("cli", "3000 to 4095")},
-                                       {500, 65535, QT_TRANSLATE_NOOP("cli", "500 to 65535")}};
+// The values the window's red hints allow for a parameter row, "0.2 to 6.0"; a script's typo
+// outside them would zero a sensor's readings.
+QString rangeText(const codec::SensorValue &parameter) {
+    const auto bound = [&](double value) {
+        return QString::number(value, 'f', parameter.rangeDecimals);
+    };
+    return QCoreApplication::translate("cli", "%1 to %2")
+        .arg(bound(parameter.lowest), bound(parameter.highest));
+}
 
 // Every sensor needs time to carry a broadcast out before the line carries anything else (the
 // turnaround delay of Modbus); the frame goes onto the wire first. Waits in the event loop.
@@ -47,22 +46,23 @@ void waitForTurnaround(int baud) {
 // not a number at all is left to the engine's own refusal.
 QString outOfRange(const Options &set) {
     const auto number = transactions::readsAsNumber(set.value);
-    const ValueRange &range = kParameterRanges[set.row];
-    if (set.force || !number || (*number >= range.lowest && *number <= range.highest))
+    const codec::SensorValue &parameter = codec::kParameters[std::size_t(set.row)];
+    if (set.force || !number || (*number >= parameter.lowest && *number <= parameter.highest))
         return {};
     return QCoreApplication::translate("cli", "%1 must be %2 (--force writes %3 anyway)")
-        .arg(kParameterNames[set.row], QCoreApplication::translate("cli", range.text), set.value);
+        .arg(kParameterNames[set.row], rangeText(parameter), set.value);
 }
 
 // What set takes for a parameter, said under the refusal of a value that is no number the
 // register holds ("0,5": a decimal comma; or, forced, a number past what the register holds).
 QString valueForm(const Options &set) {
-    const ValueRange &range = kParameterRanges[set.row];
+    const codec::SensorValue &parameter = codec::kParameters[std::size_t(set.row)];
     if (!set.force)
         return QCoreApplication::translate(
                    "cli", "%1 takes a number written with a decimal point, not a comma: %2")
-            .arg(kParameterNames[set.row], QCoreApplication::translate("cli", range.text));
-    const QString held = set.row == 0 ? QStringLiteral("6.5535") : QStringLiteral("65535");
+            .arg(kParameterNames[set.row], rangeText(parameter));
+    // The largest value the register holds, in the parameter's own units.
+    const QString held = QString::number(65535.0 / parameter.scale, 'f', parameter.decimals);
     return QCoreApplication::translate("cli", "%1 takes a number written with a decimal point, "
                                               "not a comma: -%2 to %2 with --force")
         .arg(kParameterNames[set.row], held);

@@ -2,6 +2,7 @@
 
 #include "cli/mqtt_publisher.h"
 #include "cli/rotating_csv.h"
+#include "codec/register_map.h"
 
 #include <QList>
 #include <QMap>
@@ -29,7 +30,7 @@ inline constexpr int kShortestTimeoutMs = 10;
 inline constexpr int kLongestTimeoutMs = 60000;
 
 // The parameter rows by the names the command line uses, in register order.
-inline const QStringList kParameterNames = {"scale", "offset", "da4", "da20", "range"};
+inline const QStringList kParameterNames = codec::parameterNames();
 
 // A whole number from first to last; empty otherwise (NaN, 1.5, 300 for a station).
 std::optional<int> wholeNumberIn(const QString &text, int first, int last);

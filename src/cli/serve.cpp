@@ -13,7 +13,7 @@
 #include "cli/service_notifier.h"
 #include "cli/stations.h"
 #include "cli/watch.h"
-#include "link/signal_notifier.h"
+#include "platform/signal_notifier.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,8 +52,8 @@ public:
     explicit Service(LineConfig config) : m_config(std::move(config)) {}
 
     int run() {
-        seriallink::SignalNotifier hangUp({SIGHUP});
-        QObject::connect(&hangUp, &seriallink::SignalNotifier::signalled, &hangUp,
+        platform::SignalNotifier hangUp({SIGHUP});
+        QObject::connect(&hangUp, &platform::SignalNotifier::signalled, &hangUp,
                          [this] { reload(); });
         for (;;) {
             const int status = runLine();

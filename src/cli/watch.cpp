@@ -7,8 +7,8 @@
 #include "cli/stations.h"
 #include "cli/watch_rows.h"
 #include "link/reopening.h"
-#include "link/signal_notifier.h"
-#include "transactions/periodic_timer.h"
+#include "platform/periodic_timer.h"
+#include "platform/signal_notifier.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -35,14 +35,14 @@ public:
             return status;
         if (m_hooks.mqtt)
             m_hooks.mqtt(m_rows.mqtt());
-        transactions::PeriodicTimer timer;
-        QObject::connect(&timer, &transactions::PeriodicTimer::timeout, &timer, [this] { poll(); });
+        platform::PeriodicTimer timer;
+        QObject::connect(&timer, &platform::PeriodicTimer::timeout, &timer, [this] { poll(); });
 #ifdef Q_OS_UNIX
-        seriallink::SignalNotifier endSignals({SIGINT, SIGTERM});
+        platform::SignalNotifier endSignals({SIGINT, SIGTERM});
 #else
-        seriallink::SignalNotifier endSignals({});
+        platform::SignalNotifier endSignals({});
 #endif
-        QObject::connect(&endSignals, &seriallink::SignalNotifier::signalled, &endSignals,
+        QObject::connect(&endSignals, &platform::SignalNotifier::signalled, &endSignals,
                          [this] { endRequested(); });
         QTimer cutOff;
         cutOff.setSingleShot(true);

@@ -14,11 +14,10 @@ struct CrcBytes {
 
 // CRC-16/MODBUS: width 16, polynomial 0x8005 reflected (0xA001), initial value 0xFFFF,
 // input and output reflected, no final XOR; check value over "123456789" is 0x4B37.
-// Covers cmdstring[0] to cmdstring[j] inclusive, bit by bit; a negative j covers nothing.
-// j must not pass the end of cmdstring.
-std::uint16_t crc16Register(std::span<const std::uint8_t> cmdstring, std::int16_t j);
+// Covers every byte of the span, bit by bit; an empty span leaves the initial value.
+std::uint16_t crc16Register(std::span<const std::uint8_t> bytes);
 
 // The register split into the two frame bytes.
-CrcBytes Crc16(std::span<const std::uint8_t> cmdstring, std::int16_t j);
+CrcBytes Crc16(std::span<const std::uint8_t> bytes);
 
 } // namespace codec

@@ -12,14 +12,13 @@ namespace {
 // The checksum of the first length bytes.
 CrcBytes checksumOf(const QByteArray &bytes, qsizetype length) {
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-    return Crc16(std::span(data, static_cast<std::size_t>(bytes.size())),
-                 static_cast<std::int16_t>(length - 1));
+    return Crc16(std::span(data, static_cast<std::size_t>(length)));
 }
 
 } // namespace
 
 void fillChecksum(Frame &frame) {
-    const CrcBytes crc = Crc16(frame, kChecksumLowByte - 1);
+    const CrcBytes crc = Crc16(std::span(frame).first(kChecksumLowByte));
     frame[kChecksumLowByte] = crc.low;
     frame[kChecksumHighByte] = crc.high;
 }

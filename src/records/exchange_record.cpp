@@ -1,12 +1,13 @@
 #include "records/exchange_record.h"
 
+#include "codec/register_map.h"
 #include "records/csv.h"
 
 namespace records {
 
 QString logHeader() {
-    return csvRow({QStringLiteral("time"), QStringLiteral("lux"), QStringLiteral("outcome"),
-                   QStringLiteral("station"), QStringLiteral("reason")});
+    return csvRow({QStringLiteral("time"), QString::fromLatin1(codec::kIlluminance.name),
+                   QStringLiteral("outcome"), QStringLiteral("station"), QStringLiteral("reason")});
 }
 
 QString logRow(const ExchangeRecord &record) {

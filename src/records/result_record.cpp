@@ -1,5 +1,6 @@
 #include "records/result_record.h"
 
+#include "codec/register_map.h"
 #include "transactions/exchange.h"
 #include "transactions/reply_checks.h"
 #include "transactions/reply_decoding.h"
@@ -71,10 +72,9 @@ ExchangeRecord exchangeRecord(const transactions::Result &result, const QDateTim
 }
 
 QString parameterName(int row) {
-    static const QString names[] = {QStringLiteral("scale"), QStringLiteral("offset"),
-                                    QStringLiteral("da4"), QStringLiteral("da20"),
-                                    QStringLiteral("range")};
-    return row >= 0 && row < int(std::size(names)) ? names[row] : QString::number(row);
+    return row >= 0 && row < codec::kParameterRows
+               ? QString::fromLatin1(codec::kParameters[std::size_t(row)].name)
+               : QString::number(row);
 }
 
 std::optional<JournalEntry> changeEntry(const transactions::Result &result, const QDateTime &sent,

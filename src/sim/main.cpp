@@ -1,4 +1,4 @@
-#include "link/signal_notifier.h"
+#include "platform/signal_notifier.h"
 #include "sim/bus.h"
 #include "sim/bus_control.h"
 #include "sim/light_source.h"
@@ -32,9 +32,9 @@ void printSummary(const sim::LineSummary &summary) {
 
 // Serves the sensors on the line, at its pace on a timed line, and says what it saw.
 template <typename Server> int serve(Server &server, const QString &clientPath) {
-    seriallink::QuitOnSignal quitOnSignal;
-    seriallink::SignalNotifier summaryRequest({SIGUSR1});
-    QObject::connect(&summaryRequest, &seriallink::SignalNotifier::signalled, &server,
+    platform::QuitOnSignal quitOnSignal;
+    platform::SignalNotifier summaryRequest({SIGUSR1});
+    QObject::connect(&summaryRequest, &platform::SignalNotifier::signalled, &server,
                      [&server] { printSummary(server.summary()); });
     std::printf("%s\n", qPrintable(clientPath));
     std::fflush(stdout);

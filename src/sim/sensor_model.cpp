@@ -12,9 +12,12 @@ namespace {
 constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
-constexpr int kRegisters = 6;
 constexpr int kMaxReadCount = 125; // what one RTU reply can carry
 constexpr std::uint8_t kHighestStation = 247;
+// The illuminance follows the scale factor (in its register's units) and the offset, whose
+// factory value means none.
+constexpr double kScaleUnits = codec::kParameters[0].scale;
+constexpr int kNoOffset = codec::kParameters[1].resetRegister;
 
 QByteArray bytes(std::initializer_list<std::uint8_t> values) {
     QByteArray array;
@@ -41,10 +44,14 @@ bool isRequest(const QByteArray &frame) {
 } // namespace
 
 SensorModel::SensorModel(std::function<double()> rawLux, std::uint8_t address)
-    : m_rawLux(std::move(rawLux)), m_address(address) {}
+    : m_rawLux(std::move(rawLux)), m_address(address) {
+    for (int reg = 0; reg < codec::kHoldingRegisters; ++reg)
+        m_registers[std::size_t(reg)] = codec::holdingRegister(reg).resetRegister;
+}
 
 std::uint16_t SensorModel::illuminance() const {
-    const double lux = m_rawLux() * m_registers[1] / 10000.0 + (int(m_registers[2]) - 500);
+    const double lux =
+        m_rawLux() * m_registers[1] / kScaleUnits + (int(m_registers[2]) - kNoOffset);
     return std::uint16_t(std::clamp(std::lround(lux), 0L, 65535L));
 }
 
@@ -62,7 +69,7 @@ std::optional<QByteArray> SensorModel::readRegisters(std::uint16_t start,
                                                      std::uint16_t count) const {
     if (count < 1 || count > kMaxReadCount)
         return exception(codec::kReadHoldingRegisters, kIllegalValue);
-    if (start + count > kRegisters)
+    if (start + count > codec::kHoldingRegisters)
         return exception(codec::kReadHoldingRegisters, kIllegalAddress);
     QByteArray reply = bytes({m_address, codec::kReadHoldingRegisters, std::uint8_t(2 * count)});
     for (int r = start; r < start + count; ++r)
@@ -72,9 +79,8 @@ std::optional<QByteArray> SensorModel::readRegisters(std::uint16_t start,
 
 std::optional<QByteArray> SensorModel::writeRegister(const QByteArray &request, std::uint16_t reg,
                                                      std::uint16_t value) {
-    if (reg > codec::kParameterRegisterBase &&
-        reg <= codec::kParameterRegisterBase + kRegisters - 1) {
-        m_registers[reg - codec::kParameterRegisterBase] = value;
+    if (const auto row = codec::parameterRowWrittenAt(reg)) {
+        m_registers[codec::kParameters[std::size_t(*row)].readRegister] = value;
         return request;
     }
     if (reg == codec::kAddressRegister) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/register_map.h"
+
 #include <QByteArray>
 #include <array>
 #include <cstdint>
@@ -9,18 +11,15 @@
 namespace sim {
 
 // The RX4418K as its bus sees it: request bytes in, reply bytes out, no I/O and no clock of
-// its own. Holding registers:
+// its own. Its holding registers are those of the register map, from the factory's values:
 //   0  illuminance in lux (computed: raw light x scale / 10000 + (offset - 500), 0..65535)
-//   1  range scale factor x 10000 (default 10000)
-//   2  offset (default 500, meaning none)
-//   3  DA value at 4 mA (default 700)
-//   4  DA value at 20 mA (default 3500)
-//   5  illuminance range (default 65535)
-// Function 3 reads 1 to 125 registers, which must lie within 0..5; function 6 writes
-// 0x0A01..0x0A05 into registers 1..5 and echoes the request; function 6 to 0x0B00 with 1..247
-// changes the station address and answers from the new one; station 250, function 0x25,
-// register 0x0200, count 1 asks for the address; any other function is exception 01. Station 0
-// is broadcast: its writes are carried out and never answered. A bad checksum or another
+//   1  range scale factor x 10000, 2 offset (500 meaning none), 3 DA value at 4 mA,
+//   4 DA value at 20 mA, 5 illuminance range
+// Function 3 reads 1 to 125 registers, which must lie within 0..5; function 6 writes a
+// parameter's register (0x0A01..0x0A05) into its holding register and echoes the request; function
+// 6 to 0x0B00 with 1..247 changes the station address and answers from the new one; station 250,
+// function 0x25, register 0x0200, count 1 asks for the address; any other function is exception 01.
+// Station 0 is broadcast: its writes are carried out and never answered. A bad checksum or another
 // station gets no reply.
 class SensorModel {
 public:
@@ -43,7 +42,7 @@ private:
 
     std::function<double()> m_rawLux;
     std::uint8_t m_address;
-    std::array<std::uint16_t, 6> m_registers{0, 10000, 500, 700, 3500, 65535};
+    std::array<std::uint16_t, codec::kHoldingRegisters> m_registers;
 };
 
 } // namespace sim

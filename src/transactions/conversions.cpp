@@ -1,5 +1,7 @@
 #include "transactions/conversions.h"
 
+#include "codec/register_map.h"
+
 #include <QStringView>
 #include <cfenv>
 #include <charconv>
@@ -154,8 +156,13 @@ std::optional<std::uint8_t> roundedByte(const QString &text) {
 
 namespace {
 constexpr float kLargestValue = 65535.0f;
-constexpr float kScaleFactorUnits = 10000.0f; // row 0 travels as value x 10000
 constexpr float kRegisterSpan = 65536.0f;
+// The factor a row travels by (the scale factor x 10000); 1 for a row the map lacks.
+float scaleOf(int row) {
+    return row >= 0 && row < codec::kParameterRows
+               ? float(codec::kParameters[std::size_t(row)].scale)
+               : 1.0f;
+}
 } // namespace
 
 std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text) {
@@ -165,8 +172,7 @@ std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text
     float v = static_cast<float>(*number);
     if (v > kLargestValue || v < -kLargestValue)
         return std::nullopt;
-    if (row == 0)
-        v = v * kScaleFactorUnits;
+    v = v * scaleOf(row);
     if (v < 0)
         v = v + kRegisterSpan;
     const double n = roundHalfEven(v);

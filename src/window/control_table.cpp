@@ -1,10 +1,14 @@
 #include "window/control_table.h"
 
+#include "codec/register_map.h"
+
 #include <QCoreApplication>
 
 namespace window {
 
 namespace {
+
+using codec::kParameters;
 
 constexpr unsigned G = kGreyBackground;
 
@@ -66,53 +70,57 @@ const ControlRow kControls[] = {
     {"Frame6", "Line1", Kind::Line, 2040, 240, 120, 240, "", kPlain},
     {"Frame6", "lblCounter", Kind::Label, 2280, 240, 735, 255, "0", G | kCentred},
 
-    // "参数": rows 0 and 1 are shown, rows 2 to 4 exist hidden.
+    // "参数": rows 0 and 1 are shown, rows 2 to 4 exist hidden. Their names, start values and
+    // range hints are the register map's.
     {"", "Frame7", Kind::Group, 6360, 1800, 5895, 1815, QT_TRANSLATE_NOOP("window", "参数"), G},
-    {"Frame7", "lblsetValue(0)", Kind::Label, 240, 360, 1215, 255,
-     QT_TRANSLATE_NOOP("window", "量程缩放系数"), G},
-    {"Frame7", "txtsetValue(0)", Kind::Text, 1680, 360, 975, 270, "1.0000", kCentred},
+    {"Frame7", "lblsetValue(0)", Kind::Label, 240, 360, 1215, 255, kParameters[0].label, G},
+    {"Frame7", "txtsetValue(0)", Kind::Text, 1680, 360, 975, 270, kParameters[0].startText,
+     kCentred},
     {"Frame7", "cmdREAD(0)", Kind::Button, 2760, 240, 1215, 495,
      QT_TRANSLATE_NOOP("window", "读出"), kPlain},
     {"Frame7", "cmdSet(0)", Kind::Button, 4080, 240, 1215, 495, QT_TRANSLATE_NOOP("window", "设置"),
      kPlain},
-    {"Frame7", "Label2(1)", Kind::Label, 240, 720, 2175, 255,
-     QT_TRANSLATE_NOOP("window", "值范围为：0.2000-6.0000"), G | kRedText},
-    {"Frame7", "lblsetValue(1)", Kind::Label, 240, 1080, 1095, 255,
-     QT_TRANSLATE_NOOP("window", "偏移量"), G},
-    {"Frame7", "txtsetValue(1)", Kind::Text, 1680, 1080, 975, 270, "0.00", kCentred},
+    {"Frame7", "Label2(1)", Kind::Label, 240, 720, 2175, 255, kParameters[0].rangeHint,
+     G | kRedText},
+    {"Frame7", "lblsetValue(1)", Kind::Label, 240, 1080, 1095, 255, kParameters[1].label, G},
+    {"Frame7", "txtsetValue(1)", Kind::Text, 1680, 1080, 975, 270, kParameters[1].startText,
+     kCentred},
     {"Frame7", "cmdREAD(1)", Kind::Button, 2760, 1080, 1215, 495,
      QT_TRANSLATE_NOOP("window", "读出"), kPlain},
     {"Frame7", "cmdSet(1)", Kind::Button, 4080, 1080, 1215, 495,
      QT_TRANSLATE_NOOP("window", "设置"), kPlain},
-    {"Frame7", "Label2(3)", Kind::Label, 240, 1440, 2535, 255,
-     QT_TRANSLATE_NOOP("window", "值范围为：1-1000，默认为500"), G | kRedText},
-    {"Frame7", "lblsetValue(2)", Kind::Label, 240, 1920, 1095, 255,
-     QT_TRANSLATE_NOOP("window", "4mA时DA值"), G | kHidden},
-    {"Frame7", "txtsetValue(2)", Kind::Text, 1680, 1920, 975, 270, "1", kCentred | kHidden},
+    {"Frame7", "Label2(3)", Kind::Label, 240, 1440, 2535, 255, kParameters[1].rangeHint,
+     G | kRedText},
+    {"Frame7", "lblsetValue(2)", Kind::Label, 240, 1920, 1095, 255, kParameters[2].label,
+     G | kHidden},
+    {"Frame7", "txtsetValue(2)", Kind::Text, 1680, 1920, 975, 270, kParameters[2].startText,
+     kCentred | kHidden},
     {"Frame7", "cmdREAD(2)", Kind::Button, 2760, 1800, 1215, 495,
      QT_TRANSLATE_NOOP("window", "读出"), kHidden},
     {"Frame7", "cmdSet(2)", Kind::Button, 4080, 1800, 1215, 495,
      QT_TRANSLATE_NOOP("window", "设置"), kHidden},
-    {"Frame7", "Label2(6)", Kind::Label, 240, 2400, 5295, 255,
-     QT_TRANSLATE_NOOP("window", "值范围：650-800"), G | kRedText | kHidden},
-    {"Frame7", "lblsetValue(3)", Kind::Label, 240, 2760, 1095, 255,
-     QT_TRANSLATE_NOOP("window", "20mA时DA值"), G | kHidden},
-    {"Frame7", "txtsetValue(3)", Kind::Text, 1680, 2760, 975, 270, "1", kCentred | kHidden},
+    {"Frame7", "Label2(6)", Kind::Label, 240, 2400, 5295, 255, kParameters[2].rangeHint,
+     G | kRedText | kHidden},
+    {"Frame7", "lblsetValue(3)", Kind::Label, 240, 2760, 1095, 255, kParameters[3].label,
+     G | kHidden},
+    {"Frame7", "txtsetValue(3)", Kind::Text, 1680, 2760, 975, 270, kParameters[3].startText,
+     kCentred | kHidden},
     {"Frame7", "cmdREAD(3)", Kind::Button, 2760, 2640, 1215, 495,
      QT_TRANSLATE_NOOP("window", "读出"), kHidden},
     {"Frame7", "cmdSet(3)", Kind::Button, 4080, 2640, 1215, 495,
      QT_TRANSLATE_NOOP("window", "设置"), kHidden},
-    {"Frame7", "Label2(0)", Kind::Label, 360, 3000, 5295, 255,
-     QT_TRANSLATE_NOOP("window", "值范围：3000-4095"), G | kRedText | kHidden},
-    {"Frame7", "lblsetValue(4)", Kind::Label, 240, 3360, 1095, 255,
-     QT_TRANSLATE_NOOP("window", "光照度量程"), G | kHidden},
-    {"Frame7", "txtsetValue(4)", Kind::Text, 1680, 3360, 975, 270, "1", kCentred | kHidden},
+    {"Frame7", "Label2(0)", Kind::Label, 360, 3000, 5295, 255, kParameters[3].rangeHint,
+     G | kRedText | kHidden},
+    {"Frame7", "lblsetValue(4)", Kind::Label, 240, 3360, 1095, 255, kParameters[4].label,
+     G | kHidden},
+    {"Frame7", "txtsetValue(4)", Kind::Text, 1680, 3360, 975, 270, kParameters[4].startText,
+     kCentred | kHidden},
     {"Frame7", "cmdREAD(4)", Kind::Button, 2760, 3240, 1215, 495,
      QT_TRANSLATE_NOOP("window", "读出"), kHidden},
     {"Frame7", "cmdSet(4)", Kind::Button, 4080, 3240, 1215, 495,
      QT_TRANSLATE_NOOP("window", "设置"), kHidden},
-    {"Frame7", "Label2(2)", Kind::Label, 240, 3720, 5295, 255,
-     QT_TRANSLATE_NOOP("window", "值范围：500-65535"), G | kRedText | kHidden},
+    {"Frame7", "Label2(2)", Kind::Label, 240, 3720, 5295, 255, kParameters[4].rangeHint,
+     G | kRedText | kHidden},
 
     // "设备地址修改操作": the two boxes lie over the label and read as one sentence with it.
     {"", "Frame12", Kind::Group, 6360, 3720, 5895, 1455,

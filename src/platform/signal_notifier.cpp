@@ -1,4 +1,4 @@
-#include "link/signal_notifier.h"
+#include "platform/signal_notifier.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace seriallink {
+namespace platform {
 
 namespace {
 #ifdef Q_OS_UNIX
@@ -86,4 +86,4 @@ QuitOnSignal::QuitOnSignal(QObject *parent)
     connect(&m_notifier, &SignalNotifier::signalled, this, [] { QCoreApplication::quit(); });
 }
 
-} // namespace seriallink
+} // namespace platform

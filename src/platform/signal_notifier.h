@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace seriallink {
+namespace platform {
 
 // Turns POSIX signals into a Qt signal of the event loop. The handler only writes a byte to a
 // pipe, which is safe in a signal handler; the loop reads it and raises signalled(), whatever
@@ -40,4 +40,4 @@ private:
     SignalNotifier m_notifier;
 };
 
-} // namespace seriallink
+} // namespace platform
