@@ -35,6 +35,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -230,6 +231,49 @@ std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQu
     Q_UNUSED(queries);
 #endif
     return samples;
+}
+
+// libmodbus's Modbus TCP client on rx4418k-sim --modbus-tcp (its first line of output, the
+// mbtcp:// address): the figure the tool's own Modbus TCP side is compared with.
+std::vector<double> libmodbusTcpRoundTrips(const QString &address, int queries = kQueries) {
+    std::vector<double> samples;
+#ifdef HAVE_LIBMODBUS
+    const int port = address.startsWith(u"mbtcp://") ? address.section(u':', -1).toInt() : 0;
+    modbus_t *ctx = port > 0 ? modbus_new_tcp("127.0.0.1", port) : nullptr;
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "libmodbus could not connect to %s\n", qPrintable(address));
+        if (ctx)
+            modbus_free(ctx);
+        return samples;
+    }
+    modbus_set_response_timeout(ctx, 1, 0);
+    for (int i = 0; i < queries + 50; ++i) {
+        std::uint16_t value = 0;
+        const auto start = Clock::now();
+        const int read = modbus_read_registers(ctx, 0, 1, &value);
+        const auto end = Clock::now();
+        if (read != 1 || value != 1234) {
+            std::fprintf(stderr, "libmodbus TCP read %d failed\n", i);
+            break;
+        }
+        if (i >= 50)
+            samples.push_back(micros(end - start));
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+#else
+    Q_UNUSED(address);
+    Q_UNUSED(queries);
+#endif
+    return samples;
+}
+
+// The same client on the gateway before an instant line and before one timed at 9600 baud.
+std::pair<Spread, Spread> modbusTcpReferences() {
+    SimProcess instant({"--modbus-tcp", "127.0.0.1:0", "--lux", "1234"});
+    const Spread first = spreadOf(libmodbusTcpRoundTrips(instant.path()));
+    SimProcess timed({"--modbus-tcp", "127.0.0.1:0", "--line", "--baud", "9600", "--lux", "1234"});
+    return {first, spreadOf(libmodbusTcpRoundTrips(timed.path(), kTimedQueries))};
 }
 
 // Intervals between the requests the sensor received, from its microsecond log.
@@ -897,6 +941,8 @@ struct Figures {
     Spread ours, reference;           // one instant pty line, taken in turn
     Spread oursTimed, referenceTimed; // one line timed at 9600 baud, taken in turn
     Spread ser2net, simTcp; // through a gateway: ser2net before the pty, rx4418k-sim --tcp
+    // libmodbus's TCP client on rx4418k-sim --modbus-tcp, the line instant and timed at 9600.
+    Spread modbusTcpReference, modbusTcpReferenceTimed;
     PollingRun polling;
     PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
@@ -939,6 +985,7 @@ Figures measure(int pollSeconds, int rounds, int roundSeconds) {
     f.ser2net = spreadOf(ser2netRoundTrips());
     SimProcess tcpSensor({"--tcp", "127.0.0.1:0", "--lux", "1234"});
     f.simTcp = spreadOf(gatewayRoundTrips(tcpSensor.path()));
+    std::tie(f.modbusTcpReference, f.modbusTcpReferenceTimed) = modbusTcpReferences();
     f.polling = pollFor(pollSeconds);
     f.pollingWithTrend = pollFor(std::min(pollSeconds, 30), true);
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
@@ -970,6 +1017,10 @@ void printMeasures(const Figures &f) {
     // libmodbus has no RTU over TCP: it has no figure to stand beside these.
     row("round trip, ser2net to the pty", triple(f.ser2net), "n/a (no RTU over TCP)", "us");
     row("round trip, rx4418k-sim --tcp", triple(f.simTcp), "n/a (no RTU over TCP)", "us");
+    row("round trip, rx4418k-sim --modbus-tcp", "n/a (no Modbus TCP yet)",
+        triple(f.modbusTcpReference), "us");
+    row("the same, line timed at 9600 baud", "n/a (no Modbus TCP yet)",
+        triple(f.modbusTcpReferenceTimed), "us");
     row("ser2net / pty at the median",
         f.ser2net.count ? QString::number(f.ser2net.median / f.ours.median, 'f', 2) : "n/a", "",
         "x");
@@ -1125,7 +1176,8 @@ void printGoals(const Figures &f) {
 
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
 // "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll),
-// "start-up", "journal" (a 200 MB journal printed and opened in the table) or "serve". The
+// "start-up", "journal" (a 200 MB journal printed and opened in the table), "serve" or
+// "modbus-tcp" (libmodbus's TCP client through rx4418k-sim --modbus-tcp). The
 // polling parts take dropPercent (--drop) for a sensor that leaves gaps.
 int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
     if (part == "stations") {
@@ -1170,6 +1222,13 @@ int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
                     "%.1f ms\n",
                     run.cpuPerPollMs, reference.cpuPerPollMs, shot.ours, shot.mbpoll);
         return run.polls ? 0 : 1;
+    }
+    if (part == "modbus-tcp") {
+        const auto [instant, timed] = modbusTcpReferences();
+        std::printf("libmodbus's TCP client through rx4418k-sim --modbus-tcp: %s us; the line "
+                    "timed at 9600 baud: %s us\n",
+                    qPrintable(triple(instant)), qPrintable(triple(timed)));
+        return instant.count ? 0 : 1;
     }
     if (part == "round-trips") {
         SimProcess sensor({"--lux", "1234"});
@@ -1229,9 +1288,9 @@ struct Choice {
 };
 
 // The parts --only runs alone, for a profiler or a quick look.
-const QStringList kParts = {"round-trips", "polling",      "polling-trend", "stations",
-                            "floor",       "watch",        "start-up",      "instructions",
-                            "cpu-rounds",  "window-polls", "journal",       "serve"};
+const QStringList kParts = {
+    "round-trips",  "polling",    "polling-trend", "stations", "floor", "watch",     "start-up",
+    "instructions", "cpu-rounds", "window-polls",  "journal",  "serve", "modbus-tcp"};
 
 // The command line; exits with 2 on a usage error, as the project's programs do.
 Choice parseCommandLine() {

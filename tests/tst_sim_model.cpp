@@ -325,6 +325,22 @@ void TestSimModel::options_data() {
     QTest::newRow("line on a device")
         << QStringList{"--line", "--device", "/dev/ttyUSB0"}
         << "--line times the pseudo-terminal; a --device line keeps its own time";
+    QTest::newRow("Modbus TCP gateway with its timeout")
+        << QStringList{"--modbus-tcp", "127.0.0.1:0", "--gateway-timeout", "250", "--line"} << "";
+    QTest::newRow("Modbus TCP gateway, IPv6") << QStringList{"--modbus-tcp", "[::1]:1502"} << "";
+    QTest::newRow("Modbus TCP not an address")
+        << QStringList{"--modbus-tcp", "localhost"}
+        << "bad value for --modbus-tcp: 'localhost' (HOST:PORT, HOST a numeric address, PORT 0 "
+           "to 65535)";
+    QTest::newRow("gateway timeout 0")
+        << QStringList{"--modbus-tcp", "127.0.0.1:0", "--gateway-timeout", "0"}
+        << "bad value for --gateway-timeout: '0' (1 to 60000)";
+    QTest::newRow("gateway timeout without the gateway")
+        << QStringList{"--gateway-timeout", "500"}
+        << "--gateway-timeout needs --modbus-tcp: only the gateway waits for the stations";
+    QTest::newRow("Modbus TCP and RTU over TCP")
+        << QStringList{"--modbus-tcp", "127.0.0.1:0", "--tcp", "127.0.0.1:0"}
+        << "--modbus-tcp serves the line itself; give it without --tcp and --device";
     QTest::newRow("control without the timed line")
         << QStringList{"--control", "/tmp/bus.ctl"}
         << "--control needs --line: only the timed line's bus takes sensors while it runs";
@@ -344,6 +360,11 @@ void TestSimModel::options() {
         QCOMPARE(*parsed->lux, 100.0);
         QVERIFY(parsed->log && parsed->seeded);
         QCOMPARE(parsed->baud, 19200);
+    }
+    if (parsed && arguments.contains(u"--modbus-tcp")) {
+        QCOMPARE(parsed->modbusTcp, arguments[arguments.indexOf(u"--modbus-tcp") + 1]);
+        const bool told = arguments.contains(u"--gateway-timeout");
+        QCOMPARE(parsed->gatewayTimeout, std::chrono::milliseconds(told ? 250 : 1000));
     }
 }
 

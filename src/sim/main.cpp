@@ -3,6 +3,7 @@
 #include "sim/bus_control.h"
 #include "sim/light_source.h"
 #include "sim/line.h"
+#include "sim/modbus_gateway.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
 #include "sim/sensor_model.h"
@@ -105,8 +106,18 @@ int main(int argc, char *argv[]) {
         models.push_back(make(spec, onBus.back()));
     }
 
+    const std::optional<int> timedRate =
+        options->timedLine ? std::optional<int>(options->baud) : std::nullopt;
+    std::unique_ptr<sim::ModbusGateway> gateway;
+    if (!options->modbusTcp.isEmpty()) {
+        gateway = std::make_unique<sim::ModbusGateway>(options->gatewayTimeout, timedRate,
+                                                       options->baud, options->log);
+        if (!gateway->listen(options->modbusTcp, &error))
+            return fail(error, 1);
+    }
     auto line =
-        !options->tcp.isEmpty()
+        gateway ? nullptr
+        : !options->tcp.isEmpty()
             ? sim::openTcpLine(options->tcp, &error,
                                options->timedLine ? std::optional<int>(options->baud)
                                                   : std::nullopt)
@@ -114,14 +125,15 @@ int main(int argc, char *argv[]) {
             ? sim::openPtyLine(&error, options->timedLine ? std::optional<int>(options->baud)
                                                           : std::nullopt)
             : sim::openDeviceLine(options->device, options->baud, &error);
-    if (!line)
+    if (!line && !gateway)
         return fail(error, 1);
+    sim::Line &serial = gateway ? gateway->line() : *line;
     if (options->timedLine) {
-        sim::Bus bus(*line, onBus, faults, options->baud, options->log);
+        sim::Bus bus(serial, onBus, faults, options->baud, options->log);
         sim::BusControl control(bus, std::ref(make));
         if (!options->control.isEmpty() && !control.open(options->control, &error))
             return fail(error, 1);
-        return serve(bus, line->clientPath());
+        return serve(bus, serial.clientPath());
     }
     std::vector<sim::SensorModel *> sensors;
     std::vector<double> drops;
@@ -129,6 +141,6 @@ int main(int argc, char *argv[]) {
         sensors.push_back(sensor.model);
         drops.push_back(sensor.dropPercent);
     }
-    sim::RtuServer server(*line, sensors, faults, options->baud, options->log, drops);
-    return serve(server, line->clientPath());
+    sim::RtuServer server(serial, sensors, faults, options->baud, options->log, drops);
+    return serve(server, serial.clientPath());
 }

@@ -74,6 +74,15 @@ bool apply(Options &o, const QString &name, const QString &value) {
         o.tcp = value;
         return listenAddress(value).has_value();
     }
+    if (name == u"--modbus-tcp") {
+        o.modbusTcp = value;
+        return listenAddress(value).has_value();
+    }
+    if (name == u"--gateway-timeout") {
+        const auto v = whole(value, 1, 60'000);
+        o.gatewayTimeout = std::chrono::milliseconds(v.value_or(0));
+        return v.has_value();
+    }
     if (name == u"--baud") {
         const auto v = whole(value, 50, 4'000'000);
         o.baud = int(v.value_or(0));
@@ -134,6 +143,16 @@ constexpr ValuedOption kValued[] = {
      "(the bytes of the line, one client at a time; port 0 takes a free one). The first line of "
      "output is then tcp://HOST:PORT.",
      "HOST:PORT, HOST a numeric address, PORT 0 to 65535"},
+    {"modbus-tcp", "HOST:PORT",
+     "Serve Modbus TCP on this address, as a converting gateway in front of the line would: "
+     "each request's unit id is the station, requests from any number of clients go on the "
+     "line one at a time in the order they came, and a station that gives no good reply within "
+     "--gateway-timeout gets exception 0B. The line behind it is as without it (--line times "
+     "it). The first line of output is then mbtcp://HOST:PORT.",
+     "HOST:PORT, HOST a numeric address, PORT 0 to 65535"},
+    {"gateway-timeout", "MS",
+     "On --modbus-tcp, how long the gateway waits for a station's reply (default 1000).",
+     "1 to 60000"},
     {"baud", "N",
      "Line rate (default 9600): of --device, or the one the pseudo-terminal's framing and --line "
      "go by.",
@@ -162,9 +181,9 @@ constexpr ValuedOption kValued[] = {
 void describe(QCommandLineParser &parser) {
     parser.setApplicationDescription(QStringLiteral(
         "A virtual RX4418K illuminance sensor answering Modbus RTU.\n"
-        "Without --device or --tcp it opens a pseudo-terminal pair and prints the path a\n"
-        "client opens on its first line of output. A summary of what the line carried goes to\n"
-        "standard error at exit and on SIGUSR1."));
+        "Without --device, --tcp or --modbus-tcp it opens a pseudo-terminal pair and prints the\n"
+        "path a client opens on its first line of output. A summary of what the line carried\n"
+        "goes to standard error at exit and on SIGUSR1."));
     parser.addHelpOption();
     parser.addVersionOption();
     for (const ValuedOption &option : kValued)
@@ -248,6 +267,16 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
     }
     if (!options.tcp.isEmpty() && !options.device.isEmpty()) {
         *error = QStringLiteral("--tcp and --device both say where to serve; give one");
+        return std::nullopt;
+    }
+    if (!options.modbusTcp.isEmpty() && (!options.tcp.isEmpty() || !options.device.isEmpty())) {
+        *error = QStringLiteral("--modbus-tcp serves the line itself; give it without --tcp and "
+                                "--device");
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("gateway-timeout")) && options.modbusTcp.isEmpty()) {
+        *error = QStringLiteral("--gateway-timeout needs --modbus-tcp: only the gateway waits "
+                                "for the stations");
         return std::nullopt;
     }
     if (!options.control.isEmpty() && !options.timedLine) {

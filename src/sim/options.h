@@ -23,13 +23,19 @@ struct SensorSpec {
     bool operator==(const SensorSpec &) const = default;
 };
 
+// How long the Modbus TCP gateway waits for a station before it answers 0x0B, unless told:
+// what converters are commonly set to.
+inline constexpr std::chrono::milliseconds kGatewayTimeout{1000};
+
 struct Options {
-    QString device; // empty: open a pseudo-terminal pair
-    QString tcp;    // HOST:PORT: serve over TCP instead, as a gateway would
+    QString device;    // empty: open a pseudo-terminal pair
+    QString tcp;       // HOST:PORT: serve over TCP instead, as a gateway would
+    QString modbusTcp; // HOST:PORT: serve Modbus TCP, as a converting gateway would
+    std::chrono::milliseconds gatewayTimeout = kGatewayTimeout;
     int baud = 9600;
     bool timedLine = false; // --line: the pty carries bytes at the pace of a line at baud
     bool prompt = false;    // --prompt: every sensor answers without waiting for the silence
-    QString control; // --control: the named pipe that plugs sensors in and out
+    QString control;        // --control: the named pipe that plugs sensors in and out
     int address = 1;
     bool addressGiven = false;
     std::vector<SensorSpec> sensors; // empty: one at --address
