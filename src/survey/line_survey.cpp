@@ -78,7 +78,8 @@ bool LineSurvey::renumber(int station, const QString &target) {
         return false;
     }
     m_renumber = std::pair{station, target};
-    if (!m_inFlight) {
+    // Between polls; the quiet after the address read is kept.
+    if (!m_inFlight && m_phase == Phase::Polling) {
         m_pause.stop();
         sendNext();
     }
