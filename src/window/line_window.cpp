@@ -438,6 +438,14 @@ void LineWindow::showAvailability() {
     m_stopAssistantButton->setEnabled(commissioning);
 }
 
+// The range is what the operator sets first.
+void LineWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_shownBefore)
+        m_firstStation->setFocus();
+    m_shownBefore = true;
+}
+
 // Closing the window gives the line back to the main window.
 void LineWindow::closeEvent(QCloseEvent *event) {
     m_survey.stop();

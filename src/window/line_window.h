@@ -36,6 +36,7 @@ public:
     void askForNumber(int station);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -74,6 +75,7 @@ private:
     QPushButton *m_stopAssistantButton = nullptr;
     QListWidget *m_numbered = nullptr;
     QLabel *m_assistantStatus = nullptr;
+    bool m_shownBefore = false;
 };
 
 } // namespace window
