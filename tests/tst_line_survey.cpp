@@ -28,10 +28,18 @@ public:
         taken = true;
         return true;
     }
-    void giveBack() override { taken = false; }
+    void giveBack() override {
+        taken = false;
+        rate = kPortRate;
+    }
+    int portRate() const override { return kPortRate; }
+    void useRate(int baud) override {
+        rate = baud;
+        rates << baud;
+    }
     void query(int station) override {
         Result result = begin(RequestKind::DataQuery, station);
-        const QList<int> here = sensors.value(station);
+        const QList<int> here = heard(station);
         log << QStringLiteral("q%1").arg(station);
         if (here.size() == 1) {
             result.registers = {std::uint16_t(here.front())};
@@ -47,8 +55,8 @@ public:
         log << QStringLiteral("a");
         int count = 0;
         for (auto it = sensors.cbegin(); it != sensors.cend(); ++it) {
-            count += int(it.value().size());
-            if (!it.value().isEmpty())
+            count += int(heard(it.key()).size());
+            if (!heard(it.key()).isEmpty())
                 result.address = std::uint8_t(it.key());
         }
         if (count != 1) {
@@ -79,13 +87,21 @@ public:
         return true;
     }
 
+    static constexpr int kPortRate = 9600;
     bool mainPolls = false;
     bool taken = false;
-    int overlaps = 0; // requests sent while one was in flight
+    int rate = kPortRate;
+    QList<int> rates;      // each rate asked for, in order
+    QMap<int, int> rateOf; // a station's sensors' rate, where it is not the port's
+    int overlaps = 0;      // requests sent while one was in flight
     QMap<int, QList<int>> sensors;
     QStringList log;
 
 private:
+    // The sensors at the station that understand the line at its present rate.
+    QList<int> heard(int station) const {
+        return rateOf.value(station, kPortRate) == rate ? sensors.value(station) : QList<int>{};
+    }
     Result begin(RequestKind kind, int station) {
         if (inFlight)
             ++overlaps;
@@ -122,6 +138,7 @@ private Q_SLOTS:
     void stationListsRead();
     void scanFindsTheStationsThenPollsThemInTurn();
     void aSensorAloneIsFoundByTheAddressRead();
+    void everyRateIsScannedAndThePortsRatePolled();
     void theMainWindowsPollingRefusesTheScan();
     void renumberingChangesTheRowAndRefusesANumberInUse();
     void assistantNumbersSensorsOneByOne();
@@ -192,6 +209,29 @@ void TestLineSurvey::aSensorAloneIsFoundByTheAddressRead() {
     QCOMPARE(stationsOf(survey), QList<int>{30});
     QCOMPARE(survey.rows().front().lux, 300);
     survey.stop();
+}
+
+// At each rate the stations and the address read; the sensor found at 4800 is listed but
+// not polled, for the port runs at 9600 again once the scan is done.
+void TestLineSurvey::everyRateIsScannedAndThePortsRatePolled() {
+    FakeLine line;
+    line.sensors = {{2, {200}}, {3, {300}}};
+    line.rateOf = {{3, 4800}};
+    LineSurvey survey(line);
+    QSignalSpy progress(&survey, &LineSurvey::progress);
+    QVERIFY(survey.scan(1, 3, LineSurvey::allRates()));
+    QTRY_COMPARE_WITH_TIMEOUT(survey.phase(), LineSurvey::Phase::Polling, 10000);
+    QCOMPARE(line.rates, (QList<int>{4800, 9600, 14400, 19200, 9600}));
+    QCOMPARE(progress.last(), (QList<QVariant>{16, 16}));
+    QCOMPARE(stationsOf(survey), (QList<int>{3, 2}));
+    QCOMPARE(survey.rows().at(0).baud, 4800);
+    QCOMPARE(survey.rows().at(1).baud, 9600);
+    QTRY_VERIFY(survey.rows().at(1).good >= 2);
+    QCOMPARE(survey.rows().at(0).good, 0);
+    QVERIFY(!line.log.mid(16).contains(QStringLiteral("q3"))); // not polled at 9600
+    survey.stop();
+    QTRY_COMPARE(survey.phase(), LineSurvey::Phase::Idle);
+    QCOMPARE(line.rate, FakeLine::kPortRate);
 }
 
 void TestLineSurvey::theMainWindowsPollingRefusesTheScan() {

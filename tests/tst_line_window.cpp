@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
@@ -71,12 +72,13 @@ private Q_SLOTS:
     void reachedFromTheMenusAndCtrlB_data();
     void reachedFromTheMenusAndCtrlB();
     void showsTheStationsOfTheBus();
+    void everyRateIsScannedThenThePortsRatePolled();
     void renumbersAStationAndJournalsIt();
     void refusesToStartWhileTheMainWindowPolls();
     void assistantNumbersThreeSensorsOneByOne();
 
 private:
-    void open(const QString &device);
+    void open(const QString &device, std::int16_t rate = kRate);
     // Scans stations 1 to last and waits for the table to hold rows.
     void scan(int last, int rows);
     QString cellText(int row, int column);
@@ -90,9 +92,9 @@ private:
     std::unique_ptr<DeviceTool> tool;
 };
 
-void TestLineWindow::open(const QString &device) {
+void TestLineWindow::open(const QString &device, std::int16_t rate) {
     QVERIFY(!device.isEmpty());
-    tool = std::make_unique<DeviceTool>(device, kRate);
+    tool = std::make_unique<DeviceTool>(device, rate);
     QTRY_VERIFY(tool->h.state().PortReady);
     tool->h.session.line().showLineWindow();
     QVERIFY(lineWindow() && lineWindow()->isVisible());
@@ -102,7 +104,8 @@ void TestLineWindow::scan(int last, int rows) {
     find<QSpinBox>("firstStation")->setValue(1);
     find<QSpinBox>("lastStation")->setValue(last);
     QTest::mouseClick(find<QPushButton>("scanButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(find<QProgressBar>("scanProgress")->value(), last + 1, 20000);
+    const int probes = (last + 1) * (find<QCheckBox>("allRates")->isChecked() ? 4 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(find<QProgressBar>("scanProgress")->value(), probes, 20000);
     QTRY_COMPARE(find<QTableWidget>("stationTable")->rowCount(), rows);
 }
 
@@ -184,6 +187,20 @@ void TestLineWindow::showsTheStationsOfTheBus() {
     tool->h.click(names::kQueryButton);
     QTRY_COMPARE(tool->h.text(names::valueBox(0)), QStringLiteral("500"));
     QVERIFY(tool->h.messages.texts().isEmpty());
+}
+
+// A sensor at 9600 is found while the scan tries every rate, the last of them 19200; the
+// port is back at 9600 for the polls, which reach it.
+void TestLineWindow::everyRateIsScannedThenThePortsRatePolled() {
+    SimProcess bus({"--line", "--baud", "9600", "--sensor", "2:lux=200"});
+    open(bus.path(), 9600);
+    find<QCheckBox>("allRates")->setChecked(true);
+    scan(2, 1);
+    QCOMPARE(cellText(0, window::LineWindow::StationColumn), QStringLiteral("2"));
+    QCOMPARE(cellText(0, window::LineWindow::RateColumn), QStringLiteral("9600"));
+    QTRY_VERIFY(cellText(0, window::LineWindow::GoodColumn).toInt() >= 3);
+    QCOMPARE(cellText(0, window::LineWindow::FailedColumn), QStringLiteral("0"));
+    QCOMPARE(find<QProgressBar>("scanProgress")->maximum(), 12);
 }
 
 // From its row, 5 becomes 9 through the address change, which the journal keeps; a number

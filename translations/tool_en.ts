@@ -977,6 +977,22 @@ or try the virtual sensor with rx4418k-tool --demo.</translation>
         <source>无</source>
         <translation>none</translation>
     </message>
+    <message>
+        <source>所有波特率</source>
+        <translation>All rates</translation>
+    </message>
+    <message>
+        <source>依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点</source>
+        <translation>Scan at 4800, 9600, 14400 and 19200 baud in turn; then poll only the stations at the port&apos;s rate</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>与串口的波特率不同：不轮询</source>
+        <translation>Not the port&apos;s rate: not polled</translation>
+    </message>
 </context>
 <context>
     <name>window::MainWindow</name>

@@ -2,6 +2,7 @@
 
 #include "app/session_records.h"
 #include "link/link_state.h"
+#include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/control_names.h"
 #include "window/main_window.h"
@@ -45,8 +46,9 @@ transactions::QueryFields luxQuery(int station) {
 
 EngineLineRequests::EngineLineRequests(transactions::Display &main, SessionRecords &records,
                                        window::MainWindow &window,
-                                       const seriallink::LinkState &link)
-    : m_main(main), m_records(records), m_window(window), m_link(link) {}
+                                       const seriallink::LinkState &link,
+                                       seriallink::SerialComponent &comm)
+    : m_main(main), m_records(records), m_window(window), m_link(link), m_comm(comm) {}
 
 bool EngineLineRequests::mainPolling() const {
     return m_engine && m_engine->pollingTimer().isActive();
@@ -58,7 +60,8 @@ bool EngineLineRequests::take() {
     m_taken = true;
     holdMainControls(true);
     m_engine->setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
-    m_engine->setReplyTime(probeTime(m_link.CommRate));
+    m_rate = portRate();
+    m_engine->setReplyTime(probeTime(m_rate));
     return true;
 }
 
@@ -66,9 +69,22 @@ void EngineLineRequests::giveBack() {
     if (!m_taken)
         return;
     m_taken = false;
+    useRate(portRate());
     holdMainControls(false);
     m_engine->setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
     m_engine->setReplyTime(transactions::Transactions::kReplyTime);
+}
+
+int EngineLineRequests::portRate() const {
+    return m_link.CommRate;
+}
+
+// Only a rate the line view chose differs from the port's; a gateway's line keeps its own.
+void EngineLineRequests::useRate(int baud) {
+    if (baud != m_rate && baud > 0)
+        m_comm.setSettings(seriallink::SerialSettings{baud});
+    m_rate = baud;
+    m_engine->setReplyTime(probeTime(baud));
 }
 
 void EngineLineRequests::holdMainControls(bool held) {

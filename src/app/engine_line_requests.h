@@ -7,7 +7,8 @@
 
 namespace seriallink {
 struct LinkState;
-}
+class SerialComponent;
+} // namespace seriallink
 namespace transactions {
 class Transactions;
 }
@@ -28,13 +29,16 @@ class SessionRecords;
 class EngineLineRequests final : public survey::LineRequests, public transactions::Display {
 public:
     EngineLineRequests(transactions::Display &main, SessionRecords &records,
-                       window::MainWindow &window, const seriallink::LinkState &link);
+                       window::MainWindow &window, const seriallink::LinkState &link,
+                       seriallink::SerialComponent &comm);
     // The engine this display belongs to, once it is made.
     void attach(transactions::Transactions &engine) { m_engine = &engine; }
 
     bool mainPolling() const override;
     bool take() override;
     void giveBack() override;
+    int portRate() const override;
+    void useRate(int baud) override;
     void query(int station) override;
     void readAddress() override;
     bool changeAddress(const QString &present, const QString &target) override;
@@ -61,6 +65,8 @@ private:
     SessionRecords &m_records;
     window::MainWindow &m_window;
     const seriallink::LinkState &m_link;
+    seriallink::SerialComponent &m_comm;
+    int m_rate = 0; // the rate the line view's requests go at
     transactions::Transactions *m_engine = nullptr;
     bool m_taken = false;
     int m_reports = 0; // exchanges started or ended while the line view has the line

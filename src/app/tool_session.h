@@ -47,7 +47,7 @@ private:
     SessionRecords m_records;
     RecordingDisplay m_recordingDisplay{m_display, m_records};
     // The engine reports through it: to the window, or to the line view while it has the line.
-    EngineLineRequests m_lineRequests{m_recordingDisplay, m_records, m_window, m_state};
+    EngineLineRequests m_lineRequests{m_recordingDisplay, m_records, m_window, m_state, m_comm};
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
     LineCompanion m_line{m_window, m_lineRequests, m_records, m_messages};

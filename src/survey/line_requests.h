@@ -22,8 +22,13 @@ public:
     // Takes the line from the main window; false, with nothing changed, while it polls or its
     // exchange is still in flight. Each request then waits as briefly as a probe of the scan.
     virtual bool take() = 0;
-    // The main window has the line again.
+    // The main window has the line again, at the port's own rate.
     virtual void giveBack() = 0;
+    // The rate the main window set the port to.
+    virtual int portRate() const = 0;
+    // The next requests go at this rate (a scan looks for sensors at each rate), and wait as
+    // long as a probe at it needs.
+    virtual void useRate(int baud) = 0;
     // The lux register (register 0, function 3) of the station.
     virtual void query(int station) = 0;
     // The frame to 0xFA, which only a sensor alone on the line answers.

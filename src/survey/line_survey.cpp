@@ -2,6 +2,8 @@
 
 #include "codec/frame.h"
 
+#include <algorithm>
+
 namespace survey {
 
 namespace {
@@ -33,7 +35,7 @@ LineSurvey::LineSurvey(LineRequests &line, QObject *parent) : QObject(parent), m
     connect(&m_line, &LineRequests::ended, this, &LineSurvey::onEnded);
 }
 
-bool LineSurvey::scan(int first, int last) {
+bool LineSurvey::scan(int first, int last, const QList<int> &rates) {
     if (m_phase != Phase::Idle)
         return false;
     if (!m_line.take()) {
@@ -41,6 +43,9 @@ bool LineSurvey::scan(int first, int last) {
         return false;
     }
     m_rows.clear();
+    m_rates = rates.isEmpty() ? QList<int>{m_line.portRate()} : rates;
+    m_rateIndex = 0;
+    m_line.useRate(m_rates.front());
     m_first = first;
     m_last = last;
     m_nextProbe = first;
@@ -86,9 +91,9 @@ bool LineSurvey::renumber(int station, const QString &target) {
     return true;
 }
 
-int LineSurvey::rowOf(int station) const {
+int LineSurvey::rowOf(int station, int baud) const {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].station == station)
+        if (m_rows[i].station == station && m_rows[i].baud == baud)
             return int(i);
     return -1;
 }
@@ -128,21 +133,25 @@ void LineSurvey::noteLate(const QByteArray &reply) {
     if (m_phase != Phase::Scanning)
         return;
     const auto lux = luxReply(reply);
-    if (lux && lux->first >= m_first && lux->first < m_nextProbe && rowOf(lux->first) < 0)
+    if (lux && lux->first >= m_first && lux->first < m_nextProbe &&
+        rowOf(lux->first, m_rates[m_rateIndex]) < 0)
         addRow(lux->first, lux->second);
 }
 
 void LineSurvey::onScanResult(const Result &result) {
     const RequestKind kind = result.request.kind;
+    const int perRate = m_last - m_first + 2;
+    const int before = int(m_rateIndex) * perRate;
+    const int total = int(m_rates.size()) * perRate;
     if (kind == RequestKind::AddressRead) {
-        Q_EMIT progress(m_last - m_first + 2, m_last - m_first + 2);
-        if (result.good() && result.address && rowOf(*result.address) < 0) {
+        Q_EMIT progress(before + perRate, total);
+        if (result.good() && result.address && rowOf(*result.address, m_rates[m_rateIndex]) < 0) {
             // The one sensor on the line named its number: read it there.
             m_aloneAsked = true;
             m_nextProbe = *result.address;
             return;
         }
-        startPolling();
+        endOfRate();
         return;
     }
     if (result.good() && !result.registers.empty())
@@ -152,10 +161,10 @@ void LineSurvey::onScanResult(const Result &result) {
     else
         noteLate(result.reply); // an earlier station's, cut into this probe
     if (m_aloneAsked) {
-        startPolling();
+        endOfRate();
         return;
     }
-    Q_EMIT progress(m_nextProbe - m_first, m_last - m_first + 2);
+    Q_EMIT progress(before + m_nextProbe - m_first, total);
 }
 
 void LineSurvey::onPollResult(const Result &result) {
@@ -237,7 +246,19 @@ void LineSurvey::sendScanProbe() {
 }
 
 // Standard slaves misread the address read: the line stays quiet until they have found
-// their feet again.
+// their feet again, before the next rate or the polls.
+void LineSurvey::endOfRate() {
+    if (++m_rateIndex >= m_rates.size()) {
+        m_line.useRate(m_line.portRate());
+        startPolling();
+        return;
+    }
+    m_line.useRate(m_rates[m_rateIndex]);
+    m_nextProbe = m_first;
+    m_aloneAsked = false;
+    m_pause.start(kResynchronisationMs);
+}
+
 void LineSurvey::startPolling() {
     setPhase(Phase::Settling);
     m_nextPoll = 0;
@@ -245,18 +266,25 @@ void LineSurvey::startPolling() {
 }
 
 void LineSurvey::pollNext() {
-    if (m_rows.isEmpty())
-        return; // nothing to poll: the view says no station answered
-    if (m_nextPoll >= m_rows.size()) {
-        m_nextPoll = 0;
-        const qint64 left = kShortestRoundMs - m_roundClock.elapsed();
-        m_roundClock.start();
-        if (left > 0) {
-            m_pause.start(int(left));
+    if (std::none_of(m_rows.cbegin(), m_rows.cend(),
+                     [this](const StationRow &row) { return polled(row); }))
+        return; // nothing to poll at this rate: the view says so
+    for (;;) {
+        if (m_nextPoll >= m_rows.size()) {
+            m_nextPoll = 0;
+            const qint64 left = kShortestRoundMs - m_roundClock.elapsed();
+            m_roundClock.start();
+            if (left > 0) {
+                m_pause.start(int(left));
+                return;
+            }
+        }
+        const StationRow &row = m_rows[m_nextPoll++];
+        if (polled(row)) {
+            query(row.station);
             return;
         }
     }
-    query(m_rows[m_nextPoll++].station);
 }
 
 void LineSurvey::query(int station) {
@@ -286,6 +314,7 @@ void LineSurvey::finish() {
 int LineSurvey::addRow(int station, std::optional<int> lux) {
     StationRow row;
     row.station = station;
+    row.baud = m_rates[m_rateIndex];
     row.lux = lux;
     if (lux)
         row.trend << *lux;

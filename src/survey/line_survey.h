@@ -14,6 +14,7 @@ namespace survey {
 // What the line view knows of one station found on the line.
 struct StationRow {
     int station = 0;
+    int baud = 0;           // the rate it was found at: only those at the port's rate are polled
     std::optional<int> lux; // the last good reading
     bool answering = true;  // false since its last poll failed
     int good = 0;
@@ -51,8 +52,12 @@ public:
 
     explicit LineSurvey(LineRequests &line, QObject *parent = nullptr);
 
-    // A new scan of first to last, then polling; false (refused) while the main window polls.
-    bool scan(int first, int last);
+    // The rates a scan tries when it tries them all, as the command line's scan does.
+    static QList<int> allRates() { return {4800, 9600, 14400, 19200}; }
+
+    // A new scan of first to last at each of the rates (none: the port's own), then the
+    // stations found at the port's rate polled; false (refused) while the main window polls.
+    bool scan(int first, int last, const QList<int> &rates = {});
     // Ends the scan or the polling once the exchange in flight has ended; the main window has
     // the line again.
     void stop();
@@ -61,12 +66,15 @@ public:
 
     Phase phase() const { return m_phase; }
     const QList<StationRow> &rows() const { return m_rows; }
-    // The row of the station; -1 when it is not on the list.
-    int rowOf(int station) const;
+    // The row of the station found at the port's rate, or at this rate; -1 when there is none.
+    int rowOf(int station) const { return rowOf(station, m_line.portRate()); }
+    int rowOf(int station, int baud) const;
+    // Polled: found at the port's rate.
+    bool polled(const StationRow &row) const { return row.baud == m_line.portRate(); }
 
 Q_SIGNALS:
     void phaseChanged(survey::LineSurvey::Phase phase);
-    // Stations probed of all the scan probes (the address read is the last).
+    // Probes made of all the scan's probes (at each rate, the address read is the last).
     void progress(int done, int total);
     void rowAdded(int row);
     void rowChanged(int row);
@@ -82,6 +90,7 @@ private:
     void noteLate(const QByteArray &reply);
     void sendNext();
     void sendScanProbe();
+    void endOfRate();
     void startPolling();
     void pollNext();
     void query(int station);
@@ -100,6 +109,8 @@ private:
     // The scan: its range, the next station to probe, and whether the address read went.
     int m_first = 1;
     int m_last = 1;
+    QList<int> m_rates;
+    qsizetype m_rateIndex = 0;
     int m_nextProbe = 1;
     bool m_addressAsked = false;
     bool m_aloneAsked = false;

@@ -53,13 +53,15 @@ public:
             highest = std::max(highest, v.toInt());
         }
         const QRectF area = QRectF(option.rect).adjusted(3, 3, -3, -3);
-        const double span = std::max(1, highest - lowest);
+        const double span = highest - lowest; // a steady light is a line across the middle
         const double step = area.width() / double(LineSurvey::kTrendLength - 1);
         const double left = area.right() - step * double(values.size() - 1);
         QPolygonF line;
         for (qsizetype i = 0; i < values.size(); ++i)
             line << QPointF(left + step * double(i),
-                            area.bottom() - (values[i].toInt() - lowest) / span * area.height());
+                            span > 0 ? area.bottom() -
+                                           (values[i].toInt() - lowest) / span * area.height()
+                                     : area.center().y());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(kTrendColour, 1.5));
@@ -156,6 +158,10 @@ QWidget *LineWindow::createStationsPage() {
     m_lastStation->setObjectName(QStringLiteral("lastStation"));
     m_lastStation->setRange(1, kHighestStation);
     m_lastStation->setValue(kHighestStation);
+    m_allRates = new QCheckBox(tr("所有波特率"), page);
+    m_allRates->setObjectName(QStringLiteral("allRates"));
+    m_allRates->setToolTip(
+        tr("依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点"));
     m_scanButton = new QPushButton(tr("扫描"), page);
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
     m_stopButton = new QPushButton(tr("停止"), page);
@@ -172,19 +178,22 @@ QWidget *LineWindow::createStationsPage() {
     range->addWidget(m_firstStation);
     range->addWidget(new QLabel(tr("至"), page));
     range->addWidget(m_lastStation);
+    range->addWidget(m_allRates);
     range->addWidget(m_scanButton);
     range->addWidget(m_stopButton);
     range->addWidget(m_progress, 1);
 
-    m_table = new QTableWidget(0, 6, page);
+    m_table = new QTableWidget(0, TrendColumn + 1, page);
     m_table->setObjectName(QStringLiteral("stationTable"));
-    m_table->setHorizontalHeaderLabels(
-        {tr("站号"), tr("照度 (LX)"), tr("成功"), tr("失败"), tr("响应 (ms)"), tr("趋势")});
+    m_table->setHorizontalHeaderLabels({tr("站号"), tr("波特率"), tr("照度 (LX)"), tr("成功"),
+                                        tr("失败"), tr("响应 (ms)"), tr("趋势")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setItemDelegateForColumn(TrendColumn, new TrendLineDelegate(m_table));
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(TrendColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(64);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setToolTip(tr("右键单击一行：修改站号"));
     connect(m_table, &QWidget::customContextMenuRequested, this, &LineWindow::popUpRowMenu);
@@ -263,7 +272,7 @@ void LineWindow::scan() {
     m_table->setRowCount(0);
     m_lineStatus->clear();
     showProgress(0, last - first + 2);
-    m_survey.scan(first, last);
+    m_survey.scan(first, last, m_allRates->isChecked() ? LineSurvey::allRates() : QList<int>{});
 }
 
 void LineWindow::showPhase(LineSurvey::Phase phase) {
@@ -305,6 +314,17 @@ void LineWindow::showRow(int row) {
         return value ? QString::number(*value) : QStringLiteral("—");
     };
     m_table->item(row, StationColumn)->setText(QString::number(station.station));
+    m_table->item(row, RateColumn)->setText(QString::number(station.baud));
+    if (!m_survey.polled(station)) {
+        // Found at another rate than the port's: the port's rate would not reach it.
+        for (int column = LuxColumn; column <= TrendColumn; ++column)
+            m_table->item(row, column)->setText(QStringLiteral("—"));
+        m_table->item(row, LuxColumn)->setText(number(station.lux));
+        m_table->item(row, TrendColumn)->setText({});
+        m_table->item(row, RateColumn)->setForeground(Qt::red);
+        m_table->item(row, RateColumn)->setToolTip(tr("与串口的波特率不同：不轮询"));
+        return;
+    }
     m_table->item(row, LuxColumn)->setText(number(station.lux));
     m_table->item(row, LuxColumn)
         ->setForeground(station.answering ? palette().text().color() : kSilentColour);
@@ -321,12 +341,14 @@ void LineWindow::popUpRowMenu(const QPoint &at) {
     const int row = m_table->rowAt(at.y());
     if (row < 0 || row >= m_survey.rows().size())
         return;
-    const int station = m_survey.rows().at(row).station;
+    const survey::StationRow &found = m_survey.rows().at(row);
+    const int station = found.station;
     auto *menu = new QMenu(m_table);
     menu->setObjectName(QStringLiteral("rowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("修改站号 %1…").arg(station), this,
-                    [this, station] { askForNumber(station); });
+    QAction *renumber = menu->addAction(tr("修改站号 %1…").arg(station), this,
+                                        [this, station] { askForNumber(station); });
+    renumber->setEnabled(m_survey.polled(found)); // the change goes at the port's rate
     menu->popup(m_table->viewport()->mapToGlobal(at));
 }
 

@@ -27,7 +27,15 @@ class OperatorMessages;
 class LineWindow final : public QWidget {
     Q_OBJECT
 public:
-    enum Column { StationColumn, LuxColumn, GoodColumn, FailedColumn, ResponseColumn, TrendColumn };
+    enum Column {
+        StationColumn,
+        RateColumn,
+        LuxColumn,
+        GoodColumn,
+        FailedColumn,
+        ResponseColumn,
+        TrendColumn
+    };
 
     LineWindow(survey::LineSurvey &survey, survey::CommissionAssistant &assistant,
                OperatorMessages &messages, QWidget *parent = nullptr);
@@ -61,6 +69,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QSpinBox *m_firstStation = nullptr;
     QSpinBox *m_lastStation = nullptr;
+    QCheckBox *m_allRates = nullptr;
     QPushButton *m_scanButton = nullptr;
     QPushButton *m_stopButton = nullptr;
     QProgressBar *m_progress = nullptr;
