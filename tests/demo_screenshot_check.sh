@@ -24,10 +24,17 @@ trend_size="$(identify -format '%wx%h' "$out/trend.png")"
 trend_width="${trend_size%x*}"
 [ "${trend_size#*x}" = 581 ] && [ "$trend_width" -ge $((829 + 480)) ] ||
     { echo "the window and its trend are $trend_size, not side by side"; exit 1; }
+# The line window beside it, scanning a line of several sensors, likewise.
+env -u DISPLAY -u WAYLAND_DISPLAY RX4418K_DEMO_BUILD="$build" \
+    "$source_dir/scripts/demo" --screenshot "$out/window.png" --line-window "$out/line.png" \
+    --seconds 4
+line_size="$(identify -format '%wx%h' "$out/line.png")"
+[ "${line_size#*x}" = 581 ] && [ "${line_size%x*}" -ge $((829 + 480)) ] ||
+    { echo "the window and the line window are $line_size, not side by side"; exit 1; }
 after="$(pgrep -f "$build/rx4418k-(tool|sim)" | sort || true)"
 left="$(comm -13 <(echo "$before") <(echo "$after") | grep . || true)"
 if [ -n "$left" ]; then
     echo "the demo left processes running: $left"
     exit 1
 fi
-echo "screenshot $size with $colours colours; with the trend $trend_size"
+echo "screenshot $size with $colours colours; with the trend $trend_size; with the line $line_size"

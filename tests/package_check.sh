@@ -23,6 +23,7 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     /usr/share/doc/rx4418k-tool/copyright /usr/share/doc/rx4418k-tool/changelog.gz \
     /usr/share/doc/rx4418k-tool/README.md /usr/share/doc/rx4418k-tool/docs/window.png \
     /usr/share/doc/rx4418k-tool/docs/window-and-trend.png \
+    /usr/share/doc/rx4418k-tool/docs/window-and-line.png \
     /usr/share/doc/rx4418k-tool/docs/window-en.png /lib/systemd/system/rx4418k@.service \
     /usr/lib/sysusers.d/rx4418k.conf /usr/share/doc/rx4418k-tool/examples/greenhouse.conf; do
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }

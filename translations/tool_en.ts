@@ -52,10 +52,6 @@
         <translation>Stop logging</translation>
     </message>
     <message>
-        <source>右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)</source>
-        <translation>Right-click: trend (Ctrl+T), log data (Ctrl+L), changes (Ctrl+J)</translation>
-    </message>
-    <message>
         <source>记录数据</source>
         <translation>Log data</translation>
     </message>
@@ -118,6 +114,14 @@
     <message>
         <source> — 修改记录未能写入</source>
         <translation> — change not recorded in the journal</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)、线路 (Ctrl+B)</source>
+        <translation>Right-click: trend (Ctrl+T), log data (Ctrl+L), changes (Ctrl+J), line (Ctrl+B)</translation>
     </message>
 </context>
 <context>
@@ -734,6 +738,260 @@ or try the virtual sensor with rx4418k-tool --demo.</translation>
     <message>
         <source>（%1 处已损坏）</source>
         <translation> (%1 damaged)</translation>
+    </message>
+</context>
+<context>
+    <name>window::LineWindow</name>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>校验错误</source>
+        <translation>checksum error</translation>
+    </message>
+    <message>
+        <source>应答有误</source>
+        <translation>bad reply</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>站点</source>
+        <translation>Stations</translation>
+    </message>
+    <message>
+        <source>调试向导</source>
+        <translation>Commissioning</translation>
+    </message>
+    <message>
+        <source>站号 %1 已改为 %2</source>
+        <translation>Station %1 is now %2</translation>
+    </message>
+    <message>
+        <source>站号 %1 未能改为 %2（%3）</source>
+        <translation>Station %1 was not changed to %2 (%3)</translation>
+    </message>
+    <message>
+        <source>请只接上一个新传感器：它将得到站号 %1</source>
+        <translation>Connect one new sensor alone: it gets station %1</translation>
+    </message>
+    <message>
+        <source>站号 %1 已有传感器应答：跳过</source>
+        <translation>Station %1 already answers on the line: passed over</translation>
+    </message>
+    <message>
+        <source>两个传感器同时应答：请一次只接一个；未作任何修改</source>
+        <translation>Two sensors answer at once: connect one at a time; nothing was changed</translation>
+    </message>
+    <message>
+        <source>应答的传感器站号为 %1，是列表中的站号：请只接上一个新传感器</source>
+        <translation>The sensor that answers is at %1, a number of the list: connect a new sensor alone</translation>
+    </message>
+    <message>
+        <source>站号 %1  照度 %2  正常</source>
+        <translation>station %1  lux %2  ok</translation>
+    </message>
+    <message>
+        <source>改为站号 %1 失败（%2）</source>
+        <translation>The change to station %1 failed (%2)</translation>
+    </message>
+    <message>
+        <source>：站号 %1 现在有应答，请先检查</source>
+        <translation>: station %1 answers now; check it before going on</translation>
+    </message>
+    <message>
+        <source>：未作任何修改</source>
+        <translation>; nothing was changed</translation>
+    </message>
+    <message>
+        <source>改为站号 %1 后检查未通过：传感器现在在 %2</source>
+        <translation>The check after the change to %1 failed: the sensor now answers at %2</translation>
+    </message>
+    <message>
+        <source>未知站号</source>
+        <translation>an unknown station</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>照度 (LX)</source>
+        <translation>Lux (LX)</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>响应 (ms)</source>
+        <translation>Reply (ms)</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>右键单击一行：修改站号</source>
+        <translation>Right-click a row: change the station number</translation>
+    </message>
+    <message>
+        <source>不知道：读地址</source>
+        <translation>unknown: read the address</translation>
+    </message>
+    <message>
+        <source>拔下后自动接着找下一个</source>
+        <translation>Go on by itself once the sensor is unplugged</translation>
+    </message>
+    <message>
+        <source>要分配的站号（1-35）</source>
+        <translation>Numbers to give (1-35)</translation>
+    </message>
+    <message>
+        <source>新传感器现在的站号</source>
+        <translation>Number new sensors have now</translation>
+    </message>
+    <message>
+        <source>① 接上一个传感器</source>
+        <translation>① Connect one sensor</translation>
+    </message>
+    <message>
+        <source>② 已找到</source>
+        <translation>② Found</translation>
+    </message>
+    <message>
+        <source>③ 分配站号</source>
+        <translation>③ Numbered</translation>
+    </message>
+    <message>
+        <source>④ 检查</source>
+        <translation>④ Checked</translation>
+    </message>
+    <message>
+        <source>⑤ 下一个</source>
+        <translation>⑤ Next</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>正在扫描线路…</source>
+        <translation>Scanning the line…</translation>
+    </message>
+    <message>
+        <source>没有传感器应答</source>
+        <translation>No sensor answered</translation>
+    </message>
+    <message numerus="yes">
+        <source>找到 %n 个站点，依次轮询</source>
+        <translation>
+            <numerusform>Found %n station; polling it</numerusform>
+            <numerusform>Found %n stations; polling them in turn</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>修改站号 %1…</source>
+        <translation>Change station %1…</translation>
+    </message>
+    <message>
+        <source>修改站号</source>
+        <translation>Change station number</translation>
+    </message>
+    <message>
+        <source>将站号 %1 改为</source>
+        <translation>Change station %1 to</translation>
+    </message>
+    <message>
+        <source>站号范围为：1-35</source>
+        <translation>Range: 1-35</translation>
+    </message>
+    <message>
+        <source>主窗口正在循环查询：请先按“停止”，线路上一次只能有一个请求。</source>
+        <translation>The main window is polling: press 停止 (Stop) first; the line carries one request at a time.</translation>
+    </message>
+    <message>
+        <source>串口未打开：已停止</source>
+        <translation>The port is not open: stopped</translation>
+    </message>
+    <message>
+        <source>线路未在轮询：请先扫描。</source>
+        <translation>The line is not being polled: scan it first.</translation>
+    </message>
+    <message>
+        <source>这个站号在线路上已有传感器应答：请换一个站号。</source>
+        <translation>A sensor already answers at this number on the line: choose another number.</translation>
+    </message>
+    <message>
+        <source>上一个站号修改尚未完成。</source>
+        <translation>The last change of a station number has not finished yet.</translation>
+    </message>
+    <message>
+        <source>要分配的站号应在 1-35 之间，例如 2-21 或 2,4,7-9。</source>
+        <translation>The numbers to give are 1 to 35, for example 2-21 or 2,4,7-9.</translation>
+    </message>
+    <message>
+        <source>新传感器现在的站号应在 1-247 之间，不知道时留空。</source>
+        <translation>The number new sensors have now is 1 to 247; leave it empty when it is not known.</translation>
+    </message>
+    <message>
+        <source>已完成：拔下它，再接上下一个</source>
+        <translation>Done: unplug it, then connect the next one</translation>
+    </message>
+    <message>
+        <source>已完成：换上下一个，再按“下一个”</source>
+        <translation>Done: connect the next one instead, then press Next</translation>
+    </message>
+    <message>
+        <source>已分配 %1 个站号：%2</source>
+        <translation>Numbered %1: %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>所有波特率</source>
+        <translation>All rates</translation>
+    </message>
+    <message>
+        <source>依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点</source>
+        <translation>Scan at 4800, 9600, 14400 and 19200 baud in turn; then poll only the stations at the port&apos;s rate</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>与串口的波特率不同：不轮询</source>
+        <translation>Not the port&apos;s rate: not polled</translation>
     </message>
 </context>
 <context>

@@ -34,7 +34,8 @@ const QString kProgram = QStringLiteral("rx4418k-tool");
 const char *const kStartLogText = QT_TRANSLATE_NOOP("app", "记录数据…");
 const char *const kStopLogText = QT_TRANSLATE_NOOP("app", "停止记录");
 const char *const kValueBoxTip =
-    QT_TRANSLATE_NOOP("app", "右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)");
+    QT_TRANSLATE_NOOP("app", "右键单击：趋势图 (Ctrl+T)、记录数据 (Ctrl+L)、修改记录 (Ctrl+J)、"
+                             "线路 (Ctrl+B)");
 
 QString shown(const char *text) {
     return QCoreApplication::translate("app", text);
@@ -99,7 +100,8 @@ void SessionRecords::popUpMenu(QWidget *under, const QPoint &at) {
     auto *edit = qobject_cast<QLineEdit *>(under);
     QMenu *menu = edit ? edit->createStandardContextMenu() : new QMenu(under);
     QAction *first = menu->actions().value(0);
-    menu->insertActions(first, {m_trendAction, m_logAction, m_journalAction});
+    menu->insertActions(first, QList<QAction *>{m_trendAction, m_logAction, m_journalAction} +
+                                   m_moreActions);
     if (first)
         menu->insertSeparator(first);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include "transactions/display.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -69,12 +70,15 @@ public:
     const records::DataLog &dataLog() const { return m_log; }
     const QString &journalPath() const { return m_journalPath; }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Offered in the same context menus, below the records' own.
+    void offerInMenus(QAction *action) { m_moreActions << action; }
+    // To the right of the window where the screen has room, else to the left.
+    void placeBesideTheWindow(QWidget &companion);
 
 private:
     void createActions();
     void offerInContextMenus();
     void popUpMenu(QWidget *under, const QPoint &at);
-    void placeBesideTheWindow(QWidget &companion);
     void showRecordsState();
     void onLogFailed(const QString &reason);
     void rememberRead(const transactions::Result &result);
@@ -102,6 +106,7 @@ private:
     QAction *m_trendAction = nullptr;
     QAction *m_logAction = nullptr;
     QAction *m_journalAction = nullptr;
+    QList<QAction *> m_moreActions;
     FileChooser m_chooseFile;
     QDateTime m_sentAt; // when the exchange in flight went out
     // The value each parameter box last read, by station and row: a write's value before.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/engine_line_requests.h"
+#include "app/line_companion.h"
 #include "app/port_settings.h"
 #include "app/session_records.h"
 #include "link/reopening.h"
@@ -33,6 +35,7 @@ public:
     app::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
     SessionRecords &records() { return m_records; }
+    LineCompanion &line() { return m_line; }
 
 private:
     seriallink::SerialComponent &m_comm;
@@ -43,8 +46,11 @@ private:
     window::WindowDisplay m_display{m_window, m_messages};
     SessionRecords m_records;
     RecordingDisplay m_recordingDisplay{m_display, m_records};
+    // The engine reports through it: to the window, or to the line view while it has the line.
+    EngineLineRequests m_lineRequests{m_recordingDisplay, m_records, m_window, m_state, m_comm};
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
+    LineCompanion m_line{m_window, m_lineRequests, m_records, m_messages};
     // While polling, a device that went away is opened again and polling goes on by itself.
     seriallink::Reopening m_reopening{m_comm,
                                       [this] { return m_transactions.pollingTimer().isActive(); }};
