@@ -1,6 +1,7 @@
 // Any reply bytes with any request kind, start text and parameter row.
 #include "codec/frame.h"
 #include "codec/hex_text.h"
+#include "codec/rtu_framer.h"
 #include "fuzz_check.h"
 #include "transactions/reply_checks.h"
 #include "transactions/reply_decoding.h"

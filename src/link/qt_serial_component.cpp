@@ -127,8 +127,7 @@ bool QtSerialComponent::setSettings(const SerialSettings &settings) {
 }
 
 std::chrono::microseconds QtSerialComponent::characterTime() const {
-    constexpr long long kBitsPerCharacter = 11;
-    return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
+    return silenceCharacterTime(m_settings);
 }
 
 std::chrono::nanoseconds QtSerialComponent::wireCharacterTime() const {

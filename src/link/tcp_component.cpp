@@ -59,8 +59,7 @@ bool TcpComponent::setSettings(const SerialSettings &settings) {
 }
 
 std::chrono::microseconds TcpComponent::characterTime() const {
-    constexpr long long kBitsPerCharacter = 11;
-    return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
+    return silenceCharacterTime(m_settings);
 }
 
 bool TcpComponent::setPortOpen(bool open) {

@@ -1,6 +1,7 @@
 #include "sim/bus.h"
 
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "sim/line_log.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ std::chrono::microseconds interCharacterLimit(int baud) {
 }
 
 Bus::Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int baud, bool log)
-    : m_line(line), m_faults(faults), m_dice(faults), m_baud(baud), m_log(log), m_character(characterTime(baud)),
+    : m_line(line), m_faults(faults), m_dice(faults), m_baud(baud), m_log(log),
+      m_character(codec::wireCharacterTime(codec::CharacterFormat{baud})),
       m_gapLimit(interCharacterLimit(baud)) {
     for (const BusSensor &setup : sensors)
         plug(setup);

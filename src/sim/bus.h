@@ -3,7 +3,7 @@
 #include "sim/deadline.h"
 #include "sim/faults.h"
 #include "sim/line.h"
-#include "sim/rtu_framer.h"
+#include "codec/rtu_framer.h"
 #include "sim/sensor_model.h"
 #include "sim/summary.h"
 
@@ -83,7 +83,7 @@ private:
     // A sensor's receiver on the wire, and the frame it is in.
     struct Ear {
         int owner; // the sensor's index
-        RtuFramer framer;
+        codec::RtuFramer framer;
         QVarLengthArray<int, 4> parties;
         bool garbled = false;
         std::chrono::nanoseconds widestGap{0};

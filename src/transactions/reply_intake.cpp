@@ -2,6 +2,7 @@
 
 #include "codec/frame.h"
 #include "codec/hex_text.h"
+#include "codec/rtu_framer.h"
 #include "transactions/reply_decoding.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "transactions/transactions.h"
 
 #include "codec/hex_text.h"
+#include "codec/line_timing.h"
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
 
@@ -71,8 +72,8 @@ void Transactions::echo(const codec::Frame &frame) {
 std::chrono::microseconds Transactions::quietTime() const {
     using std::chrono::microseconds;
     constexpr int kCharacters = 4; // 3.5 required, and a margin for driver and adapter latency
-    constexpr microseconds kFastLineQuiet{2000};    // 1.75 ms required above 19200 baud
-    constexpr microseconds kFastLineCharacter{573}; // 11 bits at 19200 baud
+    constexpr microseconds kFastLineQuiet{2000}; // 1.75 ms required above 19200 baud
+    const microseconds kFastLineCharacter = codec::silenceCharacterTime(19200);
     const microseconds character = m_comm.characterTime();
     if (character <= microseconds::zero() || outrunsItsWire())
         return microseconds::zero();
