@@ -280,7 +280,7 @@ void TestQuickSlaves::windowTakesEveryReply(const QString &port, int baud) {
     testsupport::Harness &h = tool.h;
     QVERIFY(h.state().PortReady);
     h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("100"));
-    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::bytesArrived);
     h.click(QStringLiteral("cmdOneM"));
     while (h.text(QStringLiteral("lblCounter")).toInt() < 8 && h.messages.shown.isEmpty())
         events.wait(200);

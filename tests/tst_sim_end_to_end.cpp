@@ -133,12 +133,13 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     QTRY_COMPARE(t.session.transactions().lineEventCount(), 1);
     // A reply takes about 40 of the 50 ms here. QTRY_* sleeps 10 ms between its looks,
     // which would hold the replies back; a signal spy runs the event loop without pause.
-    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::bytesArrived);
     t.click(QStringLiteral("cmdOneM"));
     while (t.text(QStringLiteral("lblCounter")).toInt() < 20 && t.messages.shown.isEmpty())
         QVERIFY(events.wait(1000));
     t.click(QStringLiteral("cmdStopOnce"));
-    if (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
+    // The last reply may still be coming, a byte at a time.
+    while (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
         QVERIFY(events.wait(1000));
     // One receive event per poll: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
@@ -156,7 +157,7 @@ void TestSimEndToEnd::pollingWaitsForASlowSensorsReply() {
     transactions::Transactions &engine = t.session.transactions();
     t.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
     t.setText(QStringLiteral("txtDataLength"), QStringLiteral("6"));
-    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::bytesArrived);
     QElapsedTimer running;
     running.start();
     t.click(QStringLiteral("cmdOneM"));
@@ -198,7 +199,7 @@ void TestSimEndToEnd::faultyRepliesNeverShowAsGood() {
     testsupport::DeviceTool tool(faulty.path());
     Harness &t = tool.h;
     transactions::Transactions &engine = t.session.transactions();
-    QSignalSpy replies(&tool.comm, &seriallink::SerialComponent::InputArrived);
+    QSignalSpy replies(&tool.comm, &seriallink::SerialComponent::bytesArrived);
     int good = 0, failed = 0;
     for (int poll = 0; poll < 60; ++poll) {
         t.setText(QStringLiteral("txtValue(0)"), QString());

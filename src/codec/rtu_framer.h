@@ -78,6 +78,8 @@ public:
     // The bytes in begin the 8-byte echo of an address change and are not all of it yet; from
     // now on the reply is whole only once all of it is in.
     bool longerEchoBegun();
+    // How many bytes make the awaited reply whole: 1 while nothing is awaited.
+    qsizetype awaitedLength() const { return m_replyLength; }
     // Everything in and not yet taken.
     const QByteArray &pending() const { return m_pending; }
     // Everything in, taken out.
