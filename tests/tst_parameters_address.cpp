@@ -266,7 +266,7 @@ void TestParametersAddress::addressChangeReplies() {
     QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->text(QStringLiteral("txtStationID")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->frontLamp(), confirmed ? QStringLiteral("green") : "red");
-    QCOMPARE(h->engine.lineEventCount(), 1); // one receive event, however the reply came
+    QCOMPARE(h->engine.lineEventCount(), 1); // counted once, however the reply came
     QVERIFY(!h->engine.awaitingReply());
 }
 

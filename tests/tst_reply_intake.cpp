@@ -78,7 +78,7 @@ private Q_SLOTS:
     void lineJustOpenedShowsEveryByte();
     void countStopsAtItsLargestValue();
     void replyIsDecodedByTheNewerKind();
-    void thresholdRaisesOneEventForTheWholeReply();
+    void wholeReplyIsCountedOnce();
     void unansweredRequestEndedByTheNext();
     void lateReplyIsShownNeverDecoded();
     void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
@@ -433,7 +433,7 @@ void TestReplyIntake::replyIsDecodedByTheNewerKind() {
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
 }
 
-void TestReplyIntake::thresholdRaisesOneEventForTheWholeReply() {
+void TestReplyIntake::wholeReplyIsCountedOnce() {
     h->click(QStringLiteral("comDoOnce"));
     comm->deliver(QByteArray::fromHex("010302"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void timedLineHearsOnlyItsRate();
 
 private:
-    // Clicks a button and waits for the receive event its reply raises.
+    // Clicks a button and waits for its reply to be counted.
     void clickAndAwaitReply(const QString &button);
     SimProcess *sensor = nullptr;
     std::unique_ptr<testsupport::DeviceTool> tool;
@@ -106,8 +106,8 @@ void TestSimEndToEnd::independentMasterReadsTheDefaults() {
         QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + out));
 }
 
-// On a timed line a reply arrives a byte at a time; the receive threshold holds the event
-// back until the whole reply is in.
+// On a timed line a reply arrives a byte at a time; the framer holds it back until the whole
+// reply is in.
 void TestSimEndToEnd::timedLineReplyInPiecesIsTakenWhole() {
     SimProcess timed({"--line", "--lux", "1234"});
     testsupport::DeviceTool onLine(timed.path());
@@ -141,7 +141,7 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     // The last reply may still be coming, a byte at a time.
     while (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
         QVERIFY(events.wait(1000));
-    // One receive event per poll: lblErrCounter and lblCounter both started at 1.
+    // One reply counted per poll: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 04 D2 3A D9"));
     QVERIFY(t.messages.shown.isEmpty());
@@ -171,7 +171,7 @@ void TestSimEndToEnd::pollingWaitsForASlowSensorsReply() {
     QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("station 1: heard %1, answered %1, bad 0").arg(sent)),
              qPrintable(summary));
-    // One receive event per request: lblErrCounter and lblCounter both started at 1.
+    // One reply counted per request: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")),
              QStringLiteral(" 01 03 0C 04 D2 27 10 01 F4 02 BC 0D AC FF FF 5B B3"));
