@@ -30,7 +30,7 @@ void framerKeepsEveryByte(const QByteArray &reply, const std::uint8_t *head) {
         if (framer.exceptionWhole()) {
             FUZZ_CHECK(framer.pending().size() == 5 && codec::checksumMatches(framer.pending()));
             taken += framer.takeAll();
-        } else if (framer.replyWhole() && !framer.longerEchoBegun()) {
+        } else if (framer.replyWhole() && !framer.holdForLongerEcho()) {
             FUZZ_CHECK(framer.pending().size() >= framer.awaitedLength());
             taken += framer.takeAll();
         }

@@ -35,7 +35,7 @@ QString takenAfter(codec::RtuFramer &framer, const QByteArray &piece) {
     framer.append(piece);
     if (framer.exceptionWhole())
         return QStringLiteral("E:") + hex(framer.takeAll());
-    if (!framer.replyWhole() || framer.longerEchoBegun())
+    if (!framer.replyWhole() || framer.holdForLongerEcho())
         return QStringLiteral("-");
     std::vector<QByteArray> frames;
     for (const QByteArray &frame : codec::framesIn(framer.takeAll()))

@@ -176,7 +176,7 @@ bool RtuFramer::isAddressChange() const {
 }
 
 // The echo comes from the station the request went to or from the new address it names.
-bool RtuFramer::longerEchoBegun() {
+bool RtuFramer::holdForLongerEcho() {
     if (!isAddressChange() || m_pending.isEmpty() || m_pending.size() >= qsizetype(kRequestLength))
         return false;
     const auto begins = [this](std::uint8_t station) {

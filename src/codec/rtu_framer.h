@@ -75,9 +75,9 @@ public:
     bool replyWhole() const;
     // The bytes in are exactly an exception reply to the request in flight.
     bool exceptionWhole() const;
-    // The bytes in begin the 8-byte echo of an address change and are not all of it yet; from
-    // now on the reply is whole only once all of it is in.
-    bool longerEchoBegun();
+    // True when the bytes in begin the 8-byte echo of an address change and are not all of it
+    // yet; from then on the reply is whole only once all of it is in.
+    bool holdForLongerEcho();
     // How many bytes make the awaited reply whole: 1 while nothing is awaited.
     qsizetype awaitedLength() const { return m_replyLength; }
     // Everything in and not yet taken.

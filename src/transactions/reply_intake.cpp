@@ -61,7 +61,7 @@ void Transactions::countLineEvent() {
 // The echo of an address change is longer than the sensor's own reply: at its start, the
 // reply waits for the rest of it and is not counted until it is whole.
 bool Transactions::echoStillComing() {
-    return awaitingReply() && m_framer.longerEchoBegun();
+    return awaitingReply() && m_framer.holdForLongerEcho();
 }
 
 // A device that went away with the port still open is only counted. Once the port has closed
