@@ -1,4 +1,5 @@
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "codec/rtu_framer.h"
 
 #include <QTest>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void frames_data();
     void frames();
     void lineJustOpenedShowsEveryByte();
+    void lineTimes_data();
+    void lineTimes();
 };
 
 // awaited: "requests" for the slave's side; else the request in flight and the length of its
@@ -153,6 +156,41 @@ void TestFramer::lineJustOpenedShowsEveryByte() {
     framer.reset();
     framer.awaitAnyBytes();
     QCOMPARE(takenAfter(framer, QByteArray::fromHex("0203")), QStringLiteral("0203"));
+}
+
+// A frame's own time on the wire counts the line's real bits; the silences and the gap rule
+// count 11 bits a character whatever the format, with fixed times above 19200 baud.
+void TestFramer::lineTimes_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("parity");
+    QTest::addColumn<int>("stopHalfBits");
+    QTest::addColumn<long long>("wireNs");
+    QTest::addColumn<int>("silenceCharacterUs");
+    QTest::addColumn<int>("frameSilenceUs");
+    QTest::addColumn<int>("gapLimitUs");
+    QTest::newRow("9600 8N1") << 9600 << false << 2 << 1041666LL << 1145 << 4010 << 1718;
+    QTest::newRow("9600 8E1") << 9600 << true << 2 << 1145833LL << 1145 << 4010 << 1718;
+    QTest::newRow("9600 8N2") << 9600 << false << 4 << 1145833LL << 1145 << 4010 << 1718;
+    QTest::newRow("4800 8N1.5") << 4800 << false << 3 << 2187500LL << 2291 << 8020 << 3437;
+    QTest::newRow("19200 8N1") << 19200 << false << 2 << 520833LL << 572 << 2005 << 859;
+    QTest::newRow("38400 8N1: fixed silences")
+        << 38400 << false << 2 << 260416LL << 286 << 1750 << 750;
+    QTest::newRow("no rate") << 0 << false << 2 << 0LL << 0 << 0 << 0;
+}
+
+void TestFramer::lineTimes() {
+    QFETCH(int, baud);
+    QFETCH(bool, parity);
+    QFETCH(int, stopHalfBits);
+    QFETCH(long long, wireNs);
+    QFETCH(int, silenceCharacterUs);
+    QFETCH(int, frameSilenceUs);
+    QFETCH(int, gapLimitUs);
+    using namespace std::chrono;
+    QCOMPARE(codec::wireCharacterTime({baud, 8, parity, stopHalfBits}), nanoseconds(wireNs));
+    QCOMPARE(codec::silenceCharacterTime(baud), microseconds(silenceCharacterUs));
+    QCOMPARE(codec::frameSilence(baud), microseconds(frameSilenceUs));
+    QCOMPARE(codec::interCharacterLimit(baud), microseconds(gapLimitUs));
 }
 
 QTEST_APPLESS_MAIN(TestFramer)

@@ -525,6 +525,8 @@ void TestReplyIntake::requestKeepsTheLinesSilence_data() {
     QTest::addColumn<int>("quietUs");
     QTest::newRow("9600 baud") << 1145 << 4580;
     QTest::newRow("2400 baud") << 4583 << 18332;
+    QTest::newRow("14400 baud") << 763 << 3052;
+    QTest::newRow("19200 baud: the fixed quiet") << 572 << 2000;
     QTest::newRow("115200 baud") << 95 << 2000;
 }
 

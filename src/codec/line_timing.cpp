@@ -3,9 +3,9 @@
 namespace codec {
 
 namespace {
-constexpr long long kBitsForSilence = 11;
 constexpr int kFastestTimedRate = 19200;
 constexpr std::chrono::microseconds kFastLineSilence{1750};
+constexpr std::chrono::microseconds kFastLineGapLimit{750};
 } // namespace
 
 std::chrono::nanoseconds wireCharacterTime(const CharacterFormat &format) {
@@ -20,7 +20,7 @@ std::chrono::nanoseconds wireCharacterTime(const CharacterFormat &format) {
 std::chrono::microseconds silenceCharacterTime(int baudRate) {
     if (baudRate <= 0)
         return {};
-    return std::chrono::microseconds(kBitsForSilence * 1'000'000 / baudRate);
+    return std::chrono::microseconds(kSilenceBits * 1'000'000 / baudRate);
 }
 
 std::chrono::microseconds frameSilence(int baudRate) {
@@ -28,7 +28,15 @@ std::chrono::microseconds frameSilence(int baudRate) {
         return kFastLineSilence;
     if (baudRate <= 0)
         return {};
-    return std::chrono::microseconds(3'500'000LL * kBitsForSilence / baudRate);
+    return std::chrono::microseconds(3'500'000LL * kSilenceBits / baudRate);
+}
+
+std::chrono::microseconds interCharacterLimit(int baudRate) {
+    if (baudRate > kFastestTimedRate)
+        return kFastLineGapLimit;
+    if (baudRate <= 0)
+        return {};
+    return std::chrono::microseconds(1'500'000LL * kSilenceBits / baudRate);
 }
 
 } // namespace codec

@@ -19,13 +19,19 @@ struct CharacterFormat {
 // time on the wire is counted in. Zero for a rate that is not positive.
 std::chrono::nanoseconds wireCharacterTime(const CharacterFormat &format);
 
-// The character the RTU silences are counted in: 11 bits (start, 8 data, parity or a second
-// stop bit) whatever the line's own format, in whole microseconds. Zero for a rate that is
-// not positive.
+// The bits of the character the RTU silences and gaps are counted in (t3.5 and t1.5): start,
+// 8 data, parity or a second stop bit, whatever the line's own format.
+inline constexpr int kSilenceBits = 11;
+
+// That character in whole microseconds. Zero for a rate that is not positive.
 std::chrono::microseconds silenceCharacterTime(int baudRate);
 
 // The silence that ends an RTU frame: 3.5 of those characters, and a fixed 1.75 ms above
 // 19200 baud.
 std::chrono::microseconds frameSilence(int baudRate);
+
+// The longest gap between two characters of one frame: 1.5 of those characters, and a fixed
+// 750 us above 19200 baud.
+std::chrono::microseconds interCharacterLimit(int baudRate);
 
 } // namespace codec

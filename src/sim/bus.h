@@ -18,10 +18,6 @@ namespace sim {
 // answer, unless it is given another.
 inline constexpr std::chrono::microseconds kTurnaround{500};
 
-// The limit between two characters of one frame: 1.5 characters of 11 bits, and a fixed
-// 750 us above 19200 baud.
-std::chrono::microseconds interCharacterLimit(int baud);
-
 // One sensor on the bus.
 struct BusSensor {
     SensorModel *model;

@@ -74,11 +74,12 @@ std::chrono::microseconds Transactions::quietTime() const {
     using std::chrono::microseconds;
     constexpr int kCharacters = 4; // 3.5 required, and a margin for driver and adapter latency
     constexpr microseconds kFastLineQuiet{2000}; // 1.75 ms required above 19200 baud
-    const microseconds kFastLineCharacter = codec::silenceCharacterTime(19200);
+    // From 19200 baud up (its character and any shorter one).
+    const microseconds fastLineCharacter = codec::silenceCharacterTime(19200);
     const microseconds character = m_comm.characterTime();
     if (character <= microseconds::zero() || outrunsItsWire())
         return microseconds::zero();
-    return character < kFastLineCharacter ? kFastLineQuiet : kCharacters * character;
+    return character <= fastLineCharacter ? kFastLineQuiet : kCharacters * character;
 }
 
 // What the last reply told of the line holds only while the same kind of carrier is open: a
