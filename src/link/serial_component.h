@@ -12,8 +12,8 @@
 namespace seriallink {
 
 // How the bytes a carrier brings are cut into frames. A serial line and a gateway that passes
-// its bytes through carry Modbus RTU, whose frames the engine finds by their function codes and
-// the request in flight.
+// its bytes through carry Modbus RTU, whose replies the engine frames by the request in flight
+// and their own function code.
 enum class Framing {
     Rtu,
 };
