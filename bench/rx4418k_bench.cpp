@@ -147,7 +147,11 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
                                  int queries = kQueries) {
     QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
     QEventLoop loop;
-    QObject::connect(&comm, &seriallink::SerialComponent::OnComm, &loop, &QEventLoop::quit);
+    // The engine hears the bytes first: once it has taken a whole reply, nothing is awaited.
+    QObject::connect(&comm, &seriallink::SerialComponent::bytesArrived, &loop, [&] {
+        if (!h.session.transactions().awaitingReply())
+            loop.quit();
+    });
     // A reply that never comes ends the run with what was measured, not the bench.
     QTimer giveUp;
     giveUp.setSingleShot(true);
@@ -755,7 +759,7 @@ int windowPolls(int polls, bool trendOpen) {
     if (trendOpen)
         tool.h.session.records().showTrend();
     QEventLoop loop;
-    QObject::connect(&tool.comm, &seriallink::SerialComponent::OnComm, &loop, [&] {
+    QObject::connect(&tool.comm, &seriallink::SerialComponent::bytesArrived, &loop, [&] {
         if (tool.h.text(QStringLiteral("lblCounter")).toInt() > polls)
             loop.quit();
     });

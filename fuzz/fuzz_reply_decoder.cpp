@@ -1,6 +1,7 @@
 // Any reply bytes with any request kind, start text and parameter row.
 #include "codec/frame.h"
 #include "codec/hex_text.h"
+#include "codec/rtu_framer.h"
 #include "fuzz_check.h"
 #include "transactions/reply_checks.h"
 #include "transactions/reply_decoding.h"
@@ -8,6 +9,36 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// The reply fed to the framer in pieces of 1 to 7 bytes while a request of the fuzzer's
+// making waits: every byte is taken once, in order, and only whole: an exception reply that
+// checks, or at least the length awaited.
+void framerKeepsEveryByte(const QByteArray &reply, const std::uint8_t *head) {
+    QByteArray body(6, '\0');
+    for (int i = 0; i < 4; ++i)
+        body[i] = char(head[i]);
+    body[5] = char(head[1]);
+    codec::RtuFramer framer;
+    framer.awaitReplyTo(codec::withChecksum(body), 5 + head[2] % 12);
+    QByteArray taken;
+    for (qsizetype at = 0; at < reply.size();) {
+        const qsizetype piece = 1 + (at + head[3]) % 7;
+        framer.append(reply.mid(at, piece));
+        at += piece;
+        if (framer.exceptionWhole()) {
+            FUZZ_CHECK(framer.pending().size() == 5 && codec::checksumMatches(framer.pending()));
+            taken += framer.takeAll();
+        } else if (framer.replyWhole() && !framer.holdForLongerEcho()) {
+            FUZZ_CHECK(framer.pending().size() >= framer.awaitedLength());
+            taken += framer.takeAll();
+        }
+    }
+    FUZZ_CHECK(taken + framer.pending() == reply);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 4)
@@ -58,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const QByteArray &frame : frames)
             FUZZ_CHECK(codec::checksumMatches(frame));
     }
+
+    framerKeepsEveryByte(reply, data);
 
     // A reply passes its checks only when it is whole and answers the request.
     transactions::Request request;

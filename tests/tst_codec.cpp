@@ -1,6 +1,7 @@
 #include "codec/crc16.h"
 #include "codec/frame.h"
 #include "codec/hex_text.h"
+#include "codec/rtu_framer.h"
 
 #include <QTest>
 #include <algorithm>

@@ -45,11 +45,12 @@ void TestDataQuery::defaultQueryGoesOutInOrder() {
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent(), QList<QByteArray>{QByteArray::fromHex("010300000001840A")});
     QCOMPARE(h->exchangesStarted, 1);
-    // What matters: the port is checked first, the old reply is dropped and the threshold is
-    // the reply's length before the frame goes out.
+    // What matters: the port is checked first, the old reply is dropped before the frame goes
+    // out, and the reply awaited is the request's length.
     QCOMPARE(comm->log().value(0), QStringLiteral("PortOpen?"));
-    QVERIFY(testsupport::happensInOrder(
-        comm->log(), {"InBufferCount=0", "RThreshold=7", "Output=01 03 00 00 00 01 84 0A"}));
+    QVERIFY(testsupport::happensInOrder(comm->log(),
+                                        {"discardInput", "Output=01 03 00 00 00 01 84 0A"}));
+    QCOMPARE(h->engine.framer().awaitedLength(), 7);
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QVERIFY(h->engine.exchange());
     const transactions::Request &request = h->engine.exchange()->request();
@@ -129,7 +130,7 @@ void TestDataQuery::frameFromFields() {
     h->setText(QStringLiteral("txtDataLength"), length);
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
-    QCOMPARE(comm->rThreshold(), threshold);
+    QCOMPARE(h->engine.framer().awaitedLength(), threshold);
     QVERIFY(h->messages.shown.isEmpty());
 }
 
@@ -241,8 +242,7 @@ void TestDataQuery::closedPortMessageSaysWhy() {
 void TestDataQuery::failingStepsArePassedOver_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("framesSent");
-    QTest::newRow("InBufferCount") << "InBufferCount" << 1;
-    QTest::newRow("RThreshold") << "RThreshold" << 1;
+    QTest::newRow("discardInput") << "discardInput" << 1;
     QTest::newRow("Output") << "Output" << 0;
     QTest::newRow("PortOpen read counts as open") << "PortOpen" << 1;
 }
@@ -260,11 +260,11 @@ void TestDataQuery::failingStepsArePassedOver() {
 
 void TestDataQuery::secondQueryDropsAPartialReply() {
     h->click(QStringLiteral("comDoOnce"));
-    comm->deliver(QByteArray::fromHex("010302")); // below the threshold: no event
-    QCOMPARE(comm->buffered().size(), 3);
+    comm->deliver(QByteArray::fromHex("010302")); // not a whole reply: not counted
+    QCOMPARE(h->engine.framer().pending().size(), 3);
     h->setText(QStringLiteral("txtStationID"), QStringLiteral("2"));
     h->click(QStringLiteral("comDoOnce"));
-    QCOMPARE(comm->buffered(), QByteArray());
+    QCOMPARE(h->engine.framer().pending(), QByteArray());
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("02 03 00 00 00 01 84 39 "));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));
 }

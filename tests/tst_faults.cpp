@@ -154,7 +154,7 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
         {"--drop", "30", "--corrupt", "10", "--delay", "3", "--seed", "7", "--log"});
     QVERIFY(!sensor.path().isEmpty());
     ToolOnDevice tool(sensor.path());
-    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy arrivals(&tool.comm, &seriallink::SerialComponent::bytesArrived);
     tool.h.click(QStringLiteral("cmdOneM"));
     tool.h.click(QStringLiteral("cmdStopOnce")); // counters reset; ticks driven from here
     transactions::Transactions &engine = tool.h.session.transactions();
@@ -163,15 +163,15 @@ void TestFaults::faultySensorUnderTwoHundredPolls() {
         tool.h.tick();
         // A dropped request ends when its reply time runs out; the next tick goes on.
         while (engine.awaitingReply())
-            events.wait(20);
+            arrivals.wait(20);
     }
-    // The last answer may still be on its way.
-    QTRY_COMPARE(events.size(), sensor.log().count(QStringLiteral(" out ")));
+    // The last answer may still be on its way. Each answer is one whole reply, counted once.
+    QTRY_COMPARE(engine.lineEventCount(), 1 + int(sensor.log().count(QStringLiteral(" out "))));
     QCOMPARE(tool.h.text(QStringLiteral("lblCounter")), QStringLiteral("201"));
-    QCOMPARE(tool.h.session.transactions().lineEventCount(), 1 + int(events.size()));
-    QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")), QString::number(1 + events.size()));
+    QCOMPARE(tool.h.text(QStringLiteral("lblErrCounter")),
+             QString::number(engine.lineEventCount()));
     const qsizetype answers = sensor.log().count(QStringLiteral(" out "));
-    QCOMPARE(events.size(), answers);
+    QCOMPARE(engine.lineEventCount(), 1 + int(answers));
     QVERIFY2(answers > 100 && answers < 180, qPrintable(QString::number(answers)));
     QVERIFY(tool.h.messages.shown.isEmpty());
 }

@@ -482,9 +482,10 @@ void TestGateway::windowDroppedConnectionIsALostDevice() {
     GatewayTool tool(address);
     tool.h.click(window::names::kQueryButton);
     QTRY_COMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    QSignalSpy lost(&tool.comm, &seriallink::SerialComponent::deviceLost);
     sensor.reset();
     QTRY_VERIFY(!tool.comm.PortOpen().value_or(true));
-    QCOMPARE(tool.comm.CommEvent(), int(seriallink::comEventDeviceLost));
+    QCOMPARE(lost.size(), 1);
     tool.h.click(window::names::kQueryButton);
     QCOMPARE(tool.h.messages.texts(),
              QStringList{transactions::messages::kPortNotOpen + u'\n' + address +
@@ -506,9 +507,9 @@ void TestGateway::reopeningRetriesOnceASecondWhileWanted() {
         return wanted;
     });
     QSignalSpy back(&reopening, &seriallink::Reopening::reopened);
-    comm.raiseEvent(seriallink::comEvReceive); // bytes are no loss
+    comm.deliver(QByteArray::fromHex("01")); // bytes are no loss
     QVERIFY(!reopening.lost());
-    comm.raiseEvent(seriallink::comEventDeviceLost);
+    comm.loseDevice();
     QVERIFY(reopening.lost());
     QTRY_VERIFY(asked >= 2);
     QCOMPARE(count(comm.log(), QStringLiteral("PortOpen=true")), 0); // not polling: not tried
@@ -523,10 +524,13 @@ void TestGateway::reopeningRetriesOnceASecondWhileWanted() {
 
     comm.existingPorts.insert(1); // plugged in again
     comm.clearLog();
+    QSignalSpy opens(&comm, &seriallink::SerialComponent::opened);
     QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, 2000);
     QVERIFY(!reopening.lost());
     QVERIFY(comm.isOpen());
-    QVERIFY(testsupport::happensInOrder(comm.log(), {"PortOpen=true", "RThreshold=1"}));
+    // The open is said, so that the engine shows every byte until a request awaits its own.
+    QVERIFY(testsupport::happensInOrder(comm.log(), {"PortOpen=true"}));
+    QCOMPARE(opens.size(), 1);
 }
 
 // A port number may stand for another device by the time the lost one is back: reopening

@@ -404,7 +404,6 @@ void TestMainWindow::resizingMovesNothing() {
 // window's: the start field edited while a reply is awaited moves where the values land.
 void TestMainWindow::repliesLandInTheirBoxes() {
     tool->openAsAfterStartUp();
-    comm->setRThreshold(1);
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));

@@ -107,7 +107,7 @@ void TestParametersAddress::frames() {
     h->click(button);
     QCOMPARE(comm->sent().value(0).toHex().toUpper(), frame);
     QCOMPARE(h->exchangesStarted, 1);
-    QCOMPARE(comm->rThreshold(), threshold);
+    QCOMPARE(h->engine.framer().awaitedLength(), threshold);
     using transactions::RequestKind;
     const RequestKind sent = kind == 2                 ? RequestKind::ParameterRead
                              : kind == 3               ? RequestKind::ParameterWrite
@@ -223,14 +223,13 @@ void TestParametersAddress::requestsThatTransmitOnAClosedPort() {
     QVERIFY(h->state.PortReady);
     QVERIFY(comm->log().filter(QStringLiteral("Output=")).isEmpty());
     QCOMPARE(h->exchangesStarted, 0);
-    QCOMPARE(comm->rThreshold(), threshold);
+    QCOMPARE(h->engine.framer().awaitedLength(), threshold);
 }
 
 void TestParametersAddress::writeOrderOfOperations() {
     h->click(QStringLiteral("cmdSet(1)"));
-    QVERIFY(
-        testsupport::happensInOrder(comm->log(), {"InBufferCount=0", "RThreshold=8", "PortOpen?",
-                                                  "Output=01 06 0A 02 00 00 2B D2"}));
+    QVERIFY(testsupport::happensInOrder(
+        comm->log(), {"discardInput", "PortOpen?", "Output=01 06 0A 02 00 00 2B D2"}));
     QCOMPARE(h->engine.exchange()->request().replyLength, 8); // the whole echo
     QCOMPARE(h->engine.exchange()->request().reg, 0x0A02);
 }
@@ -267,7 +266,7 @@ void TestParametersAddress::addressChangeReplies() {
     QCOMPARE(h->text(QStringLiteral("txtSetID(0)")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->text(QStringLiteral("txtStationID")), confirmed ? QStringLiteral("5") : "1");
     QCOMPARE(h->frontLamp(), confirmed ? QStringLiteral("green") : "red");
-    QCOMPARE(h->engine.lineEventCount(), 1); // one receive event, however the reply came
+    QCOMPARE(h->engine.lineEventCount(), 1); // counted once, however the reply came
     QVERIFY(!h->engine.awaitingReply());
 }
 

@@ -171,10 +171,9 @@ void TestPortSettings::startUp() {
 
 void TestPortSettings::startUpOrderOfOperations() {
     startWith("4,9600\r\n");
-    // The port and the rate are set before the port opens; every byte raises a receive event
-    // once it is open.
-    QVERIFY(testsupport::happensInOrder(
-        comm->log(), {"CommPort=4", "Settings=9600,N,8,1", "PortOpen=true", "RThreshold=1"}));
+    // The port and the rate are set before the port opens.
+    QVERIFY(testsupport::happensInOrder(comm->log(),
+                                        {"CommPort=4", "Settings=9600,N,8,1", "PortOpen=true"}));
     QCOMPARE(comm->log().filter(QStringLiteral("PortOpen=")), QStringList{"PortOpen=true"});
     QCOMPARE(h->state.CommNum, std::int16_t(4));
     QCOMPARE(h->state.CommRate, std::int16_t(9600));
@@ -302,8 +301,7 @@ void TestPortSettings::portChoiceKeepsTheRate() {
     h->click(QStringLiteral("Combo1"));
     // The old port closes before the new one is set, at the rate in use, and opened.
     QVERIFY(testsupport::happensInOrder(
-        comm->log(),
-        {"PortOpen=false", "CommPort=5", "Settings=19200,N,8,1", "PortOpen=true", "RThreshold=1"}));
+        comm->log(), {"PortOpen=false", "CommPort=5", "Settings=19200,N,8,1", "PortOpen=true"}));
     QCOMPARE(h->state.CommNum, std::int16_t(5));
     QCOMPARE(readFile(h->settingsPath()), QByteArray("4,19200\r\n"));
 }

@@ -59,7 +59,7 @@ namespace {
 // Queries one after the other, each clicked the moment the last one's exchange has ended: how
 // many the line's silence held back (-1 when a reply did not come).
 int heldOf(int queries, Harness &h, seriallink::SerialComponent &comm) {
-    QSignalSpy heard(&comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy heard(&comm, &seriallink::SerialComponent::bytesArrived);
     QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
     int held = 0;
     for (int i = 0; i < queries; ++i) {

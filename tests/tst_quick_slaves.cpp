@@ -274,13 +274,13 @@ void TestQuickSlaves::commandsTakeEveryReply(const QString &port, int baud,
     QCOMPARE(round.out.count(QStringLiteral(" %1 ok").arg(kLux)), 3 * each.size());
 }
 
-// The window polls every 100 ms: each request gets its own reply, one receive event a poll.
+// The window polls every 100 ms: each request gets its own reply, one reply counted a poll.
 void TestQuickSlaves::windowTakesEveryReply(const QString &port, int baud) {
     testsupport::DeviceTool tool(port, std::int16_t(baud));
     testsupport::Harness &h = tool.h;
     QVERIFY(h.state().PortReady);
     h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("100"));
-    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&tool.comm, &seriallink::SerialComponent::bytesArrived);
     h.click(QStringLiteral("cmdOneM"));
     while (h.text(QStringLiteral("lblCounter")).toInt() < 8 && h.messages.shown.isEmpty())
         events.wait(200);

@@ -75,9 +75,10 @@ private Q_SLOTS:
     void replies();
     void otherEventsAreOnlyCounted();
     void bytesBeforeAnyRequestAreNotDecoded();
+    void lineJustOpenedShowsEveryByte();
     void countStopsAtItsLargestValue();
     void replyIsDecodedByTheNewerKind();
-    void thresholdRaisesOneEventForTheWholeReply();
+    void wholeReplyIsCountedOnce();
     void unansweredRequestEndedByTheNext();
     void lateReplyIsShownNeverDecoded();
     void replyBeginningBeforeTheRequestCouldArriveIsNotTheAnswer();
@@ -368,34 +369,56 @@ void TestReplyIntake::replies() {
 
 void TestReplyIntake::otherEventsAreOnlyCounted() {
     h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(QByteArray::fromHex("010302")); // the start of the reply
     h->setText(QStringLiteral("txtState"), QStringLiteral("kept"));
     // A device-lost report while the port is still open brings no bytes: only counted.
-    comm->raiseEvent(seriallink::comEventDeviceLost);
-    comm->raiseEvent(seriallink::comEventDeviceLost);
+    comm->loseDevice();
+    comm->loseDevice();
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral("kept"));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
-    QVERIFY(!comm->log().contains(QStringLiteral("Input?")));
     QVERIFY(h->engine.awaitingReply());
+    // The reports took none of the bytes: the rest completes the reply.
+    comm->deliver(QByteArray::fromHex("002A399B"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("3"));
 }
 
-// Stray bytes are shown and counted but never decoded.
+// Stray bytes are shown and counted but never decoded, each arrival by itself.
 void TestReplyIntake::bytesBeforeAnyRequestAreNotDecoded() {
-    comm->setRThreshold(1);
     comm->deliver(bytes("010302002A+"));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(h->outcome().contains(QStringLiteral("尚未发出请求")));
-    comm->raiseEvent(seriallink::comEvReceive); // an event with nothing to take
-    QCOMPARE(h->text(QStringLiteral("txtState")), QString());
+    comm->deliver(QByteArray::fromHex("FF"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" FF"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
+}
+
+// A port opened again awaits nothing, whatever the request before it asked: every byte on it is
+// shown and counted as it comes.
+void TestReplyIntake::lineJustOpenedShowsEveryByte() {
+    h->click(QStringLiteral("comDoOnce"));
+    h->engine.replyTimedOut();
+    comm->deliver(QByteArray::fromHex("01")); // part of a reply of 7: not yet shown
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));
+    // What the closed port held is gone with it.
+    comm->forceOpen(false);
+    QVERIFY(comm->setPortOpen(true));
+    comm->deliver(QByteArray::fromHex("03"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 03"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
+    comm->deliver(QByteArray::fromHex("02"));
+    QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 02"));
+    QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2"));
 }
 
 void TestReplyIntake::countStopsAtItsLargestValue() {
     h->engine.setLineEventCount(2147483646);
-    comm->raiseEvent(seriallink::comEventDeviceLost);
-    comm->raiseEvent(seriallink::comEventDeviceLost);
+    comm->loseDevice();
+    comm->loseDevice();
     QCOMPARE(h->engine.lineEventCount(), 2147483647);
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("2147483647"));
 }
@@ -410,7 +433,7 @@ void TestReplyIntake::replyIsDecodedByTheNewerKind() {
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
 }
 
-void TestReplyIntake::thresholdRaisesOneEventForTheWholeReply() {
+void TestReplyIntake::wholeReplyIsCountedOnce() {
     h->click(QStringLiteral("comDoOnce"));
     comm->deliver(QByteArray::fromHex("010302"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("0"));
@@ -465,7 +488,7 @@ void TestReplyIntake::foreignFrameLeavesTheExchangeWaiting() {
              QString::fromLatin1(bytes(foreign).toHex().toUpper()));
     QVERIFY2(h->outcome().contains(reason), qPrintable(h->outcome()));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
-    QVERIFY(comm->buffered().isEmpty());
+    QVERIFY(h->engine.framer().pending().isEmpty());
     if (ownReply)
         comm->deliver(bytes("0103020063+"));
     else
@@ -502,6 +525,8 @@ void TestReplyIntake::requestKeepsTheLinesSilence_data() {
     QTest::addColumn<int>("quietUs");
     QTest::newRow("9600 baud") << 1145 << 4580;
     QTest::newRow("2400 baud") << 4583 << 18332;
+    QTest::newRow("14400 baud") << 763 << 3052;
+    QTest::newRow("19200 baud: the fixed quiet") << 572 << 2000;
     QTest::newRow("115200 baud") << 95 << 2000;
 }
 
@@ -640,7 +665,7 @@ void TestReplyIntake::lateReplyIsShownNeverDecoded() {
     QVERIFY2(h->outcome().contains(QStringLiteral("迟到")), qPrintable(h->outcome()));
     QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
     QVERIFY(h->results.back().registers.empty());
-    QVERIFY(comm->buffered().isEmpty());                  // drained
+    QVERIFY(h->engine.framer().pending().isEmpty());      // drained
     comm->deliver(QByteArray::fromHex("0103020063FFFF")); // stray bytes that do not check
     QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
     QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("7"));
@@ -700,7 +725,7 @@ void TestReplyIntake::closedPortEndsTheRequestAtOnce() {
     if (lost) {
         h->click(QStringLiteral("comDoOnce"));
         comm->forceOpen(false); // the component closes the port before it tells
-        comm->raiseEvent(seriallink::comEventDeviceLost);
+        comm->loseDevice();
         QVERIFY(!h->engine.awaitingReply());
         QVERIFY2(h->outcome().contains(QStringLiteral("已断开")), qPrintable(h->outcome()));
     } else {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,9 +44,9 @@ private Q_SLOTS:
     void pseudoTerminalIsKnownByWhatItIs();
     void wireCharacterTimeCountsEveryBit_data();
     void wireCharacterTimeCountsEveryBit();
-    void receiveThreshold();
-    void zeroThresholdRaisesNothing();
-    void inBufferCountDropsWaitingBytes();
+    void bytesAreHandedOverAsTheyArrive();
+    void openIsSaid();
+    void discardInputDropsWaitingBytes();
     void flushRacingAnArrivalKeepsThePort();
     void closedPortRefusesOutputButTakesSettings();
     void missingDeviceDoesNotOpen();
@@ -364,46 +365,55 @@ void TestSerialComponent::wireCharacterTimeCountsEveryBit() {
     QCOMPARE(comm.wireCharacterTime(), std::chrono::milliseconds(bits));
 }
 
-void TestSerialComponent::receiveThreshold() {
+namespace {
+// Everything the spy's bytesArrived signals brought, in order.
+QByteArray arrivedBytes(const QSignalSpy &arrivals) {
+    QByteArray bytes;
+    for (const QList<QVariant> &arrival : arrivals)
+        bytes += arrival.at(0).toByteArray();
+    return bytes;
+}
+} // namespace
+
+// The carrier frames nothing: a reply written in two parts is handed over as it comes, the
+// first part before the second is written.
+void TestSerialComponent::bytesAreHandedOverAsTheyArrive() {
     PtyPair pty;
     QtSerialComponent comm;
     openOn(comm, pty);
-    QSignalSpy events(&comm, &QtSerialComponent::OnComm);
-    QVERIFY(comm.setRThreshold(7));
+    QSignalSpy arrivals(&comm, &QtSerialComponent::bytesArrived);
     pty.write(QByteArray::fromHex("010302"));
-    QTRY_COMPARE(comm.bytesBuffered(), 3); // the first part is in, and raised nothing
-    QCOMPARE(events.size(), 0);
+    QTRY_COMPARE(arrivedBytes(arrivals), QByteArray::fromHex("010302"));
     pty.write(QByteArray::fromHex("002A399B"));
-    QTRY_COMPARE(events.size(), 1);
-    QCOMPARE(comm.CommEvent(), int(seriallink::comEvReceive));
-    QCOMPARE(*comm.Input(), QByteArray::fromHex("010302002A399B"));
+    QTRY_COMPARE(arrivedBytes(arrivals), QByteArray::fromHex("010302002A399B"));
 }
 
-void TestSerialComponent::zeroThresholdRaisesNothing() {
+// An open that worked is said, so that whoever reads the line knows nothing on it is awaited;
+// one that failed is not.
+void TestSerialComponent::openIsSaid() {
+    PtyPair pty;
+    QtSerialComponent comm;
+    QSignalSpy opens(&comm, &QtSerialComponent::opened);
+    openOn(comm, pty);
+    QCOMPARE(opens.size(), 1);
+    QVERIFY(!comm.setPortOpen(true)); // already open
+    QCOMPARE(opens.size(), 1);
+    QVERIFY(comm.setPortOpen(false));
+    QVERIFY(comm.reopen());
+    QCOMPARE(opens.size(), 2);
+}
+
+// Bytes the driver holds and nobody has read yet are dropped; those written after are not.
+void TestSerialComponent::discardInputDropsWaitingBytes() {
     PtyPair pty;
     QtSerialComponent comm;
     openOn(comm, pty);
-    QSignalSpy events(&comm, &QtSerialComponent::OnComm);
-    QVERIFY(comm.setRThreshold(0));
-    pty.write(QByteArray(20, 'x'));
-    QTRY_COMPARE(comm.bytesBuffered(), 20);
-    QCOMPARE(events.size(), 0);
-    QVERIFY(comm.setRThreshold(1));
-    pty.write(QByteArray(1, 'y'));
-    QTRY_COMPARE(events.size(), 1);
-}
-
-void TestSerialComponent::inBufferCountDropsWaitingBytes() {
-    PtyPair pty;
-    QtSerialComponent comm;
-    openOn(comm, pty);
+    QSignalSpy arrivals(&comm, &QtSerialComponent::bytesArrived);
     pty.write(QByteArray::fromHex("AABBCC"));
-    QTRY_COMPARE(comm.bytesBuffered(), 3);
-    QVERIFY(comm.setInBufferCount(0));
-    QCOMPARE(*comm.Input(), QByteArray());
+    QTest::qSleep(20); // let the bytes reach the tool's side before the loop looks
+    QVERIFY(comm.discardInput());
     pty.write(QByteArray::fromHex("010203"));
-    QTRY_COMPARE(comm.bytesBuffered(), 3);
-    QCOMPARE(*comm.Input(), QByteArray::fromHex("010203"));
+    QTRY_COMPARE(arrivedBytes(arrivals), QByteArray::fromHex("010203"));
 }
 
 // A request flushes the input in the same event-loop pass that found bytes readable, before
@@ -413,27 +423,25 @@ void TestSerialComponent::flushRacingAnArrivalKeepsThePort() {
     PtyPair pty;
     QtSerialComponent comm;
     openOn(comm, pty);
-    QVERIFY(comm.setRThreshold(3));
-    QSignalSpy events(&comm, &QtSerialComponent::OnComm);
-    QTimer::singleShot(0, &comm, [&comm] { comm.setInBufferCount(0); });
+    QSignalSpy arrivals(&comm, &QtSerialComponent::bytesArrived);
+    QSignalSpy losses(&comm, &QtSerialComponent::deviceLost);
+    QTimer::singleShot(0, &comm, [&comm] { comm.discardInput(); });
     pty.write(QByteArray::fromHex("AABBCC"));
     QTest::qSleep(20); // let the bytes reach the tool's side before the loop looks
     QCoreApplication::processEvents();
-    QCOMPARE(events.size(), 0);
+    QCOMPARE(arrivals.size(), 0);
     QCOMPARE(comm.PortOpen(), std::optional<bool>(true));
     pty.write(QByteArray::fromHex("010203"));
-    QVERIFY(events.wait(1000));
-    QCOMPARE(comm.CommEvent(), int(seriallink::comEvReceive));
-    QCOMPARE(*comm.Input(), QByteArray::fromHex("010203"));
+    QVERIFY(arrivals.wait(1000));
+    QCOMPARE(arrivedBytes(arrivals), QByteArray::fromHex("010203"));
+    QCOMPARE(losses.size(), 0);
 }
 
 void TestSerialComponent::closedPortRefusesOutputButTakesSettings() {
     QtSerialComponent comm;
     QVERIFY(!comm.setOutput(QByteArray(8, 0)));
-    QVERIFY(!comm.Input().has_value());
-    QVERIFY(comm.setInBufferCount(0));
-    QVERIFY(comm.setOutBufferCount(0));
-    QVERIFY(comm.setRThreshold(6));
+    QVERIFY(comm.discardInput());
+    QVERIFY(comm.discardOutput());
     QVERIFY(comm.setSettings(seriallink::SerialSettings{4800}));
     QVERIFY(comm.setPortOpen(false));
 }
@@ -452,26 +460,32 @@ void TestSerialComponent::vanishedDeviceClosesThePortOnce() {
     PtyPair pty;
     QtSerialComponent comm;
     openOn(comm, pty);
-    QSignalSpy events(&comm, &QtSerialComponent::OnComm);
-    QVERIFY(comm.setRThreshold(1));
+    QSignalSpy losses(&comm, &QtSerialComponent::deviceLost);
     pty.closeMaster();
     QTRY_COMPARE(comm.PortOpen(), std::optional<bool>(false));
-    QVERIFY(!events.wait(100)); // and nothing after it
-    QCOMPARE(events.size(), 1);
-    QCOMPARE(comm.CommEvent(), int(seriallink::comEventDeviceLost));
+    QVERIFY(!losses.wait(100)); // and nothing after it
+    QCOMPARE(losses.size(), 1);
     QVERIFY(!comm.setOutput(QByteArray(8, 0)));
 }
 
+// However fast a device streams, no arrival is more than the read buffer holds.
 void TestSerialComponent::streamingDeviceIsBoundedInMemory() {
     PtyPair pty;
     QtSerialComponent comm;
     openOn(comm, pty);
-    QVERIFY(comm.setRThreshold(0)); // nobody takes the bytes
+    qsizetype total = 0;
+    qsizetype largest = 0;
+    connect(&comm, &QtSerialComponent::bytesArrived, &comm, [&](const QByteArray &bytes) {
+        total += bytes.size();
+        largest = std::max(largest, bytes.size());
+    });
     const QByteArray chunk(1024, '\x55');
-    for (int i = 0; i < 64; ++i)
-        pty.write(chunk);
-    QTRY_COMPARE(comm.bytesBuffered(), QtSerialComponent::kReadBufferBytes);
-    QVERIFY(comm.Input()->size() <= QtSerialComponent::kReadBufferBytes);
+    qsizetype written = 0;
+    for (int i = 0; i < 16 && pty.write(chunk); ++i)
+        written += chunk.size();
+    QVERIFY(written > QtSerialComponent::kReadBufferBytes);
+    QTRY_VERIFY(total >= written);
+    QVERIFY(largest <= QtSerialComponent::kReadBufferBytes);
 }
 
 QTEST_GUILESS_MAIN(TestSerialComponent)

@@ -32,7 +32,7 @@ private Q_SLOTS:
     void timedLineHearsOnlyItsRate();
 
 private:
-    // Clicks a button and waits for the receive event its reply raises.
+    // Clicks a button and waits for its reply to be counted.
     void clickAndAwaitReply(const QString &button);
     SimProcess *sensor = nullptr;
     std::unique_ptr<testsupport::DeviceTool> tool;
@@ -106,8 +106,8 @@ void TestSimEndToEnd::independentMasterReadsTheDefaults() {
         QVERIFY2(out.contains(line), qPrintable(line + QStringLiteral(" not in:\n") + out));
 }
 
-// On a timed line a reply arrives a byte at a time; the receive threshold holds the event
-// back until the whole reply is in.
+// On a timed line a reply arrives a byte at a time; the framer holds it back until the whole
+// reply is in.
 void TestSimEndToEnd::timedLineReplyInPiecesIsTakenWhole() {
     SimProcess timed({"--line", "--lux", "1234"});
     testsupport::DeviceTool onLine(timed.path());
@@ -133,14 +133,15 @@ void TestSimEndToEnd::timedLinePollingAt4800KeepsUp() {
     QTRY_COMPARE(t.session.transactions().lineEventCount(), 1);
     // A reply takes about 40 of the 50 ms here. QTRY_* sleeps 10 ms between its looks,
     // which would hold the replies back; a signal spy runs the event loop without pause.
-    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::bytesArrived);
     t.click(QStringLiteral("cmdOneM"));
     while (t.text(QStringLiteral("lblCounter")).toInt() < 20 && t.messages.shown.isEmpty())
         QVERIFY(events.wait(1000));
     t.click(QStringLiteral("cmdStopOnce"));
-    if (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
+    // The last reply may still be coming, a byte at a time.
+    while (t.text(QStringLiteral("lblErrCounter")) != t.text(QStringLiteral("lblCounter")))
         QVERIFY(events.wait(1000));
-    // One receive event per poll: lblErrCounter and lblCounter both started at 1.
+    // One reply counted per poll: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 04 D2 3A D9"));
     QVERIFY(t.messages.shown.isEmpty());
@@ -156,7 +157,7 @@ void TestSimEndToEnd::pollingWaitsForASlowSensorsReply() {
     transactions::Transactions &engine = t.session.transactions();
     t.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
     t.setText(QStringLiteral("txtDataLength"), QStringLiteral("6"));
-    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::OnComm);
+    QSignalSpy events(&onLine.comm, &seriallink::SerialComponent::bytesArrived);
     QElapsedTimer running;
     running.start();
     t.click(QStringLiteral("cmdOneM"));
@@ -170,7 +171,7 @@ void TestSimEndToEnd::pollingWaitsForASlowSensorsReply() {
     QVERIFY2(summary.contains(QStringLiteral("collisions 0,")), qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("station 1: heard %1, answered %1, bad 0").arg(sent)),
              qPrintable(summary));
-    // One receive event per request: lblErrCounter and lblCounter both started at 1.
+    // One reply counted per request: lblErrCounter and lblCounter both started at 1.
     QCOMPARE(t.text(QStringLiteral("lblErrCounter")), t.text(QStringLiteral("lblCounter")));
     QCOMPARE(t.text(QStringLiteral("txtState")),
              QStringLiteral(" 01 03 0C 04 D2 27 10 01 F4 02 BC 0D AC FF FF 5B B3"));
@@ -198,7 +199,7 @@ void TestSimEndToEnd::faultyRepliesNeverShowAsGood() {
     testsupport::DeviceTool tool(faulty.path());
     Harness &t = tool.h;
     transactions::Transactions &engine = t.session.transactions();
-    QSignalSpy replies(&tool.comm, &seriallink::SerialComponent::InputArrived);
+    QSignalSpy replies(&tool.comm, &seriallink::SerialComponent::bytesArrived);
     int good = 0, failed = 0;
     for (int poll = 0; poll < 60; ++poll) {
         t.setText(QStringLiteral("txtValue(0)"), QString());

@@ -1,4 +1,5 @@
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "sim/bus.h"
 #include "sim/options.h"
 #include "sim/rtu_server.h"
@@ -122,9 +123,9 @@ void TestSimModel::badChecksumAndShortFramesAreIgnored() {
 }
 
 void TestSimModel::frameSilence() {
-    QCOMPARE(sim::frameSilence(9600), std::chrono::microseconds(4010));
-    QCOMPARE(sim::frameSilence(19200), std::chrono::microseconds(2005));
-    QCOMPARE(sim::frameSilence(38400), std::chrono::microseconds(1750));
+    QCOMPARE(codec::frameSilence(9600), std::chrono::microseconds(4010));
+    QCOMPARE(codec::frameSilence(19200), std::chrono::microseconds(2005));
+    QCOMPARE(codec::frameSilence(38400), std::chrono::microseconds(1750));
 }
 
 // chunks: "at_us:hex", handed over at that moment; frames: "hex@us", each frame and the moment
@@ -176,7 +177,7 @@ void TestSimModel::framing() {
     const auto sinceOrigin = [origin](sim::Clock::time_point t) {
         return QString::number(duration_cast<microseconds>(t - origin).count());
     };
-    sim::RtuFramer framer(baud, timed);
+    codec::RtuFramer framer(baud, timed);
     QStringList seen;
     const auto endAtSilenceBefore = [&](sim::Clock::time_point t) {
         const auto due = framer.silenceDue();
@@ -213,7 +214,7 @@ void TestSimModel::requestLengths_data() {
 void TestSimModel::requestLengths() {
     QFETCH(QString, start);
     QFETCH(int, length);
-    const auto known = sim::requestLength(QByteArray::fromHex(start.toLatin1()));
+    const auto known = codec::requestLength(QByteArray::fromHex(start.toLatin1()));
     QCOMPARE(known ? int(*known) : -1, length);
 }
 

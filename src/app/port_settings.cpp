@@ -71,10 +71,6 @@ PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &co
     });
 }
 
-void PortSettings::OpenOnComm() {
-    m_comm.setRThreshold(1);
-}
-
 void PortSettings::startUp() {
     readKeptPorts();
     const seriallink::CommSetReading reading = seriallink::readCommSet(m_settingsPath);
@@ -161,9 +157,8 @@ void PortSettings::fallBackToAWorkingRate() {
 bool PortSettings::configureComponent() {
     if (!m_comm.setCommPort(m_state.CommNum))
         return false;
-    m_comm.setInBufferCount(0);
-    m_comm.setOutBufferCount(0);
-    m_comm.setRThreshold(1);
+    m_comm.discardInput();
+    m_comm.discardOutput();
     if (m_state.CommRate == 0)
         m_state.CommRate = kDefaultRate;
     return m_comm.setSettings(rateOf(m_state.CommRate));
@@ -228,7 +223,6 @@ void PortSettings::portChoice(int portPosition) {
         m_comm.setSettings(rateOf(m_state.CommRate));
         if (!readsTrue(m_comm.PortOpen())) {
             openChosenPort();
-            OpenOnComm();
             m_state.PortReady = true;
         }
     }
@@ -265,7 +259,6 @@ void PortSettings::savePortAndRate(int portPosition, int ratePosition) {
         return;
     }
     const bool opened = openChosenPort();
-    OpenOnComm();
     m_state.PortReady = true;
     QString error;
     if (!seriallink::writeCommSet(m_settingsPath, m_state.CommNum, m_state.CommRate, &error)) {

@@ -32,9 +32,6 @@ public:
     // for none) and stores both. A port that RX4418K_COM<n> names keeps its device too, in
     // comm.ports beside comm.set, which start-up reads (a variable set then wins).
     void saveSettings(int portPosition, int ratePosition);
-    // The receive set-up after an open: every arriving byte raises a receive event until a
-    // request sets its own threshold.
-    void OpenOnComm();
 
     const QString &settingsPath() const { return m_settingsPath; }
 

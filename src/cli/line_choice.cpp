@@ -124,7 +124,6 @@ bool openLine(seriallink::PortComponent &comm, const Line &line) {
                          &QEventLoop::quit);
         connecting.exec();
     }
-    comm.setRThreshold(1);
     return seriallink::readsTrue(comm.PortOpen());
 }
 

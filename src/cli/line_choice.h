@@ -24,8 +24,8 @@ struct Line {
 std::optional<Line> chooseLine(const QString &portOption, const QString &baudOption, Output &out,
                                int *status);
 
-// Opens the port as the window's port choice does: settings first, then every byte raises a
-// receive event until a request sets its own threshold. A gateway's connection is waited for
+// Opens the port as the window's port choice does: settings first, then the open, after which
+// every byte is shown until a request awaits its reply. A gateway's connection is waited for
 // here, in the event loop, so that one that cannot be made is a port that did not open.
 bool openLine(seriallink::PortComponent &comm, const Line &line);
 

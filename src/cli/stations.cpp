@@ -84,7 +84,7 @@ Reading readingOf(std::chrono::system_clock::time_point at, int station, const E
 
 StationRound::StationRound(SensorClient &client, QList<int> stations)
     : m_client(client), m_stations(std::move(stations)) {
-    connect(&client.line(), &seriallink::SerialComponent::InputArrived, this,
+    connect(&client.line(), &seriallink::SerialComponent::bytesArrived, this,
             &StationRound::onInput);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +50,5 @@ QByteArray withChecksum(QByteArray body);
 bool checksumMatches(const QByteArray &frame);
 
 QByteArray toBytes(const Frame &frame);
-
-// The frames bytes taken together hold, where a carrier with no silences between frames (a
-// gateway's TCP stream) brought several at once: split only when the whole is a run of frames
-// that each check, each of a length its own function code allows (an exception 5 bytes, a
-// register read 5 plus its byte count, function 6 an echo of 8 or the sensor's 6-byte address
-// reply, the address read 6). Anything else, a frame with a byte too many included, stays one.
-QList<QByteArray> framesIn(const QByteArray &bytes);
 
 } // namespace codec

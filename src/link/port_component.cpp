@@ -17,9 +17,13 @@ void PortComponent::relay(SerialComponent &carrier) {
                 Q_EMIT(this->*signal)();
         };
     };
-    connect(&carrier, &SerialComponent::OnComm, this, fromActive(&SerialComponent::OnComm));
-    connect(&carrier, &SerialComponent::InputArrived, this,
-            fromActive(&SerialComponent::InputArrived));
+    connect(&carrier, &SerialComponent::bytesArrived, this,
+            [this, &carrier](const QByteArray &bytes) {
+                if (m_active == &carrier)
+                    Q_EMIT bytesArrived(bytes);
+            });
+    connect(&carrier, &SerialComponent::deviceLost, this, fromActive(&SerialComponent::deviceLost));
+    connect(&carrier, &SerialComponent::opened, this, fromActive(&SerialComponent::opened));
     connect(&carrier, &SerialComponent::openSettled, this,
             fromActive(&SerialComponent::openSettled));
 }
@@ -54,21 +58,16 @@ bool PortComponent::setPortOpen(bool open) {
     return m_active->setPortOpen(true);
 }
 
-bool PortComponent::setInBufferCount(int count) {
-    const bool serial = m_serial.setInBufferCount(count);
-    const bool tcp = m_tcp.setInBufferCount(count);
+bool PortComponent::discardInput() {
+    const bool serial = m_serial.discardInput();
+    const bool tcp = m_tcp.discardInput();
     return m_active == &m_serial ? serial : tcp;
 }
 
-bool PortComponent::setOutBufferCount(int count) {
-    const bool serial = m_serial.setOutBufferCount(count);
-    const bool tcp = m_tcp.setOutBufferCount(count);
+bool PortComponent::discardOutput() {
+    const bool serial = m_serial.discardOutput();
+    const bool tcp = m_tcp.discardOutput();
     return m_active == &m_serial ? serial : tcp;
-}
-
-bool PortComponent::setRThreshold(int threshold) {
-    m_tcp.setRThreshold(threshold);
-    return m_serial.setRThreshold(threshold);
 }
 
 } // namespace seriallink

@@ -27,13 +27,10 @@ public:
     bool setSettings(const SerialSettings &settings) override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override { return m_active->PortOpen(); }
-    bool setInBufferCount(int count) override;
-    bool setOutBufferCount(int count) override;
-    bool setRThreshold(int threshold) override;
+    bool discardInput() override;
+    bool discardOutput() override;
     bool setOutput(const QByteArray &bytes) override { return m_active->setOutput(bytes); }
-    std::optional<QByteArray> Input() override { return m_active->Input(); }
-    int CommEvent() const override { return m_active->CommEvent(); }
-    std::optional<QByteArray> PeekInput() override { return m_active->PeekInput(); }
+    Framing framing() const override { return m_active->framing(); }
     QString failureDetail() const override { return m_active->failureDetail(); }
     std::chrono::microseconds characterTime() const override { return m_active->characterTime(); }
     std::chrono::nanoseconds wireCharacterTime() const override {

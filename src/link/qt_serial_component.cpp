@@ -127,8 +127,7 @@ bool QtSerialComponent::setSettings(const SerialSettings &settings) {
 }
 
 std::chrono::microseconds QtSerialComponent::characterTime() const {
-    constexpr long long kBitsPerCharacter = 11;
-    return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
+    return silenceCharacterTime(m_settings);
 }
 
 std::chrono::nanoseconds QtSerialComponent::wireCharacterTime() const {
@@ -192,6 +191,7 @@ bool QtSerialComponent::openDevice(const QString &device) {
     m_openDevice = device;
     m_pseudoTerminal = isPseudoTerminal(m_port.handle(), device);
     requestLowLatency(m_port.handle());
+    Q_EMIT opened();
     return true;
 }
 
@@ -225,12 +225,10 @@ std::optional<bool> QtSerialComponent::PortOpen() const {
     return m_port.isOpen();
 }
 
-bool QtSerialComponent::setInBufferCount(int count) {
-    if (count != 0)
-        return false;
+bool QtSerialComponent::discardInput() {
     if (m_port.isOpen()) {
-        // A reply taken whole while it is handled leaves nothing to drop: the read that brought
-        // it found the driver empty, and bytes after it are for the next read to find.
+        // Bytes handed over are handled: the read that brought them found the driver empty,
+        // and bytes after it are for the next read to find.
         if (m_driverDrained && m_port.bytesAvailable() == 0)
             return true;
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
@@ -241,18 +239,9 @@ bool QtSerialComponent::setInBufferCount(int count) {
     return true;
 }
 
-bool QtSerialComponent::setOutBufferCount(int count) {
-    if (count != 0)
-        return false;
+bool QtSerialComponent::discardOutput() {
     if (m_port.isOpen())
         m_port.clear(QSerialPort::Output);
-    return true;
-}
-
-bool QtSerialComponent::setRThreshold(int threshold) {
-    if (threshold < 0)
-        return false;
-    m_rThreshold = threshold;
     return true;
 }
 
@@ -271,39 +260,19 @@ bool QtSerialComponent::setOutput(const QByteArray &bytes) {
     return m_port.isOpen();
 }
 
-std::optional<QByteArray> QtSerialComponent::Input() {
-    if (!m_port.isOpen())
-        return std::nullopt;
-    // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
-    return m_port.read(m_port.bytesAvailable());
-}
-
-int QtSerialComponent::CommEvent() const {
-    return m_event;
-}
-
 QString QtSerialComponent::deviceName() const {
     return m_deviceOverride.isEmpty() ? portDevice(m_commPort) : m_deviceOverride;
 }
 
-void QtSerialComponent::raise(int kind) {
-    m_event = kind;
-    Q_EMIT OnComm();
-}
-
-std::optional<QByteArray> QtSerialComponent::PeekInput() {
-    if (!m_port.isOpen())
-        return std::nullopt;
-    return m_port.peek(m_port.bytesAvailable());
-}
-
+// Everything read goes on at once: how much of it makes a frame is for the reader to say.
 void QtSerialComponent::onReadyRead() {
     // QSerialPort has just read what the driver held, up to the room left in its buffer: with
     // room to spare, that was all of it.
     const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
-    Q_EMIT InputArrived();
-    if (m_port.isOpen() && m_rThreshold >= 1 && m_port.bytesAvailable() >= m_rThreshold)
-        raise(comEvReceive);
+    // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
+    const QByteArray bytes = m_port.read(m_port.bytesAvailable());
+    if (!bytes.isEmpty())
+        Q_EMIT bytesArrived(bytes);
 }
 
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
@@ -338,7 +307,7 @@ void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
         if (m_port.isOpen()) {
             m_failure = openFailureText(OpenFailure::Gone, m_openDevice, {});
             m_port.close();
-            raise(comEventDeviceLost);
+            Q_EMIT deviceLost();
         }
         break;
     default:

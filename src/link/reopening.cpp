@@ -8,12 +8,12 @@ Reopening::Reopening(SerialComponent &comm, std::function<bool()> wanted, QObjec
     : QObject(parent), m_comm(comm), m_wanted(std::move(wanted)) {
     m_retry.setInterval(kRetryTime);
     connect(&m_retry, &QTimer::timeout, this, &Reopening::retry);
-    connect(&m_comm, &SerialComponent::OnComm, this, &Reopening::onLineEvent);
+    connect(&m_comm, &SerialComponent::deviceLost, this, &Reopening::onDeviceLost);
     connect(&m_comm, &SerialComponent::openSettled, this, &Reopening::onOpenSettled);
 }
 
-void Reopening::onLineEvent() {
-    if (m_comm.CommEvent() != comEventDeviceLost || readsTrue(m_comm.PortOpen()))
+void Reopening::onDeviceLost() {
+    if (readsTrue(m_comm.PortOpen()))
         return;
     m_lost = true;
     m_retry.start();
@@ -38,11 +38,9 @@ void Reopening::onOpenSettled() {
         back();
 }
 
-// Every byte raises a receive event until a request sets its own threshold, as after an open.
 void Reopening::back() {
     m_lost = false;
     m_retry.stop();
-    m_comm.setRThreshold(1);
     Q_EMIT reopened();
 }
 

@@ -29,7 +29,7 @@ Q_SIGNALS:
     void reopened();
 
 private:
-    void onLineEvent();
+    void onDeviceLost();
     void retry();
     void onOpenSettled();
     void back();

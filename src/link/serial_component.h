@@ -11,21 +11,20 @@
 
 namespace seriallink {
 
-// Kinds reported by CommEvent(): bytes arrived, or the device went away.
-enum CommEventKind : int {
-    comEvNone = 0,
-    comEvReceive = 2,
-    // The device went away while open (adapter unplugged, the other end of a pty closed);
-    // the component has closed the port by the time this is reported.
-    comEventDeviceLost = 1100,
+// How the bytes a carrier brings are cut into frames. A serial line and a gateway that passes
+// its bytes through carry Modbus RTU, whose replies the engine frames by the request in flight
+// and their own function code.
+enum class Framing {
+    Rtu,
 };
 
 // The line as the engine and the port handlers see it: a small table of operations, each of
 // which can fail. The serial port is one implementation; anything that carries the frames
 // (a gateway, a test double) can be another.
 // Setters return false on failure, getters an empty optional, so callers decide whether a
-// failure skips a step or stops a handler. Everything but Output also works on a closed port
-// and holds at the next open. OnComm is raised on the thread that owns the component.
+// failure skips a step or stops a handler. Everything but setOutput also works on a closed port
+// and holds at the next open. The carrier only carries bytes: it hands over what arrived as it
+// arrives, and whoever reads them finds the frames. Its signals come on the thread that owns it.
 class SerialComponent : public QObject {
     Q_OBJECT
 public:
@@ -40,19 +39,13 @@ public:
     // true opens, false closes; reads true only while open.
     virtual bool setPortOpen(bool open) = 0;
     virtual std::optional<bool> PortOpen() const = 0;
-    // 0 drops bytes received but not taken / bytes not yet sent.
-    virtual bool setInBufferCount(int count) = 0;
-    virtual bool setOutBufferCount(int count) = 0;
-    // 0: no receive events; N >= 1: one receive event once N or more bytes are buffered.
-    virtual bool setRThreshold(int threshold) = 0;
+    // Drops bytes received and not yet handed over / bytes not yet sent.
+    virtual bool discardInput() = 0;
+    virtual bool discardOutput() = 0;
     // Hands bytes over for sending, in order; never waits for the line or a reply.
     virtual bool setOutput(const QByteArray &bytes) = 0;
-    // The buffered bytes, first received first.
-    virtual std::optional<QByteArray> Input() = 0;
-    // Kind of the event being reported by OnComm.
-    virtual int CommEvent() const = 0;
-    // The buffered bytes, left in the buffer.
-    virtual std::optional<QByteArray> PeekInput() = 0;
+    // How the bytes it brings are framed.
+    virtual Framing framing() const { return Framing::Rtu; }
     // Why the port is not open: the device and the system's reason for the last open that
     // failed, or that the device went away; empty after a good open.
     virtual QString failureDetail() const = 0;
@@ -80,13 +73,16 @@ public:
     virtual bool reopen() { return setPortOpen(true); }
 
 Q_SIGNALS:
-    void OnComm();
+    // Bytes came in, first received first: everything the carrier had, handed over at once.
+    void bytesArrived(const QByteArray &bytes);
+    // The device went away while open (adapter unplugged, the other end of a pty closed, the
+    // gateway's connection broken); the carrier has closed the port by the time this comes.
+    void deviceLost();
+    // The port has just opened, or begun to (a connection being made): nothing that comes on
+    // it answers a request yet.
+    void opened();
     // An open that was under way (opening()) has ended, opened or not.
     void openSettled();
-    // Bytes came in, whatever the receive threshold. Not an event of the component: it is
-    // raised before the threshold is looked at, so a short answer (an exception reply) can be
-    // taken before the threshold would ever be reached.
-    void InputArrived();
 };
 
 // How a failing test reads in the handlers that pass over failures: as true, so the steps it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/line_timing.h"
+
 #include <QSerialPort>
 #include <chrono>
 
@@ -15,19 +17,24 @@ struct SerialSettings {
     bool operator==(const SerialSettings &) const = default;
 };
 
-// How long one character really takes on the wire at these settings: a start bit, the data
-// bits, a parity bit where there is one and the stop bits (10 bits for 8N1, 11 for 8E1 or
-// 8N2). Zero for a rate that is not positive.
+// One character at these settings.
+inline codec::CharacterFormat characterFormat(const SerialSettings &settings) {
+    const int stopHalfBits = settings.stopBits == QSerialPort::TwoStop          ? 4
+                             : settings.stopBits == QSerialPort::OneAndHalfStop ? 3
+                                                                                : 2;
+    return {settings.baudRate, int(settings.dataBits), settings.parity != QSerialPort::NoParity,
+            stopHalfBits};
+}
+
+// How long one character really takes on the wire at these settings (10 bits for 8N1, 11 for
+// 8E1 or 8N2): what a frame's own time on the wire is counted in.
 inline std::chrono::nanoseconds wireCharacterTime(const SerialSettings &settings) {
-    if (settings.baudRate <= 0)
-        return {};
-    // In half bits, for one and a half stop bits.
-    const long long stopHalves = settings.stopBits == QSerialPort::TwoStop          ? 4
-                                 : settings.stopBits == QSerialPort::OneAndHalfStop ? 3
-                                                                                    : 2;
-    const long long parityHalves = settings.parity == QSerialPort::NoParity ? 0 : 2;
-    const long long halves = 2 + 2LL * settings.dataBits + parityHalves + stopHalves;
-    return std::chrono::nanoseconds(halves * 1'000'000'000LL / (2LL * settings.baudRate));
+    return codec::wireCharacterTime(characterFormat(settings));
+}
+
+// The character the line's silences are counted in, 11 bits whatever the format.
+inline std::chrono::microseconds silenceCharacterTime(const SerialSettings &settings) {
+    return codec::silenceCharacterTime(settings.baudRate);
 }
 
 } // namespace seriallink

@@ -59,8 +59,7 @@ bool TcpComponent::setSettings(const SerialSettings &settings) {
 }
 
 std::chrono::microseconds TcpComponent::characterTime() const {
-    constexpr long long kBitsPerCharacter = 11;
-    return std::chrono::microseconds(kBitsPerCharacter * 1'000'000 / m_settings.baudRate);
+    return silenceCharacterTime(m_settings);
 }
 
 bool TcpComponent::setPortOpen(bool open) {
@@ -79,9 +78,9 @@ bool TcpComponent::setPortOpen(bool open) {
         return false;
     }
     m_state = State::Connecting;
-    m_event = comEvNone;
     m_socket->connectToHost(gateway->host, gateway->port);
     m_connectTimer.start(m_connectTime);
+    Q_EMIT opened();
     return true;
 }
 
@@ -124,28 +123,17 @@ void TcpComponent::onError() {
                                : m_socket->errorString();
     m_failure = openFailureText(OpenFailure::Dropped, m_address, reason);
     setPortOpen(false);
-    raise(comEventDeviceLost);
+    Q_EMIT deviceLost();
 }
 
-bool TcpComponent::setInBufferCount(int count) {
-    if (count != 0)
-        return false;
+bool TcpComponent::discardInput() {
     if (m_state == State::Open)
         m_socket->skip(m_socket->bytesAvailable());
     return true;
 }
 
-bool TcpComponent::setOutBufferCount(int count) {
-    if (count != 0)
-        return false;
+bool TcpComponent::discardOutput() {
     m_waiting.clear();
-    return true;
-}
-
-bool TcpComponent::setRThreshold(int threshold) {
-    if (threshold < 0)
-        return false;
-    m_rThreshold = threshold;
     return true;
 }
 
@@ -166,29 +154,13 @@ bool TcpComponent::setOutput(const QByteArray &bytes) {
     return m_state == State::Open;
 }
 
-std::optional<QByteArray> TcpComponent::Input() {
-    if (m_state == State::Closed)
-        return std::nullopt;
-    return m_socket->read(m_socket->bytesAvailable());
-}
-
-std::optional<QByteArray> TcpComponent::PeekInput() {
-    if (m_state == State::Closed)
-        return std::nullopt;
-    return m_socket->peek(m_socket->bytesAvailable());
-}
-
-void TcpComponent::raise(int kind) {
-    m_event = kind;
-    Q_EMIT OnComm();
-}
-
+// Everything read goes on at once: how much of it makes a frame is for the reader to say.
 void TcpComponent::onReadyRead() {
     if (m_state != State::Open)
         return;
-    Q_EMIT InputArrived();
-    if (m_state == State::Open && m_rThreshold >= 1 && m_socket->bytesAvailable() >= m_rThreshold)
-        raise(comEvReceive);
+    const QByteArray bytes = m_socket->read(m_socket->bytesAvailable());
+    if (!bytes.isEmpty())
+        Q_EMIT bytesArrived(bytes);
 }
 
 } // namespace seriallink

@@ -14,7 +14,7 @@ namespace seriallink {
 // on the wire, nothing added). Opening starts the connection and returns at once; the port
 // reads open while it is made, what is handed over meanwhile goes out once it is up, and
 // openSettled() tells when it is up or why it failed. A connection that breaks afterwards is
-// a device that went away (comEventDeviceLost). The rate is the gateway's business, but
+// a device that went away (deviceLost). The rate is the gateway's business, but
 // characterTime() still follows it, so the silences kept on the line behind the gateway stay
 // right.
 class TcpComponent final : public SerialComponent {
@@ -39,13 +39,9 @@ public:
     bool setSettings(const SerialSettings &settings) override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override { return m_state != State::Closed; }
-    bool setInBufferCount(int count) override;
-    bool setOutBufferCount(int count) override;
-    bool setRThreshold(int threshold) override;
+    bool discardInput() override;
+    bool discardOutput() override;
     bool setOutput(const QByteArray &bytes) override;
-    std::optional<QByteArray> Input() override;
-    int CommEvent() const override { return m_event; }
-    std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return m_failure; }
     std::chrono::microseconds characterTime() const override;
     bool opening() const override { return m_state == State::Connecting; }
@@ -58,7 +54,6 @@ private:
     void onReadyRead();
     void onConnectTimeOver();
     void failOpen(const QString &failure);
-    void raise(int kind);
 
     std::unique_ptr<QTcpSocket> m_socket;
     QTimer m_connectTimer;
@@ -67,8 +62,6 @@ private:
     QString m_address;
     std::int16_t m_commPort = 1;
     SerialSettings m_settings;
-    int m_rThreshold = 0;
-    int m_event = comEvNone;
     QString m_failure;
     QByteArray m_waiting; // handed over while the connection was being made
 };

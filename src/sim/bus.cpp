@@ -1,6 +1,7 @@
 #include "sim/bus.h"
 
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "sim/line_log.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace sim {
 
 namespace {
-constexpr int kBitsForLimits = 11; // the standard counts 11 bits a character for t1.5 and t3.5
-constexpr std::chrono::microseconds kFastLineGapLimit{750};
 // Characters a late-scheduled reply may still meet; older ones are past any overlap.
 constexpr std::chrono::milliseconds kCrossedKept{50};
 // Collisions already counted, by the two transmissions that met.
@@ -23,15 +22,10 @@ QByteArray hex(const QByteArray &bytes) {
 }
 } // namespace
 
-std::chrono::microseconds interCharacterLimit(int baud) {
-    if (baud > 19200)
-        return kFastLineGapLimit;
-    return std::chrono::microseconds(1'500'000LL * kBitsForLimits / baud);
-}
-
 Bus::Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int baud, bool log)
-    : m_line(line), m_faults(faults), m_dice(faults), m_baud(baud), m_log(log), m_character(characterTime(baud)),
-      m_gapLimit(interCharacterLimit(baud)) {
+    : m_line(line), m_faults(faults), m_dice(faults), m_baud(baud), m_log(log),
+      m_character(codec::wireCharacterTime(codec::CharacterFormat{baud})),
+      m_gapLimit(codec::interCharacterLimit(baud)) {
     for (const BusSensor &setup : sensors)
         plug(setup);
     connect(&m_line, &Line::received, this, &Bus::onReceived);
@@ -280,7 +274,7 @@ void Bus::endFrame(Ear &ear, Clock::time_point at, bool answering) {
         if (gap)
             verdict = "  discarded: a gap of " +
                       QByteArray::number(std::chrono::duration<double>(ear.widestGap).count() *
-                                             m_baud / kBitsForLimits,
+                                             m_baud / codec::kSilenceBits,
                                          'f', 1) +
                       " characters inside";
         else if (bad)

@@ -3,7 +3,7 @@
 #include "sim/deadline.h"
 #include "sim/faults.h"
 #include "sim/line.h"
-#include "sim/rtu_framer.h"
+#include "codec/rtu_framer.h"
 #include "sim/sensor_model.h"
 #include "sim/summary.h"
 
@@ -17,10 +17,6 @@ namespace sim {
 // A sensor's own time between the end of a request's silence and the first byte of its
 // answer, unless it is given another.
 inline constexpr std::chrono::microseconds kTurnaround{500};
-
-// The limit between two characters of one frame: 1.5 characters of 11 bits, and a fixed
-// 750 us above 19200 baud.
-std::chrono::microseconds interCharacterLimit(int baud);
 
 // One sensor on the bus.
 struct BusSensor {
@@ -83,7 +79,7 @@ private:
     // A sensor's receiver on the wire, and the frame it is in.
     struct Ear {
         int owner; // the sensor's index
-        RtuFramer framer;
+        codec::RtuFramer framer;
         QVarLengthArray<int, 4> parties;
         bool garbled = false;
         std::chrono::nanoseconds widestGap{0};

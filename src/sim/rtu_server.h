@@ -3,7 +3,7 @@
 #include "sim/deadline.h"
 #include "sim/faults.h"
 #include "sim/line.h"
-#include "sim/rtu_framer.h"
+#include "codec/rtu_framer.h"
 #include "sim/sensor_model.h"
 #include "sim/summary.h"
 
@@ -48,7 +48,7 @@ private:
     std::vector<FaultDice> m_ownDrops;
     int m_baud;
     bool m_log;
-    RtuFramer m_framer;
+    codec::RtuFramer m_framer;
     Deadline m_silence;
     Deadline m_outputDue;
     std::deque<Outgoing> m_outbox;

@@ -1,5 +1,7 @@
 #include "sim/tcp_line.h"
 
+#include "codec/line_timing.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -18,10 +20,8 @@ constexpr qsizetype kAheadBytes = 256;
 class TcpLine final : public Line {
 public:
     explicit TcpLine(std::optional<int> rate) {
-        if (rate) {
-            constexpr long long kBitsPerCharacter = 10; // as the timed line counts them
-            m_character = std::chrono::nanoseconds(kBitsPerCharacter * 1'000'000'000LL / *rate);
-        }
+        if (rate) // 8N1, as the timed line counts them
+            m_character = codec::wireCharacterTime(codec::CharacterFormat{*rate});
         m_resume.setSingleShot(true);
         m_resume.setTimerType(Qt::PreciseTimer);
         connect(&m_resume, &QTimer::timeout, this, &TcpLine::takeInput);

@@ -52,10 +52,6 @@ QByteArray addressChangeEcho(const Request &request, std::uint8_t station) {
     return codec::withChecksum(echo.left(6));
 }
 
-bool startsAnEcho(const QByteArray &bytes, const Request &request, std::uint8_t station) {
-    return addressChangeEcho(request, station).startsWith(bytes);
-}
-
 QString exceptionMeaning(int code) {
     switch (code) {
     case 0x01:
@@ -104,13 +100,6 @@ bool isAddressChangeEcho(const QByteArray &bytes, const Request &request) {
     return request.kind == RequestKind::AddressChange &&
            (bytes == addressChangeEcho(request, request.station) ||
             bytes == addressChangeEcho(request, request.replyStation));
-}
-
-bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request) {
-    return request.kind == RequestKind::AddressChange && !bytes.isEmpty() &&
-           bytes.size() < static_cast<qsizetype>(codec::kRequestLength) &&
-           (startsAnEcho(bytes, request, request.station) ||
-            startsAnEcho(bytes, request, request.replyStation));
 }
 
 bool isForeignFrame(const Verdict &verdict) {

@@ -22,9 +22,6 @@ bool isExceptionReply(const QByteArray &bytes, const Request &request);
 // An address change is confirmed by the sensor's own reply or, as a standard slave answers a
 // register write, by the echo of the whole request, from the old or the new station.
 bool isAddressChangeEcho(const QByteArray &bytes, const Request &request);
-// True while the bytes are the start of that echo and not yet all of it: the reply is not
-// whole at the sensor's own reply length.
-bool isPartOfAddressChangeEcho(const QByteArray &bytes, const Request &request);
 
 // A frame on the line that is not the reply of the exchange waiting (another station's, or
 // bytes that do not check): the exchange goes on waiting for its own.

@@ -2,6 +2,7 @@
 
 #include "codec/frame.h"
 #include "codec/hex_text.h"
+#include "codec/rtu_framer.h"
 #include "transactions/reply_decoding.h"
 
 #include <algorithm>
@@ -14,31 +15,53 @@ namespace {
 const Request kNothingSent{};
 } // namespace
 
-// Counts every event of the line; a receive event's bytes are shown, and decoded when they
-// check against the request last sent. Tells the operator nothing, ever.
-void Transactions::onLineEvent() {
+// What the line brings is framed here: taken at once where it cannot be the reply awaited
+// (early bytes) or is a whole exception reply, else once the framer has the whole reply.
+void Transactions::onBytesArrived(const QByteArray &bytes) {
+    m_framer.append(bytes);
+    onInputArrived();
+    if (m_framer.replyWhole())
+        onReplyWhole();
+}
+
+// A whole reply is counted, shown, and decoded when it checks against the request last sent.
+// Tells the operator nothing, ever.
+void Transactions::onReplyWhole() {
     if (echoStillComing())
         return;
+    countLineEvent();
+    takeReply();
+}
+
+// What a port that has closed held is gone with it.
+void Transactions::onDeviceLost() {
+    countLineEvent();
+    if (!seriallink::readsTrue(m_comm.PortOpen()))
+        m_framer.reset();
+    portWentAway();
+}
+
+// A port just opened holds nothing and awaits nothing yet. Its carrier says how its bytes are
+// framed; Modbus RTU is the one framing there is so far.
+void Transactions::onLineOpened() {
+    m_framer.reset();
+    switch (m_comm.framing()) {
+    case seriallink::Framing::Rtu:
+        m_framer.awaitAnyBytes();
+        break;
+    }
+}
+
+void Transactions::countLineEvent() {
     if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
         ++m_lineEvents;
     m_display.showLineEventCount(m_lineEvents);
-    if (m_comm.CommEvent() == seriallink::comEventDeviceLost)
-        portWentAway();
-    if (m_comm.CommEvent() != seriallink::comEvReceive)
-        return;
-    takeReply(QByteArray());
 }
 
 // The echo of an address change is longer than the sensor's own reply: at its start, the
-// receive event waits for the rest of it and is not counted until the reply is whole.
+// reply waits for the rest of it and is not counted until it is whole.
 bool Transactions::echoStillComing() {
-    if (m_comm.CommEvent() != seriallink::comEvReceive || !awaitingReply())
-        return false;
-    const auto arrived = m_comm.PeekInput();
-    if (!arrived || !isPartOfAddressChangeEcho(*arrived, m_exchange->request()))
-        return false;
-    m_comm.setRThreshold(static_cast<int>(codec::kRequestLength));
-    return true;
+    return awaitingReply() && m_framer.holdForLongerEcho();
 }
 
 // A device that went away with the port still open is only counted. Once the port has closed
@@ -64,8 +87,8 @@ void Transactions::endClosedPortRequest() {
     m_display.exchangeEnded(result);
 }
 
-// An exception reply is shorter than any reply the receive threshold waits for: it is taken as
-// soon as it is whole.
+// An exception reply is shorter than any reply the framer waits for: it is taken as soon as it
+// is whole.
 void Transactions::onInputArrived() {
     m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
     if (!awaitingReply())
@@ -76,18 +99,15 @@ void Transactions::onInputArrived() {
         takeLate();
         return;
     }
-    const auto arrived = m_comm.PeekInput();
-    if (!arrived || !isExceptionReply(*arrived, m_exchange->request()))
-        return;
-    takeReply(*arrived);
+    if (m_framer.exceptionWhole())
+        takeReply();
 }
 
-// Takes what the buffer holds (ifUnreadable when the port gives nothing), empties it, shows
-// it and judges it.
-// Several frames that came together, from a gateway's stream, are judged one by one.
-void Transactions::takeReply(const QByteArray &ifUnreadable) {
-    const QByteArray reply = m_comm.Input().value_or(ifUnreadable);
-    m_comm.setInBufferCount(0);
+// Takes everything the framer holds, shows it and judges it. Several frames that came
+// together, from a gateway's stream, are judged one by one.
+void Transactions::takeReply() {
+    const QByteArray reply = m_framer.takeAll();
+    m_comm.discardInput();
     showBytes(reply);
     for (const QByteArray &frame : codec::framesIn(reply))
         judgeReply(frame);
@@ -140,9 +160,8 @@ void Transactions::noteLineSpeed() {
         m_lineOutrunsWire = false;
         return;
     }
-    const auto heard = m_comm.PeekInput();
     const qsizetype characters =
-        static_cast<qsizetype>(codec::kRequestLength) + (heard ? heard->size() : 0);
+        static_cast<qsizetype>(codec::kRequestLength) + m_framer.pending().size();
     const auto wireTime = characters * m_comm.characterTime() / 2;
     const auto now = std::chrono::steady_clock::now();
     m_lineOutrunsWire = now < m_exchange->sentAt() + wireTime;
@@ -165,8 +184,8 @@ bool Transactions::beganTooEarly() const {
 }
 
 void Transactions::takeLate() {
-    const QByteArray bytes = m_comm.Input().value_or(QByteArray());
-    m_comm.setInBufferCount(0);
+    const QByteArray bytes = m_framer.takeAll();
+    m_comm.discardInput();
     showBytes(bytes);
     reportLate(bytes);
 }
@@ -183,12 +202,12 @@ void Transactions::reportLate(const QByteArray &reply) {
     m_display.exchangeEnded(result);
 }
 
-// The bytes that did arrive stay in the buffer: should the rest still come and the whole
-// check, it is decoded then.
+// The bytes that did arrive stay in the framer: should the rest still come, the whole is shown
+// then, as late.
 void Transactions::replyTimedOut() {
     if (!m_exchange || !m_exchange->inFlight())
         return;
-    const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
+    const QByteArray arrived = m_framer.pending();
     if (restOfReplyAllowed(arrived))
         return;
     if (!arrived.isEmpty())
@@ -220,7 +239,7 @@ bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
 void Transactions::concludeUnanswered() {
     if (!awaitingReply())
         return;
-    const QByteArray arrived = m_comm.PeekInput().value_or(QByteArray());
+    const QByteArray arrived = m_framer.pending();
     endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, arrived, false);
 }
 

@@ -2,6 +2,7 @@
 #include "transactions/transactions.h"
 
 #include "codec/hex_text.h"
+#include "codec/line_timing.h"
 #include "transactions/conversions.h"
 #include "transactions/messages.h"
 
@@ -13,10 +14,12 @@ Transactions::Transactions(seriallink::LinkState &link, Display &display,
                            seriallink::SerialComponent &comm)
     : m_link(link), m_display(display), m_comm(comm) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
-    QObject::connect(&m_comm, &seriallink::SerialComponent::OnComm, &m_timer,
-                     [this] { onLineEvent(); });
-    QObject::connect(&m_comm, &seriallink::SerialComponent::InputArrived, &m_timer,
-                     [this] { onInputArrived(); });
+    QObject::connect(&m_comm, &seriallink::SerialComponent::bytesArrived, &m_timer,
+                     [this](const QByteArray &bytes) { onBytesArrived(bytes); });
+    QObject::connect(&m_comm, &seriallink::SerialComponent::deviceLost, &m_timer,
+                     [this] { onDeviceLost(); });
+    QObject::connect(&m_comm, &seriallink::SerialComponent::opened, &m_timer,
+                     [this] { onLineOpened(); });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_holdTimer, &QTimer::timeout, &m_holdTimer, [this] { sendWhenQuiet(); });
@@ -26,13 +29,12 @@ Transactions::Transactions(seriallink::LinkState &link, Display &display,
 
 Transactions::~Transactions() = default;
 
-// Throws away whatever is left of an earlier reply and stops receive events until the
-// request sets its own threshold. Each operation that fails is passed over. An earlier
-// request still waiting for its reply is over from here.
+// Throws away whatever is left of an earlier reply. Each operation that fails is passed over.
+// An earlier request still waiting for its reply is over from here.
 void Transactions::receiveReset() {
     concludeUnanswered();
-    m_comm.setInBufferCount(0);
-    m_comm.setRThreshold(0);
+    m_comm.discardInput();
+    m_framer.reset();
 }
 
 bool Transactions::portCheck() {
@@ -71,12 +73,13 @@ void Transactions::echo(const codec::Frame &frame) {
 std::chrono::microseconds Transactions::quietTime() const {
     using std::chrono::microseconds;
     constexpr int kCharacters = 4; // 3.5 required, and a margin for driver and adapter latency
-    constexpr microseconds kFastLineQuiet{2000};    // 1.75 ms required above 19200 baud
-    constexpr microseconds kFastLineCharacter{573}; // 11 bits at 19200 baud
+    constexpr microseconds kFastLineQuiet{2000}; // 1.75 ms required above 19200 baud
+    // From 19200 baud up (its character and any shorter one).
+    const microseconds fastLineCharacter = codec::silenceCharacterTime(19200);
     const microseconds character = m_comm.characterTime();
     if (character <= microseconds::zero() || outrunsItsWire())
         return microseconds::zero();
-    return character < kFastLineCharacter ? kFastLineQuiet : kCharacters * character;
+    return character <= fastLineCharacter ? kFastLineQuiet : kCharacters * character;
 }
 
 // What the last reply told of the line holds only while the same kind of carrier is open: a
@@ -124,7 +127,8 @@ bool Transactions::heldForSilence() {
 void Transactions::sendWhenQuiet() {
     if (!m_exchange || m_exchange->state() != Exchange::State::Idle || heldForSilence())
         return;
-    m_comm.setInBufferCount(0);
+    m_comm.discardInput();
+    m_framer.reset();
     send();
 }
 
@@ -182,22 +186,23 @@ codec::Frame Transactions::registerReadFrame(const QueryFields &fields) {
 }
 
 // The end of the data query and the parameter read: the count byte gives the reply's length,
-// station, function, byte count, two bytes a register and two checksum bytes. Both requests
+// station, function, byte count, two bytes a register and two checksum bytes, which the framer
+// waits for. Both requests
 // empty the receive box before they send; nothing reads or shows the box in between, so it
 // is emptied right after the frame is out, where it does not delay the request.
 void Transactions::sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow) {
     codec::fillChecksum(frame);
     const Request request = Request::of(kind, frame, parameterRow);
-    m_comm.setRThreshold(request.replyLength);
+    m_framer.awaitReplyTo(codec::toBytes(request.frame), request.replyLength);
     output(request);
     m_display.showReceived({});
     echo(frame);
 }
 
-// The send step of the writes and the address requests: the receive threshold is the reply's
-// length; a closed port turns the light red and sends nothing.
+// The send step of the writes and the address requests: the framer waits for the request's
+// reply; a closed port turns the light red and sends nothing.
 void Transactions::transmit(const Request &request) {
-    m_comm.setRThreshold(request.replyLength);
+    m_framer.awaitReplyTo(codec::toBytes(request.frame), request.replyLength);
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_portLost = false;
         m_display.raiseLamp(Lamp::Green);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/rtu_framer.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/display.h"
@@ -67,9 +68,15 @@ public:
     std::int32_t lineEventCount() const { return m_lineEvents; }
     // The reply counter starts again from here (the start of polling sets it to 1).
     void setLineEventCount(std::int32_t count) { m_lineEvents = count; }
+    // What the line brought and the engine has not taken yet, and the reply it waits for.
+    const codec::RtuFramer &framer() const { return m_framer; }
 
 private:
-    void onLineEvent();
+    void onBytesArrived(const QByteArray &bytes);
+    void onReplyWhole();
+    void onDeviceLost();
+    void onLineOpened();
+    void countLineEvent();
     bool echoStillComing();
     bool validateQueryFields(const QueryFields &fields);
     bool sendDataQuery(const QueryFields &fields);
@@ -92,7 +99,7 @@ private:
     static void fillQueryRange(codec::Frame &frame, const QueryFields &fields);
     static Request dataQueryRequest(const QueryFields &fields);
     void onInputArrived();
-    void takeReply(const QByteArray &ifUnreadable);
+    void takeReply();
     void showBytes(const QByteArray &bytes);
     void judgeReply(const QByteArray &reply);
     void reportLate(const QByteArray &reply);
@@ -116,6 +123,7 @@ private:
     seriallink::LinkState &m_link;
     Display &m_display;
     seriallink::SerialComponent &m_comm;
+    codec::RtuFramer m_framer; // the line's bytes, framed as its carrier frames them
     PeriodicTimer m_timer;
     QTimer m_holdTimer; // a request due before the line has been quiet long enough
     // When the last byte sent or heard was on the line.

@@ -71,6 +71,7 @@ bool FakeSerialComponent::setPortOpen(bool open) {
     if (m_open || heldPorts.contains(m_port) || !exists)
         return false;
     m_open = true;
+    Q_EMIT opened();
     return true;
 }
 
@@ -80,22 +81,14 @@ std::optional<bool> FakeSerialComponent::PortOpen() const {
     return m_open;
 }
 
-bool FakeSerialComponent::setInBufferCount(int count) {
-    if (!record(QStringLiteral("InBufferCount"), QString::number(count)))
-        return false;
-    m_buffer.clear();
-    return true;
+bool FakeSerialComponent::discardInput() {
+    m_log << QStringLiteral("discardInput");
+    return !m_failing.contains(QStringLiteral("discardInput"));
 }
 
-bool FakeSerialComponent::setOutBufferCount(int count) {
-    return record(QStringLiteral("OutBufferCount"), QString::number(count));
-}
-
-bool FakeSerialComponent::setRThreshold(int threshold) {
-    if (!record(QStringLiteral("RThreshold"), QString::number(threshold)))
-        return false;
-    m_rThreshold = threshold;
-    return true;
+bool FakeSerialComponent::discardOutput() {
+    m_log << QStringLiteral("discardOutput");
+    return !m_failing.contains(QStringLiteral("discardOutput"));
 }
 
 bool FakeSerialComponent::setOutput(const QByteArray &bytes) {
@@ -105,29 +98,12 @@ bool FakeSerialComponent::setOutput(const QByteArray &bytes) {
     return true;
 }
 
-std::optional<QByteArray> FakeSerialComponent::Input() {
-    if (!record(QStringLiteral("Input")) || !m_open)
-        return std::nullopt;
-    return std::exchange(m_buffer, QByteArray());
-}
-
-std::optional<QByteArray> FakeSerialComponent::PeekInput() {
-    // A look that changes nothing: not logged, but it can be made to fail.
-    if (m_failing.contains(QStringLiteral("PeekInput")) || !m_open)
-        return std::nullopt;
-    return m_buffer;
-}
-
 void FakeSerialComponent::deliver(const QByteArray &bytes) {
-    m_buffer += bytes;
-    Q_EMIT InputArrived();
-    if (m_rThreshold >= 1 && m_buffer.size() >= m_rThreshold)
-        raiseEvent(seriallink::comEvReceive);
+    Q_EMIT bytesArrived(bytes);
 }
 
-void FakeSerialComponent::raiseEvent(int kind) {
-    m_event = kind;
-    Q_EMIT OnComm();
+void FakeSerialComponent::loseDevice() {
+    Q_EMIT deviceLost();
 }
 
 bool happensInOrder(const QStringList &log, const QStringList &expected) {

@@ -7,9 +7,9 @@
 
 namespace testsupport {
 
-// A scriptable serial component. Every operation is logged in order ("RThreshold=7",
+// A scriptable serial component. Every operation is logged in order ("discardInput",
 // "PortOpen?", "Output=01 03 00 00 00 01 84 0A", "Settings=9600,N,8,1"); an operation named in
-// failing() fails; deliver() and raiseEvent() play the device's side.
+// failing() fails; deliver() and loseDevice() play the device's side.
 class FakeSerialComponent final : public seriallink::SerialComponent {
     Q_OBJECT
 public:
@@ -18,13 +18,9 @@ public:
     bool setSettings(const seriallink::SerialSettings &settings) override;
     bool setPortOpen(bool open) override;
     std::optional<bool> PortOpen() const override;
-    bool setInBufferCount(int count) override;
-    bool setOutBufferCount(int count) override;
-    bool setRThreshold(int threshold) override;
+    bool discardInput() override;
+    bool discardOutput() override;
     bool setOutput(const QByteArray &bytes) override;
-    std::optional<QByteArray> Input() override;
-    int CommEvent() const override { return m_event; }
-    std::optional<QByteArray> PeekInput() override;
     QString failureDetail() const override { return failure; }
     std::chrono::microseconds characterTime() const override { return character; }
     // The real character size of the settings in use, once a test gives the line timing.
@@ -36,9 +32,10 @@ public:
     bool hasWireTiming() const override { return wireTiming; }
     bool mayHaveNoWire() const override { return noWire; }
 
-    // Bytes arriving from the device; raises a receive event when the threshold is reached.
+    // Bytes arriving from the device, handed over as they come.
     void deliver(const QByteArray &bytes);
-    void raiseEvent(int kind);
+    // The device goes away (the port is left as it is: forceOpen(false) closes it).
+    void loseDevice();
 
     // Direct control for the test, not logged.
     void forceOpen(bool open) { m_open = open; }
@@ -61,9 +58,7 @@ public:
     const QList<QByteArray> &sent() const { return m_sent; }
     // The settings in use, as "rate,parity,data bits,stop bits".
     QString settings() const { return m_settings; }
-    int rThreshold() const { return m_rThreshold; }
     bool isOpen() const { return m_open; }
-    QByteArray buffered() const { return m_buffer; }
 
 private:
     bool record(const QString &operation, const QString &value = {}) const;
@@ -71,13 +66,10 @@ private:
     mutable QStringList m_log;
     QStringList m_failing;
     QList<QByteArray> m_sent;
-    QByteArray m_buffer;
     QString m_settings = QStringLiteral("9600,N,8,1");
     seriallink::SerialSettings m_serialSettings;
     std::int16_t m_port = 1;
     bool m_open = false;
-    int m_rThreshold = 0;
-    int m_event = 0;
 };
 
 // True when the expected operations appear in the log in this order, whatever else comes
