@@ -207,14 +207,11 @@ std::vector<double> ser2netRoundTrips() {
     return gatewayRoundTrips(gateway.address());
 }
 
-std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQueries) {
-    std::vector<double> samples;
 #ifdef HAVE_LIBMODBUS
-    modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
-    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "libmodbus could not open %s\n", qPrintable(device));
-        return samples;
-    }
+// One register read after another on a connected context, the first 50 left out as warm-up;
+// closes and frees the context.
+std::vector<double> timedLibmodbusReads(modbus_t *ctx, int queries, const char *who) {
+    std::vector<double> samples;
     modbus_set_response_timeout(ctx, 1, 0);
     for (int i = 0; i < queries + 50; ++i) {
         std::uint16_t value = 0;
@@ -222,7 +219,7 @@ std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQu
         const int read = modbus_read_registers(ctx, 0, 1, &value);
         const auto end = Clock::now();
         if (read != 1 || value != 1234) {
-            std::fprintf(stderr, "libmodbus read %d failed\n", i);
+            std::fprintf(stderr, "%s read %d failed\n", who, i);
             break;
         }
         if (i >= 50)
@@ -230,17 +227,30 @@ std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQu
     }
     modbus_close(ctx);
     modbus_free(ctx);
+    return samples;
+}
+#endif
+
+std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQueries) {
+#ifdef HAVE_LIBMODBUS
+    modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "libmodbus could not open %s\n", qPrintable(device));
+        if (ctx)
+            modbus_free(ctx);
+        return {};
+    }
+    return timedLibmodbusReads(ctx, queries, "libmodbus");
 #else
     Q_UNUSED(device);
     Q_UNUSED(queries);
+    return {};
 #endif
-    return samples;
 }
 
 // libmodbus's Modbus TCP client on rx4418k-sim --modbus-tcp (its first line of output, the
 // mbtcp:// address): the figure the tool's own Modbus TCP side is compared with.
 std::vector<double> libmodbusTcpRoundTrips(const QString &address, int queries = kQueries) {
-    std::vector<double> samples;
 #ifdef HAVE_LIBMODBUS
     const int port = address.startsWith(u"mbtcp://") ? address.section(u':', -1).toInt() : 0;
     modbus_t *ctx = port > 0 ? modbus_new_tcp("127.0.0.1", port) : nullptr;
@@ -248,28 +258,14 @@ std::vector<double> libmodbusTcpRoundTrips(const QString &address, int queries =
         std::fprintf(stderr, "libmodbus could not connect to %s\n", qPrintable(address));
         if (ctx)
             modbus_free(ctx);
-        return samples;
+        return {};
     }
-    modbus_set_response_timeout(ctx, 1, 0);
-    for (int i = 0; i < queries + 50; ++i) {
-        std::uint16_t value = 0;
-        const auto start = Clock::now();
-        const int read = modbus_read_registers(ctx, 0, 1, &value);
-        const auto end = Clock::now();
-        if (read != 1 || value != 1234) {
-            std::fprintf(stderr, "libmodbus TCP read %d failed\n", i);
-            break;
-        }
-        if (i >= 50)
-            samples.push_back(micros(end - start));
-    }
-    modbus_close(ctx);
-    modbus_free(ctx);
+    return timedLibmodbusReads(ctx, queries, "libmodbus TCP");
 #else
     Q_UNUSED(address);
     Q_UNUSED(queries);
+    return {};
 #endif
-    return samples;
 }
 
 // The same client on the gateway before an instant line and before one timed at 9600 baud.

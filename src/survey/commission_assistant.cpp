@@ -6,15 +6,6 @@ namespace {
 using transactions::Outcome;
 using transactions::Result;
 
-bool endsNoRequest(const Result &result) {
-    return result.verdict.outcome == Outcome::Late || result.verdict.outcome == Outcome::Unasked;
-}
-
-bool portFailed(const Result &result) {
-    return result.verdict.outcome == Outcome::PortNotOpen ||
-           result.verdict.outcome == Outcome::PortLost;
-}
-
 bool answered(const Result &result) {
     return result.good() && !result.registers.empty();
 }

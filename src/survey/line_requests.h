@@ -42,4 +42,9 @@ Q_SIGNALS:
     void ended(const transactions::Result &result);
 };
 
+// Bytes judged after their exchange had ended, or with nothing asked: no answer to a request.
+bool endsNoRequest(const transactions::Result &result);
+// The request found the port closed, or lost it.
+bool portFailed(const transactions::Result &result);
+
 } // namespace survey

@@ -10,16 +10,6 @@ namespace {
 using transactions::Outcome;
 using transactions::RequestKind;
 using transactions::Result;
-
-// Bytes judged after their exchange had ended, or with nothing asked: no answer to ours.
-bool endsNoRequest(const Result &result) {
-    return result.verdict.outcome == Outcome::Late || result.verdict.outcome == Outcome::Unasked;
-}
-
-bool portFailed(const Result &result) {
-    return result.verdict.outcome == Outcome::PortNotOpen ||
-           result.verdict.outcome == Outcome::PortLost;
-}
 } // namespace
 
 std::optional<std::pair<int, int>> luxReply(const QByteArray &bytes) {
