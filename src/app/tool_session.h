@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/port_settings.h"
-#include "app/session_records.h"
+#include "forms/forms.h"
 #include "link/reopening.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
 #include "window/operator_messages.h"
+#include "window/session_records.h"
 #include "window/window_display.h"
 
 #include <memory>
@@ -32,7 +33,8 @@ public:
     seriallink::LinkState &state() { return m_state; }
     app::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
-    SessionRecords &records() { return m_records; }
+    forms::Forms &forms() { return m_forms; }
+    window::SessionRecords &records() { return m_records; }
 
 private:
     seriallink::SerialComponent &m_comm;
@@ -41,10 +43,10 @@ private:
     std::unique_ptr<window::MessageBoxes> m_ownMessages;
     window::OperatorMessages &m_messages;
     window::WindowDisplay m_display{m_window, m_messages};
-    SessionRecords m_records;
-    RecordingDisplay m_recordingDisplay{m_display, m_records};
+    window::SessionRecords m_records;
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
+    forms::Forms m_forms{m_transactions, m_display};
     // While polling, a device that went away is opened again and polling goes on by itself.
     seriallink::Reopening m_reopening{m_comm,
                                       [this] { return m_transactions.pollingTimer().isActive(); }};

@@ -1,4 +1,4 @@
-#include "transactions/conversions.h"
+#include "forms/conversions.h"
 
 #include <QStringView>
 #include <cfenv>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace transactions {
+namespace forms {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text
     return static_cast<std::uint16_t>(n);
 }
 
-} // namespace transactions
+} // namespace forms
