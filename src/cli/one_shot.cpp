@@ -79,6 +79,18 @@ ClientResult readParameter(SensorClient &client, const Options &options) {
     return client.run([read](transactions::Transactions &t) { t.readParameter(read); });
 }
 
+// set's write: to every sensor it only goes out; to one it waits for the echo. A value the
+// window's form refuses is refused here in its words.
+ClientResult writeValue(SensorClient &client, const Options &options) {
+    return runOrRefuse(forms::parameterWrite(options.row, {options.value, options.station}),
+                       [&](const transactions::ParameterWrite &value) {
+                           const auto write = [value](transactions::Transactions &t) {
+                               t.writeParameter(value);
+                           };
+                           return options.broadcast ? client.send(write) : client.run(write);
+                       });
+}
+
 // The parameter's value as its row in the window shows it.
 QString parameterValue(const ClientResult &read, int row) {
     return transactions::parameterText(row, read.firstRegister());
@@ -143,12 +155,7 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
             before = parameterValue(read, options.row);
     }
     const QDateTime sent = QDateTime::currentDateTime();
-    const ClientResult written = runOrRefuse(
-        forms::parameterWrite(options.row, {options.value, options.station}),
-        [&](const transactions::ParameterWrite &value) {
-            const auto write = [value](transactions::Transactions &t) { t.writeParameter(value); };
-            return options.broadcast ? client.send(write) : client.run(write);
-        });
+    const ClientResult written = writeValue(client, options);
     if (!options.broadcast)
         journalChange(written.result, sent, before, line);
     if (written.refused && !forms::parameterRegisterValue(options.row, options.value)) {
