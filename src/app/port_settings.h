@@ -2,6 +2,7 @@
 
 #include "link/link_state.h"
 #include "link/serial_component.h"
+#include "transactions/transactions.h"
 #include "window/operator_messages.h"
 #include "window/port_view.h"
 
@@ -35,6 +36,10 @@ public:
     // The receive set-up after an open: every arriving byte raises a receive event until a
     // request sets its own threshold.
     void OpenOnComm();
+    // The port's readiness to poll is kept here: a read that finds the port closed clears it,
+    // the port coming back after its device went away sets it.
+    void listenTo(const transactions::Transactions &engine);
+    void portCameBack() { m_state.PortReady = true; }
 
     const QString &settingsPath() const { return m_settingsPath; }
 

@@ -21,9 +21,10 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, window::OperatorMess
       m_transactions(m_state, comm) {
     m_display.listenTo(m_transactions);
     m_records.listenTo(m_transactions);
+    m_portSettings.listenTo(m_transactions);
     app::bindEvents(m_window, m_forms, m_portSettings, m_comm);
     QObject::connect(&m_reopening, &seriallink::Reopening::reopened, &m_window,
-                     [this] { m_state.PortReady = true; });
+                     [this] { m_portSettings.portCameBack(); });
 }
 
 void ToolSession::start() {

@@ -5,7 +5,7 @@
 
 namespace transactions {
 
-Transactions::Transactions(seriallink::LinkState &link, seriallink::SerialComponent &comm)
+Transactions::Transactions(const seriallink::LinkState &link, seriallink::SerialComponent &comm)
     : m_link(link), m_comm(comm) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
     QObject::connect(&m_timer, &PeriodicTimer::timeout, this, [this] { pollingTick(); });
@@ -43,12 +43,11 @@ bool Transactions::portCheck() {
     return false;
 }
 
-// Whoever shows the read tells the operator why; the closed port's step follows once that is
-// done.
+// Whoever shows the read tells the operator why, and whoever keeps the port's readiness
+// clears it; the closed port's step follows once that is done.
 void Transactions::reportClosedPort() {
     Q_EMIT readMetClosedPort(m_comm.failureDetail());
     Q_EMIT stepTaken(Step::PortFoundClosed);
-    m_link.PortReady = false;
 }
 
 std::chrono::microseconds Transactions::quietTime() const {

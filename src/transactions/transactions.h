@@ -39,7 +39,7 @@ public:
     // How long a request waits for its whole reply before the exchange counts as failed.
     static constexpr std::chrono::milliseconds kReplyTime{1000};
 
-    Transactions(seriallink::LinkState &link, seriallink::SerialComponent &comm);
+    Transactions(const seriallink::LinkState &link, seriallink::SerialComponent &comm);
     ~Transactions() override;
 
     // The data query. From the port check on, a step that fails is passed over.
@@ -88,7 +88,8 @@ public:
 Q_SIGNALS:
     void stepTaken(transactions::Step step);
     // A read found the port closed; why is the device and its failure, as the line tells it.
-    // Whoever shows it tells the operator; the closed port's step follows once that is done.
+    // Whoever shows it tells the operator, the port's keeper takes it as not ready to poll;
+    // the closed port's step follows once that is done.
     void readMetClosedPort(const QString &why);
     // The frame of the request being sent, for an echo; the bytes the line delivered, for a dump.
     void requestFramed(const codec::Frame &frame);
@@ -147,7 +148,7 @@ private:
     // silence's worth of characters.
     static constexpr int kAdapterCharacters = 4;
 
-    seriallink::LinkState &m_link;
+    const seriallink::LinkState &m_link; // read only: whether polling may send
     seriallink::SerialComponent &m_comm;
     PeriodicTimer m_timer;
     PollSource m_pollSource;

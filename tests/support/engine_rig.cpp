@@ -25,6 +25,7 @@ EngineRig::EngineRig() {
             m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf8(row.text));
     }
     listenToEngine();
+    ports.listenTo(engine);
 }
 
 // What the window shows of the engine's reports, into the table.
