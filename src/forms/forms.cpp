@@ -27,6 +27,10 @@ Forms::Forms(transactions::Transactions &engine, FormsView &view) : m_engine(eng
             [this] { m_view.tell(m_pollRefusal); });
 }
 
+Forms::~Forms() {
+    m_engine.setPollSource({});
+}
+
 void Forms::dataQuery(const QueryFields &fields) {
     sendOrTell(forms::dataQuery(fields), m_view,
                [this](const transactions::RegisterRead &query) { m_engine.readRegisters(query); });

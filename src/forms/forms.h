@@ -32,6 +32,8 @@ class Forms final : public QObject {
     Q_OBJECT
 public:
     Forms(transactions::Transactions &engine, FormsView &view);
+    // The engine may outlive the forms: its ticks then find no source.
+    ~Forms() override;
 
     void dataQuery(const QueryFields &fields);
     // Parameter rows 0 to 4.
