@@ -1,7 +1,7 @@
 // Any operator text: every conversion accepts exactly the texts that read as a number, and
 // the results keep their ranges.
+#include "forms/conversions.h"
 #include "fuzz_check.h"
-#include "transactions/conversions.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-using namespace transactions;
+using namespace forms;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -1,10 +1,10 @@
-#include "app/session_records.h"
 #include "harness.h"
 #include "program_run.h"
 #include "records/journal.h"
 #include "scoped_env.h"
 #include "sim_process.h"
 #include "window/journal_window.h"
+#include "window/session_records.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "comma_locale.h"
-#include "transactions/conversions.h"
+#include "forms/conversions.h"
 
 #include <QTest>
 
-using transactions::fieldByte;
-using transactions::fieldValue;
-using transactions::readsAsNumber;
-using transactions::roundedByte;
+using forms::fieldByte;
+using forms::fieldValue;
+using forms::readsAsNumber;
+using forms::roundedByte;
 
 class TestConversions : public QObject {
     Q_OBJECT
@@ -107,7 +107,7 @@ void TestConversions::halfToEven_data() {
 void TestConversions::halfToEven() {
     QFETCH(double, value);
     QFETCH(double, rounded);
-    QCOMPARE(transactions::roundHalfEven(value), rounded);
+    QCOMPARE(forms::roundHalfEven(value), rounded);
 }
 
 QTEST_APPLESS_MAIN(TestConversions)

@@ -1,13 +1,13 @@
 #include "engine_rig.h"
 #include "fake_serial_component.h"
+#include "forms/messages.h"
 #include "link/open_failure.h"
-#include "transactions/messages.h"
 
 #include <QTest>
 
 using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
-namespace msg = transactions::messages;
+namespace msg = forms::messages;
 
 // The data query on the engine alone, over the component double.
 class TestDataQuery : public QObject {

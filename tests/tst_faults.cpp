@@ -1,9 +1,9 @@
+#include "forms/messages.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"
 #include "sim/sensor_model.h"
 #include "sim_process.h"
-#include "transactions/messages.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

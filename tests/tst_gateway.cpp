@@ -1,6 +1,7 @@
 // The line through a gateway ("RTU over TCP"): rx4418k-sim --tcp and ser2net in front of the
 // virtual sensor's pty, the failures of a gateway, and lines that come back by themselves.
 #include "fake_serial_component.h"
+#include "forms/messages.h"
 #include "gateway.h"
 #include "harness.h"
 #include "link/comm_set.h"
@@ -13,7 +14,6 @@
 #include "pty_pair.h"
 #include "scoped_env.h"
 #include "sim_process.h"
-#include "transactions/messages.h"
 #include "window/control_names.h"
 
 #include <QComboBox>
@@ -419,7 +419,7 @@ void TestGateway::windowQueryWaitsForTheConnection() {
     h.click(window::names::kQueryButton);
     QTRY_COMPARE_WITH_TIMEOUT(h.messages.shown.size(), 1, 5000);
     QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(h.messages.texts()[0], transactions::messages::kPortNotOpen + u'\n' + full.address() +
+    QCOMPARE(h.messages.texts()[0], forms::messages::kPortNotOpen + u'\n' + full.address() +
                                         QStringLiteral("：连接网关超时 (timed out after 2.5 s)"));
     QCOMPARE(h.frontLamp(), QStringLiteral("red"));
 }
@@ -433,11 +433,11 @@ void TestGateway::windowTellsWhyTheGatewayDidNotOpen() {
     GatewayTool tool(address);
     tool.h.click(window::names::kQueryButton);
     QTRY_COMPARE(tool.h.messages.shown.size(), 1);
-    QCOMPARE(tool.h.messages.texts()[0], transactions::messages::kPortNotOpen + u'\n' + why);
+    QCOMPARE(tool.h.messages.texts()[0], forms::messages::kPortNotOpen + u'\n' + why);
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     tool.h.click(window::names::kQueryButton);
     QCOMPARE(tool.h.messages.shown.size(), 2);
-    QCOMPARE(tool.h.messages.texts()[1], transactions::messages::kPortNotOpen + u'\n' + why);
+    QCOMPARE(tool.h.messages.texts()[1], forms::messages::kPortNotOpen + u'\n' + why);
 
     GatewayTool quiet(address); // nothing clicked: the light alone tells
     QTRY_VERIFY2(quiet.lightTip().endsWith(QStringLiteral("串口未打开：") + why),
@@ -488,7 +488,7 @@ void TestGateway::windowDroppedConnectionIsALostDevice() {
     QCOMPARE(lost.size(), 1);
     tool.h.click(window::names::kQueryButton);
     QCOMPARE(tool.h.messages.texts(),
-             QStringList{transactions::messages::kPortNotOpen + u'\n' + address +
+             QStringList{forms::messages::kPortNotOpen + u'\n' + address +
                          QStringLiteral("：网关连接已断开 (closed by the gateway)")});
     QCOMPARE(tool.h.frontLamp(), QStringLiteral("red"));
     QVERIFY2(tool.lightTip().endsWith(QStringLiteral("通讯失败：串口设备已断开\n") + address +

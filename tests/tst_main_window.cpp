@@ -401,21 +401,29 @@ void TestMainWindow::resizingMovesNothing() {
 }
 
 // What the engine reports reaches the right controls, and the fields it reads are the
-// window's: the start field edited while a reply is awaited moves where the values land.
+// window's: the values land by the start field as it was when the request went out, however it
+// is edited while the reply is awaited.
 void TestMainWindow::repliesLandInTheirBoxes() {
     tool->openAsAfterStartUp();
+    const QString third = h->text(QStringLiteral("txtValue(2)"));
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(h->text(QStringLiteral("txtCommand")), QStringLiteral("01 03 00 00 00 01 84 0A "));
     QCOMPARE(h->frontLamp(), QStringLiteral("yellow"));
     h->setText(QStringLiteral("txtStartID"), QStringLiteral("2"));
     comm->deliver(QByteArray::fromHex("010302002A399B"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(2)")), QStringLiteral("0.0042"));
-    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("0"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(2)")), third);
     QCOMPARE(h->edit(QStringLiteral("txtValue(0)"))->palette().color(QPalette::Text),
              QColor(Qt::black));
     QCOMPARE(h->text(QStringLiteral("txtState")), QStringLiteral(" 01 03 02 00 2A 39 9B"));
     QCOMPARE(h->text(QStringLiteral("lblErrCounter")), QStringLiteral("1"));
     QCOMPARE(h->frontLamp(), QStringLiteral("green"));
+
+    // Sent with the start at 2, the next reply lands two boxes on.
+    h->click(QStringLiteral("comDoOnce"));
+    comm->deliver(codec::withChecksum(QByteArray::fromHex("010302002A")));
+    QCOMPARE(h->text(QStringLiteral("txtValue(2)")), QStringLiteral("0.0042"));
+    QCOMPARE(h->text(QStringLiteral("txtValue(0)")), QStringLiteral("42"));
 
     h->click(QStringLiteral("cmdReadAdd"));
     comm->deliver(codec::withChecksum(QByteArray::fromHex("FA250107")));

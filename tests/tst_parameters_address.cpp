@@ -1,12 +1,12 @@
 #include "engine_rig.h"
 #include "fake_serial_component.h"
-#include "transactions/messages.h"
+#include "forms/messages.h"
 
 #include <QTest>
 
 using testsupport::EngineRig;
 using testsupport::FakeSerialComponent;
-namespace msg = transactions::messages;
+namespace msg = forms::messages;
 
 // Parameter read and write, address read and change, on the engine alone.
 class TestParametersAddress : public QObject {

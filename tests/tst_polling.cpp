@@ -1,10 +1,10 @@
 #include "codec/frame.h"
 #include "engine_rig.h"
 #include "fake_serial_component.h"
+#include "forms/messages.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_responder.h"
-#include "transactions/messages.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +12,7 @@
 
 using testsupport::FakeSerialComponent;
 using testsupport::Harness;
-namespace msg = transactions::messages;
+namespace msg = forms::messages;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "codec/frame.h"
+#include "forms/messages.h"
 #include "harness.h"
 #include "link/qt_serial_component.h"
 #include "pty_pair.h"
 #include "sim_process.h"
-#include "transactions/messages.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -106,7 +106,7 @@ void TestPtyRoundTrip::queryAndReplyThenUnpluggedDevice() {
     QTRY_COMPARE(comm->PortOpen(), std::optional<bool>(false));
     h->click(QStringLiteral("comDoOnce"));
     // The message as it always was, then the device and that it went away.
-    QCOMPARE(h->messages.texts(), QStringList{transactions::messages::kPortNotOpen + u'\n' +
+    QCOMPARE(h->messages.texts(), QStringList{forms::messages::kPortNotOpen + u'\n' +
                                               pty->slavePath() + QStringLiteral("：设备已断开")});
     QCOMPARE(h->frontLamp(), QStringLiteral("red"));
     QVERIFY(!h->state().PortReady);

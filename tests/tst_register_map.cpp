@@ -1,10 +1,10 @@
 #include "cli/options.h"
 #include "codec/frame.h"
 #include "codec/register_map.h"
+#include "forms/conversions.h"
 #include "records/exchange_record.h"
 #include "records/result_record.h"
 #include "sim/sensor_model.h"
-#include "transactions/conversions.h"
 #include "window/control_table.h"
 
 #include <QTest>
@@ -135,7 +135,7 @@ void TestRegisterMap::valuesTravelByTheRowsScale() {
     QFETCH(int, row);
     const codec::SensorValue &value = parameter(row);
     for (const double bound : {value.lowest, value.highest}) {
-        const auto sent = transactions::parameterRegisterValue(row, QString::number(bound));
+        const auto sent = forms::parameterRegisterValue(row, QString::number(bound));
         QVERIFY(sent);
         QCOMPARE(double(*sent), std::round(bound * value.scale));
     }

@@ -543,8 +543,7 @@ void TestReplyIntake::requestKeepsTheLinesSilence() {
     h->click(QStringLiteral("comDoOnce"));
     QCOMPARE(comm->sent().size(), 1); // held
     QVERIFY(h->engine.awaitingReply());
-    const transactions::QueryFields fields = h->queryFields();
-    h->engine.pollingTick(fields);       // finds it waiting: nothing more goes out
+    h->engine.pollingTick();             // finds it waiting: nothing more goes out
     comm->deliver(bytes("010302002A+")); // heard meanwhile: late, and the silence starts again
     QVERIFY(h->results.back().verdict.outcome == transactions::Outcome::Late);
     quiet.start();

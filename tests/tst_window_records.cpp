@@ -1,4 +1,3 @@
-#include "app/session_records.h"
 #include "codec/frame.h"
 #include "file_faults.h"
 #include "harness.h"
@@ -8,6 +7,7 @@
 #include "sim_process.h"
 #include "window/control_table.h"
 #include "window/journal_window.h"
+#include "window/session_records.h"
 #include "window/trend_window.h"
 
 #include <QAction>
@@ -84,7 +84,7 @@ private:
     // The effect of one of the three actions: "trend" open, the log's file "asked", or the
     // "journal" open.
     QString effectSeen();
-    app::SessionRecords &records() { return tool->h.session.records(); }
+    window::SessionRecords &records() { return tool->h.session.records(); }
     QString lightTip() {
         return tool->h.window().control(QStringLiteral("imgConnected"))->toolTip();
     }

@@ -1,8 +1,8 @@
 #include "app/bindings.h"
 
 #include "app/port_settings.h"
+#include "forms/forms.h"
 #include "link/serial_component.h"
-#include "transactions/transactions.h"
 #include "window/control_names.h"
 #include "window/list_box.h"
 #include "window/main_window.h"
@@ -23,21 +23,21 @@ QString fieldText(const MainWindow &w, const QString &name) {
 }
 } // namespace
 
-transactions::QueryFields queryFields(const MainWindow &w) {
+forms::QueryFields queryFields(const MainWindow &w) {
     return {fieldText(w, window::names::kStationField), fieldText(w, window::names::kFunctionField),
             fieldText(w, window::names::kStartField), fieldText(w, window::names::kLengthField)};
 }
 
-transactions::ParameterWriteFields parameterWriteFields(const MainWindow &w, int row) {
+forms::ParameterWriteFields parameterWriteFields(const MainWindow &w, int row) {
     return {fieldText(w, window::names::parameterBox(row)),
             fieldText(w, window::names::kStationField)};
 }
 
-transactions::AddressChangeFields addressChangeFields(const MainWindow &w) {
+forms::AddressChangeFields addressChangeFields(const MainWindow &w) {
     return {fieldText(w, window::names::addressBox(0)), fieldText(w, window::names::addressBox(1))};
 }
 
-void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings &p,
+void bindEvents(MainWindow &w, forms::Forms &t, app::PortSettings &p,
                 seriallink::SerialComponent &comm) {
     const auto onClick = [&w](const QString &name, auto handler) {
         QObject::connect(w.button(name), &QPushButton::clicked, &w, handler);
@@ -65,8 +65,6 @@ void bindEvents(MainWindow &w, transactions::Transactions &t, app::PortSettings 
     // program's own choice raise nothing; start-up calls the port choice itself.
     QObject::connect(portList, &QComboBox::activated, &w,
                      [&p, portList] { p.portChoice(portList->currentIndex()); });
-    QObject::connect(&t.pollingTimer(), &transactions::PeriodicTimer::timeout, &w,
-                     [&w, &t] { t.pollingTick(queryFields(w)); });
     // Read again at every opening, so an adapter plugged in meanwhile shows.
     QObject::connect(w.control<ListBox>(window::names::kPortList), &ListBox::aboutToShowPopup, &w,
                      [&w, &comm] {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "transactions/fields.h"
+#include "forms/fields.h"
 
 namespace seriallink {
 class SerialComponent;
 }
-namespace transactions {
-class Transactions;
+namespace forms {
+class Forms;
 }
 namespace window {
 class MainWindow;
@@ -18,15 +18,15 @@ class PortSettings;
 using window::MainWindow;
 
 // The field texts each request reads, as they stand in the window.
-transactions::QueryFields queryFields(const MainWindow &window);
-transactions::ParameterWriteFields parameterWriteFields(const MainWindow &window, int row);
-transactions::AddressChangeFields addressChangeFields(const MainWindow &window);
+forms::QueryFields queryFields(const MainWindow &window);
+forms::ParameterWriteFields parameterWriteFields(const MainWindow &window, int row);
+forms::AddressChangeFields addressChangeFields(const MainWindow &window);
 
 // Connects every event of the window the system handles to its handler, all in one place:
-// the buttons, the port list's choice and opening, and the polling timer. Nothing else of the
-// window (Combo2, the text boxes, resizing, closing) has a handler; the engine listens to the
-// line itself.
-void bindEvents(MainWindow &window, transactions::Transactions &transactions,
-                PortSettings &portSettings, seriallink::SerialComponent &comm);
+// the buttons, the port list's choice and opening. Nothing else of the window (Combo2, the
+// text boxes, resizing, closing) has a handler; the engine listens to the line and to its
+// polling timer itself.
+void bindEvents(MainWindow &window, forms::Forms &forms, PortSettings &portSettings,
+                seriallink::SerialComponent &comm);
 
 } // namespace app

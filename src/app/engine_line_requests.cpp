@@ -1,11 +1,13 @@
 #include "app/engine_line_requests.h"
 
-#include "app/session_records.h"
+#include "codec/frame.h"
+#include "forms/readings.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/control_names.h"
 #include "window/main_window.h"
+#include "window/window_display.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -38,30 +40,33 @@ std::chrono::milliseconds probeTime(int baud) {
                                 static_cast<long long>(std::ceil(wireMs + silenceMs + kMarginMs))));
 }
 
-transactions::QueryFields luxQuery(int station) {
-    return {QString::number(station), QStringLiteral("3"), QStringLiteral("0"),
-            QStringLiteral("1")};
-}
 } // namespace
 
-EngineLineRequests::EngineLineRequests(transactions::Display &main, SessionRecords &records,
-                                       window::MainWindow &window,
+EngineLineRequests::EngineLineRequests(transactions::Transactions &engine,
+                                       window::WindowDisplay &display, window::MainWindow &window,
                                        const seriallink::LinkState &link,
                                        seriallink::SerialComponent &comm)
-    : m_main(main), m_records(records), m_window(window), m_link(link), m_comm(comm) {}
+    : m_engine(engine), m_display(display), m_window(window), m_link(link), m_comm(comm) {
+    connect(&m_engine, &transactions::Transactions::exchangeEnded, this,
+            [this](const transactions::Result &result) {
+                if (result.request.requester == transactions::Requester::LineView)
+                    deliver(result);
+            });
+}
 
 bool EngineLineRequests::mainPolling() const {
-    return m_engine && m_engine->pollingTimer().isActive();
+    return m_engine.pollingTimer().isActive();
 }
 
 bool EngineLineRequests::take() {
-    if (!m_engine || m_taken || mainPolling() || m_engine->awaitingReply())
+    if (m_taken || mainPolling() || m_engine.awaitingReply())
         return false;
     m_taken = true;
     holdMainControls(true);
-    m_engine->setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
+    m_display.yieldLine(true);
+    m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
     m_rate = portRate();
-    m_engine->setReplyTime(probeTime(m_rate));
+    m_engine.setReplyTime(probeTime(m_rate));
     return true;
 }
 
@@ -71,8 +76,9 @@ void EngineLineRequests::giveBack() {
     m_taken = false;
     useRate(portRate());
     holdMainControls(false);
-    m_engine->setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
-    m_engine->setReplyTime(transactions::Transactions::kReplyTime);
+    m_display.yieldLine(false);
+    m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
+    m_engine.setReplyTime(transactions::Transactions::kReplyTime);
 }
 
 int EngineLineRequests::portRate() const {
@@ -84,7 +90,7 @@ void EngineLineRequests::useRate(int baud) {
     if (baud != m_rate && baud > 0)
         m_comm.setSettings(seriallink::SerialSettings{baud});
     m_rate = baud;
-    m_engine->setReplyTime(probeTime(baud));
+    m_engine.setReplyTime(probeTime(baud));
 }
 
 void EngineLineRequests::holdMainControls(bool held) {
@@ -93,94 +99,30 @@ void EngineLineRequests::holdMainControls(bool held) {
             control->setEnabled(!held);
 }
 
-// True when the engine took the request: its result follows. A request it neither sent nor
-// ended still ends, so that the line view never waits for nothing.
-template <typename Send> bool EngineLineRequests::reported(Send send) {
-    const int before = m_reports;
-    send();
-    if (m_reports != before || m_engine->awaitingReply())
-        return true;
-    return false;
-}
-
+// Each request the engine takes ends in a result, a closed port's too.
 void EngineLineRequests::query(int station) {
-    if (!m_taken || reported([&] { m_engine->dataQuery(luxQuery(station)); }))
-        return;
-    transactions::Result refused;
-    refused.request.kind = transactions::RequestKind::DataQuery;
-    refused.request.station = std::uint8_t(station);
-    refused.verdict.outcome = transactions::Outcome::PortNotOpen;
-    deliver(refused);
+    if (m_taken)
+        m_engine.readRegisters({std::uint8_t(station), codec::kReadHoldingRegisters, 0, 1, 0},
+                               transactions::Requester::LineView);
 }
 
 void EngineLineRequests::readAddress() {
-    if (!m_taken || reported([&] { m_engine->addressRead(); }))
-        return;
-    transactions::Result refused;
-    refused.request.kind = transactions::RequestKind::AddressRead;
-    refused.verdict.outcome = transactions::Outcome::PortNotOpen;
-    deliver(refused);
+    if (m_taken)
+        m_engine.readAddress(transactions::Requester::LineView);
 }
 
+// The address change's own tests and messages, as the window's fields would have them.
 bool EngineLineRequests::changeAddress(const QString &present, const QString &target) {
-    return m_taken && reported([&] { m_engine->addressChange({present, target}); });
-}
-
-void EngineLineRequests::showReceived(const QString &text) {
     if (!m_taken)
-        m_main.showReceived(text);
-}
-
-void EngineLineRequests::showCommand(const QString &text) {
-    if (!m_taken)
-        m_main.showCommand(text);
-}
-
-void EngineLineRequests::raiseLamp(transactions::Lamp lamp) {
-    if (!m_taken)
-        m_main.raiseLamp(lamp);
-}
-
-void EngineLineRequests::showLineEventCount(std::int32_t count) {
-    if (!m_taken)
-        m_main.showLineEventCount(count);
-}
-
-void EngineLineRequests::showPollCount(long long count) {
-    if (!m_taken)
-        m_main.showPollCount(count);
-}
-
-void EngineLineRequests::showDataLength(const QString &text) {
-    if (!m_taken)
-        m_main.showDataLength(text);
-}
-
-// The journal keeps each address change, whoever asked for it.
-void EngineLineRequests::exchangeStarted(const transactions::Exchange &exchange) {
-    if (!m_taken) {
-        m_main.exchangeStarted(exchange);
-        return;
+        return false;
+    const auto reading = forms::addressChange({present, target});
+    if (const auto *refusal = std::get_if<forms::Refusal>(&reading)) {
+        m_display.tell(refusal->message);
+        return false;
     }
-    ++m_reports;
-    if (exchange.request().kind == transactions::RequestKind::AddressChange)
-        m_records.exchangeStarted();
-}
-
-void EngineLineRequests::exchangeEnded(const transactions::Result &result) {
-    if (!m_taken) {
-        m_main.exchangeEnded(result);
-        return;
-    }
-    ++m_reports;
-    if (result.request.kind == transactions::RequestKind::AddressChange)
-        m_records.exchangeEnded(result);
-    deliver(result);
-}
-
-void EngineLineRequests::foreignFrameHeard(const transactions::Verdict &verdict) {
-    if (!m_taken)
-        m_main.foreignFrameHeard(verdict);
+    m_engine.changeAddress(std::get<transactions::AddressChange>(reading),
+                           transactions::Requester::LineView);
+    return true;
 }
 
 // After the engine's own handling has run to its end, never inside the request that asked.

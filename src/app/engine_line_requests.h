@@ -1,7 +1,6 @@
 #pragma once
 
 #include "survey/line_requests.h"
-#include "transactions/display.h"
 
 #include <QStringList>
 
@@ -14,25 +13,22 @@ class Transactions;
 }
 namespace window {
 class MainWindow;
-}
+class WindowDisplay;
+} // namespace window
 
 namespace app {
 
-class SessionRecords;
-
-// The line view's requests over the window's engine. The engine reports through this display:
-// while the main window has the line everything passes on to its display as it is; while the
-// line view has it, the results go to the line view and the main window paints none of them
-// (its value box keeps its own station's lux), the engine's messages are still told, an
-// address change still goes to the journal, and the main window's sending controls are held
-// so that its requests and polling cannot cut into the line view's.
-class EngineLineRequests final : public survey::LineRequests, public transactions::Display {
+// The line view's requests through the window's engine, sent as the line view's own: their
+// results come back here and the main window paints none of them (its value box keeps its own
+// station's lux); while the line view has the line, the main window's controls show nothing
+// of the engine's reports and its sending controls are held, so that its requests and polling
+// cannot cut into the line view's. The engine's messages are still told, and an address
+// change still goes to the journal.
+class EngineLineRequests final : public survey::LineRequests {
 public:
-    EngineLineRequests(transactions::Display &main, SessionRecords &records,
+    EngineLineRequests(transactions::Transactions &engine, window::WindowDisplay &display,
                        window::MainWindow &window, const seriallink::LinkState &link,
                        seriallink::SerialComponent &comm);
-    // The engine this display belongs to, once it is made.
-    void attach(transactions::Transactions &engine) { m_engine = &engine; }
 
     bool mainPolling() const override;
     bool take() override;
@@ -43,33 +39,17 @@ public:
     void readAddress() override;
     bool changeAddress(const QString &present, const QString &target) override;
 
-    void showReceived(const QString &text) override;
-    void showCommand(const QString &text) override;
-    bool showsFrameText() const override { return !m_taken && m_main.showsFrameText(); }
-    void raiseLamp(transactions::Lamp lamp) override;
-    void showLineEventCount(std::int32_t count) override;
-    void showPollCount(long long count) override;
-    void showDataLength(const QString &text) override;
-    void exchangeStarted(const transactions::Exchange &exchange) override;
-    void exchangeEnded(const transactions::Result &result) override;
-    void foreignFrameHeard(const transactions::Verdict &verdict) override;
-    void tell(const QString &message) override { m_main.tell(message); }
-    bool telling() const override { return m_main.telling(); }
-
 private:
     void holdMainControls(bool held);
-    template <typename Send> bool reported(Send send);
     void deliver(const transactions::Result &result);
 
-    transactions::Display &m_main;
-    SessionRecords &m_records;
+    transactions::Transactions &m_engine;
+    window::WindowDisplay &m_display;
     window::MainWindow &m_window;
     const seriallink::LinkState &m_link;
     seriallink::SerialComponent &m_comm;
     int m_rate = 0; // the rate the line view's requests go at
-    transactions::Transactions *m_engine = nullptr;
     bool m_taken = false;
-    int m_reports = 0; // exchanges started or ended while the line view has the line
 };
 
 } // namespace app

@@ -1,8 +1,8 @@
 #include "app/line_companion.h"
 
-#include "app/session_records.h"
 #include "window/line_window.h"
 #include "window/main_window.h"
+#include "window/session_records.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 namespace app {
 
 LineCompanion::LineCompanion(window::MainWindow &window, survey::LineRequests &line,
-                             SessionRecords &records, window::OperatorMessages &messages)
+                             window::SessionRecords &records, window::OperatorMessages &messages)
     : m_window(window), m_records(records), m_messages(messages), m_survey(line),
       m_assistant(line) {
     m_action = new QAction(QCoreApplication::translate("app", "线路"), &m_window);

@@ -12,19 +12,18 @@ namespace window {
 class LineWindow;
 class MainWindow;
 class OperatorMessages;
+class SessionRecords;
 } // namespace window
 
 namespace app {
-
-class SessionRecords;
 
 // "线路" beside the main window, reached as the trend is: from the value box's and the lamps'
 // context menu, and by Ctrl+B wherever the main window's focus is.
 class LineCompanion final : public QObject {
     Q_OBJECT
 public:
-    LineCompanion(window::MainWindow &window, survey::LineRequests &line, SessionRecords &records,
-                  window::OperatorMessages &messages);
+    LineCompanion(window::MainWindow &window, survey::LineRequests &line,
+                  window::SessionRecords &records, window::OperatorMessages &messages);
     ~LineCompanion() override;
 
     void showLineWindow();
@@ -36,7 +35,7 @@ public:
 
 private:
     window::MainWindow &m_window;
-    SessionRecords &m_records;
+    window::SessionRecords &m_records;
     window::OperatorMessages &m_messages;
     survey::LineSurvey m_survey;
     survey::CommissionAssistant m_assistant;

@@ -71,6 +71,11 @@ PortSettings::PortSettings(LinkState &state, PortView &view, SerialComponent &co
     });
 }
 
+void PortSettings::listenTo(const transactions::Transactions &engine) {
+    QObject::connect(&engine, &transactions::Transactions::readMetClosedPort, &engine,
+                     [this] { m_state.PortReady = false; });
+}
+
 void PortSettings::startUp() {
     readKeptPorts();
     const seriallink::CommSetReading reading = seriallink::readCommSet(m_settingsPath);

@@ -2,6 +2,7 @@
 
 #include "link/link_state.h"
 #include "link/serial_component.h"
+#include "transactions/transactions.h"
 #include "window/operator_messages.h"
 #include "window/port_view.h"
 
@@ -32,6 +33,10 @@ public:
     // for none) and stores both. A port that RX4418K_COM<n> names keeps its device too, in
     // comm.ports beside comm.set, which start-up reads (a variable set then wins).
     void saveSettings(int portPosition, int ratePosition);
+    // The port's readiness to poll is kept here: a read that finds the port closed clears it,
+    // the port coming back after its device went away sets it.
+    void listenTo(const transactions::Transactions &engine);
+    void portCameBack() { m_state.PortReady = true; }
 
     const QString &settingsPath() const { return m_settingsPath; }
 

@@ -18,11 +18,13 @@ ToolSession::ToolSession(seriallink::SerialComponent &comm, window::OperatorMess
       m_records(m_window, m_display, m_messages, comm, settingsPath,
                 [this] { return m_transactions.pollingTimer().isActive(); }),
       m_portSettings(m_state, m_display, comm, m_messages, std::move(settingsPath)),
-      m_transactions(m_state, m_lineRequests, comm) {
-    m_lineRequests.attach(m_transactions);
-    app::bindEvents(m_window, m_transactions, m_portSettings, m_comm);
+      m_transactions(m_state, comm) {
+    m_display.listenTo(m_transactions);
+    m_records.listenTo(m_transactions);
+    m_portSettings.listenTo(m_transactions);
+    app::bindEvents(m_window, m_forms, m_portSettings, m_comm);
     QObject::connect(&m_reopening, &seriallink::Reopening::reopened, &m_window,
-                     [this] { m_state.PortReady = true; });
+                     [this] { m_portSettings.portCameBack(); });
 }
 
 void ToolSession::start() {

@@ -3,13 +3,14 @@
 #include "app/engine_line_requests.h"
 #include "app/line_companion.h"
 #include "app/port_settings.h"
-#include "app/session_records.h"
+#include "forms/forms.h"
 #include "link/reopening.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
 #include "window/operator_messages.h"
+#include "window/session_records.h"
 #include "window/window_display.h"
 
 #include <memory>
@@ -34,7 +35,8 @@ public:
     seriallink::LinkState &state() { return m_state; }
     app::PortSettings &portSettings() { return m_portSettings; }
     transactions::Transactions &transactions() { return m_transactions; }
-    SessionRecords &records() { return m_records; }
+    forms::Forms &forms() { return m_forms; }
+    window::SessionRecords &records() { return m_records; }
     LineCompanion &line() { return m_line; }
 
 private:
@@ -44,12 +46,12 @@ private:
     std::unique_ptr<window::MessageBoxes> m_ownMessages;
     window::OperatorMessages &m_messages;
     window::WindowDisplay m_display{m_window, m_messages};
-    SessionRecords m_records;
-    RecordingDisplay m_recordingDisplay{m_display, m_records};
-    // The engine reports through it: to the window, or to the line view while it has the line.
-    EngineLineRequests m_lineRequests{m_recordingDisplay, m_records, m_window, m_state, m_comm};
+    window::SessionRecords m_records;
     app::PortSettings m_portSettings;
     transactions::Transactions m_transactions;
+    forms::Forms m_forms{m_transactions, m_display};
+    // The line view's requests go through the same engine, one in flight on the line.
+    EngineLineRequests m_lineRequests{m_transactions, m_display, m_window, m_state, m_comm};
     LineCompanion m_line{m_window, m_lineRequests, m_records, m_messages};
     // While polling, a device that went away is opened again and polling goes on by itself.
     seriallink::Reopening m_reopening{m_comm,

@@ -15,7 +15,7 @@ namespace {
 // How one expected station answered.
 struct Answer {
     int station = 0;
-    Exchange exchange;
+    ClientResult exchange;
     double responseMs = 0;
     bool garbled() const {
         const auto outcome = exchange.result.verdict.outcome;
@@ -105,7 +105,7 @@ private:
         for (int station = 1; station <= kHighestStation; ++station) {
             if (m_options.stations.contains(station))
                 continue;
-            const Exchange answer = readLux(m_client, station);
+            const ClientResult answer = readLux(m_client, station);
             if (answer.portGone())
                 return m_out.failed(answer);
             if (!answer.good())

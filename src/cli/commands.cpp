@@ -24,7 +24,6 @@ namespace {
 int runOnTheLine(const Options &options, const Line &line, seriallink::PortComponent &comm,
                  Output &out) {
     seriallink::LinkState state;
-    state.PortReady = true;
     SensorClient client(comm, state);
     if (options.timeoutMs)
         client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));

@@ -64,9 +64,13 @@ private:
             return true;
         }
         const QDateTime sent = QDateTime::currentDateTime();
-        const Exchange changed = m_client.run([&](transactions::Transactions &t) {
-            t.addressChange({QString::number(*present), QString::number(number)});
-        });
+        const ClientResult changed =
+            runOrRefuse(forms::addressChange({QString::number(*present), QString::number(number)}),
+                        [this](const transactions::AddressChange &change) {
+                            return m_client.run([change](transactions::Transactions &t) {
+                                t.changeAddress(change);
+                            });
+                        });
         journalChange(changed.result, sent, QString::number(*present), m_line);
         if (!changed.good()) {
             // The request reached every sensor at the old number: with two there, both took it.
@@ -88,9 +92,9 @@ private:
 
     // It answers a data query at its new number and no more at the old one.
     bool checked(int number, int present) {
-        const Exchange reading = query(number);
+        const ClientResult reading = query(number);
         if (!reading.good() || (present != number && query(present).good())) {
-            const Exchange where = address();
+            const ClientResult where = address();
             note(QCoreApplication::translate(
                      "cli", "the check after the change to %1 failed: the sensor now answers at %2")
                      .arg(number)
@@ -111,7 +115,7 @@ private:
                        "cli", "waiting for a sensor (the address read, twice a second)…"));
         bool told = false;
         while (!m_stop) {
-            const Exchange found = m_options.from ? query(*m_options.from) : address();
+            const ClientResult found = m_options.from ? query(*m_options.from) : address();
             if (found.portGone()) {
                 m_status = m_out.failed(found);
                 return std::nullopt;
@@ -165,9 +169,9 @@ private:
     bool answersAt(int station) { return query(station).good(); }
     bool isGiven(int station) const { return m_options.stations.contains(station); }
 
-    Exchange query(int station) { return readLux(m_client, station); }
-    Exchange address() {
-        return m_client.run([](transactions::Transactions &t) { t.addressRead(); });
+    ClientResult query(int station) { return readLux(m_client, station); }
+    ClientResult address() {
+        return m_client.run([](transactions::Transactions &t) { t.readAddress(); });
     }
 
     void pause(std::chrono::milliseconds time) {

@@ -6,8 +6,9 @@
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
 #include "codec/register_map.h"
+#include "forms/conversions.h"
+#include "forms/readings.h"
 #include "records/result_record.h"
-#include "transactions/conversions.h"
 #include "transactions/reply_decoding.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ void waitForTurnaround(int baud) {
 // Empty when the value may be written: inside the window's range, or forced. A value that is
 // not a number at all is left to the engine's own refusal.
 QString outOfRange(const Options &set) {
-    const auto number = transactions::readsAsNumber(set.value);
+    const auto number = forms::readsAsNumber(set.value);
     const codec::SensorValue &parameter = codec::kParameters[std::size_t(set.row)];
     if (set.force || !number || (*number >= parameter.lowest && *number <= parameter.highest))
         return {};
@@ -68,34 +69,54 @@ QString valueForm(const Options &set) {
         .arg(kParameterNames[set.row], held);
 }
 
-Exchange readParameter(SensorClient &client, const Options &options) {
-    return client.run([&](transactions::Transactions &t) {
-        t.parameterRead(options.row, query(options.station, 1));
-    });
+// Register row + 1 with function 3, as the window's parameter read with its start of 0.
+ClientResult readParameter(SensorClient &client, const Options &options) {
+    transactions::ParameterRead read;
+    read.station = static_cast<std::uint8_t>(options.station.toInt());
+    read.function = codec::kReadHoldingRegisters;
+    read.reg = static_cast<std::uint8_t>(options.row + 1);
+    read.row = options.row;
+    return client.run([read](transactions::Transactions &t) { t.readParameter(read); });
+}
+
+// set's write: to every sensor it only goes out; to one it waits for the echo. A value the
+// window's form refuses is refused here in its words.
+ClientResult writeValue(SensorClient &client, const Options &options) {
+    return runOrRefuse(forms::parameterWrite(options.row, {options.value, options.station}),
+                       [&](const transactions::ParameterWrite &value) {
+                           const auto write = [value](transactions::Transactions &t) {
+                               t.writeParameter(value);
+                           };
+                           return options.broadcast ? client.send(write) : client.run(write);
+                       });
 }
 
 // The parameter's value as its row in the window shows it.
-QString parameterValue(const Exchange &read, int row) {
+QString parameterValue(const ClientResult &read, int row) {
     return transactions::parameterText(row, read.firstRegister());
 }
 
 } // namespace
 
-transactions::QueryFields query(const QString &station, int length) {
-    return {station, QStringLiteral("3"), QStringLiteral("0"), QString::number(length)};
+transactions::RegisterRead registersFromZero(int station, int count) {
+    transactions::RegisterRead query;
+    query.station = static_cast<std::uint8_t>(station);
+    query.function = codec::kReadHoldingRegisters;
+    query.count = static_cast<std::uint8_t>(count);
+    return query;
 }
 
-Exchange readLux(SensorClient &client, int station) {
-    return client.run([station](transactions::Transactions &engine) {
-        engine.dataQuery(query(QString::number(station), 1));
-    });
+ClientResult readLux(SensorClient &client, int station) {
+    const transactions::RegisterRead query = registersFromZero(station, 1);
+    return client.run([query](transactions::Transactions &engine) { engine.readRegisters(query); });
 }
 
 // Register 0 as the value box shows it, the rest as their parameter rows do.
 int readCommand(SensorClient &client, const Options &options, Output &out) {
-    const Exchange exchange = client.run([&](transactions::Transactions &t) {
-        t.dataQuery(query(options.station, options.all ? 6 : 1));
-    });
+    const transactions::RegisterRead query =
+        registersFromZero(options.station.toInt(), options.all ? 6 : 1);
+    const ClientResult exchange =
+        client.run([query](transactions::Transactions &t) { t.readRegisters(query); });
     if (!exchange.good())
         return out.failed(exchange);
     const std::vector<std::uint16_t> &registers = exchange.result.registers;
@@ -112,7 +133,7 @@ int readCommand(SensorClient &client, const Options &options, Output &out) {
 }
 
 int getCommand(SensorClient &client, const Options &options, Output &out) {
-    const Exchange exchange = readParameter(client, options);
+    const ClientResult exchange = readParameter(client, options);
     if (!exchange.good())
         return out.failed(exchange);
     out.result({{kParameterNames[options.row], parameterValue(exchange, options.row)}});
@@ -126,21 +147,18 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
     // The value before, for the journal: one more exchange. Where it cannot be read the
     // write still goes, as asked; a value the engine refuses is not read for.
     QString before;
-    if (!options.broadcast && transactions::parameterRegisterValue(options.row, options.value)) {
-        const Exchange read = readParameter(client, options);
+    if (!options.broadcast && forms::parameterRegisterValue(options.row, options.value)) {
+        const ClientResult read = readParameter(client, options);
         if (read.portGone())
             return out.failed(read);
         if (read.good())
             before = parameterValue(read, options.row);
     }
-    const auto write = [&](transactions::Transactions &t) {
-        t.parameterWrite(options.row, {options.value, options.station});
-    };
     const QDateTime sent = QDateTime::currentDateTime();
-    const Exchange written = options.broadcast ? client.send(write) : client.run(write);
+    const ClientResult written = writeValue(client, options);
     if (!options.broadcast)
         journalChange(written.result, sent, before, line);
-    if (written.refused && !transactions::parameterRegisterValue(options.row, options.value)) {
+    if (written.refused && !forms::parameterRegisterValue(options.row, options.value)) {
         const int status = out.failed(written);
         out.advise(valueForm(options));
         return status;
@@ -148,7 +166,7 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
     if (!written.good())
         return out.failed(written);
     // What was written, in the window's form of the value.
-    const auto registerValue = transactions::parameterRegisterValue(options.row, options.value);
+    const auto registerValue = forms::parameterRegisterValue(options.row, options.value);
     const QString writtenText = transactions::parameterText(options.row, *registerValue);
     const QString name = kParameterNames[options.row];
     if (options.broadcast) {
@@ -165,7 +183,7 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
         return out.finished(kDone);
     }
     // The read-back confirms what the sensor now holds.
-    const Exchange readBack = readParameter(client, options);
+    const ClientResult readBack = readParameter(client, options);
     if (!readBack.good())
         return out.error(kNoGoodAnswer, QCoreApplication::translate(
                                             "cli", "wrote %1 %2, but the read-back failed: %3")
@@ -181,12 +199,15 @@ int setCommand(SensorClient &client, const Options &options, const Line &line, O
 
 int addressCommand(SensorClient &client, const Options &options, const Line &line, Output &out) {
     const QDateTime sent = QDateTime::currentDateTime();
-    const Exchange exchange = client.run([&](transactions::Transactions &t) {
-        if (options.newAddress)
-            t.addressChange({options.station, *options.newAddress});
-        else
-            t.addressRead();
-    });
+    const ClientResult exchange =
+        options.newAddress
+            ? runOrRefuse(forms::addressChange({options.station, *options.newAddress}),
+                          [&](const transactions::AddressChange &change) {
+                              return client.run([change](transactions::Transactions &t) {
+                                  t.changeAddress(change);
+                              });
+                          })
+            : client.run([](transactions::Transactions &t) { t.readAddress(); });
     if (options.newAddress)
         journalChange(exchange.result, sent, {}, line);
     if (!exchange.good())

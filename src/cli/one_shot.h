@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/options.h"
-#include "transactions/fields.h"
+#include "transactions/requests.h"
 
 // The commands that run one exchange or two and end: read, get, set, address.
 namespace cli {
@@ -10,11 +10,12 @@ class Output;
 class SensorClient;
 struct Line;
 
-// The data query of a command: registers from 0 with function 3, as the window's defaults.
-transactions::QueryFields query(const QString &station, int length);
-struct Exchange;
+// The data query of a command: count registers from 0 with function 3, as the window's
+// defaults.
+transactions::RegisterRead registersFromZero(int station, int count);
+struct ClientResult;
 // The lux of one station: a one-register data query, waited for in the event loop.
-Exchange readLux(SensorClient &client, int station);
+ClientResult readLux(SensorClient &client, int station);
 
 int readCommand(SensorClient &client, const Options &options, Output &out);
 int getCommand(SensorClient &client, const Options &options, Output &out);

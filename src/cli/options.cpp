@@ -6,10 +6,10 @@
 #include "cli/negative_values.h"
 #include "cli/output.h"
 #include "cli/stations.h"
+#include "forms/conversions.h"
 #include "language/language.h"
 #include "link/port_names.h"
 #include "records/regular_file.h"
-#include "transactions/conversions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -339,7 +339,7 @@ std::optional<int> readWatch(const QCommandLineParser &parser, WatchOptions &wat
         // The window's limits for its polling period; NaN passes no comparison.
         if (!ok || !std::isfinite(ms) || !(ms >= 50 && ms <= 60000))
             return out.usage(QCoreApplication::translate("cli", "--period must be 50 to 60000 ms"));
-        watch.periodMs = int(transactions::roundHalfEven(ms));
+        watch.periodMs = int(forms::roundHalfEven(ms));
     }
     if (parser.isSet(QStringLiteral("count"))) {
         bool ok = false;

@@ -24,7 +24,7 @@ QString systemReason() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-QString outcomeWord(const Exchange &exchange) {
+QString outcomeWord(const ClientResult &exchange) {
     return exchange.refused ? QStringLiteral("refused")
                             : records::outcomeWord(exchange.result.verdict);
 }
@@ -97,7 +97,7 @@ int Output::error(int status, const QString &text, const QString &hint) {
     return status;
 }
 
-int Output::failed(const Exchange &exchange) {
+int Output::failed(const ClientResult &exchange) {
     const int status = exchange.refused      ? kUsage
                        : exchange.portGone() ? kPortNotOpen
                                              : kNoGoodAnswer;

@@ -13,7 +13,7 @@
 // watch and scan, and the words for an exchange's outcome.
 namespace cli {
 
-struct Exchange;
+struct ClientResult;
 
 // Writes and flushes; false (errno says why) when the text did not all get out.
 bool print(std::FILE *stream, const QString &text);
@@ -21,7 +21,7 @@ bool print(std::FILE *stream, const QString &text);
 QString systemReason();
 
 // The outcome of one exchange in a word or two, for lines, JSON and CSV.
-QString outcomeWord(const Exchange &exchange);
+QString outcomeWord(const ClientResult &exchange);
 
 // Opens FILE for watch's CSV, "-" for standard output; why says what went wrong.
 bool openCsv(QFile &file, const QString &path, QString *why);
@@ -49,7 +49,7 @@ public:
     }
     // A failed exchange: a refused field is a usage error, a port gone is status 3. No reply
     // at all adds what to try next.
-    int failed(const Exchange &exchange);
+    int failed(const ClientResult &exchange);
     // What to do about the error just told: a line of its own on standard error, indented
     // under it, so that the error stays the one line a script reads.
     void advise(const QString &text);

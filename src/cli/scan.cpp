@@ -124,7 +124,7 @@ public:
         for (int station = m_options.first; station <= m_options.last; ++station) {
             m_progress.show(m_baud, station, m_options.first, m_options.last);
             m_probedUpTo = station;
-            const Exchange answer = probe(station);
+            const ClientResult answer = probe(station);
             if (answer.portGone())
                 return portGone(answer, rateIndex, station);
             if (answer.good())
@@ -132,8 +132,8 @@ public:
             else
                 lateReply(answer.result.reply); // an earlier station's, cut into this probe
         }
-        const Exchange addressed =
-            m_client.run([](transactions::Transactions &t) { t.addressRead(); });
+        const ClientResult addressed =
+            m_client.run([](transactions::Transactions &t) { t.readAddress(); });
         if (addressed.portGone())
             return portGone(addressed, rateIndex, m_options.last + 1);
         if (!addressed.good())
@@ -148,20 +148,22 @@ public:
     void done() { m_progress.clear(); }
 
 private:
-    static QString lux(const Exchange &reading) { return QString::number(reading.firstRegister()); }
+    static QString lux(const ClientResult &reading) {
+        return QString::number(reading.firstRegister());
+    }
 
     // The one sensor on the line named its address: read it there unless it was found already.
     std::optional<int> alone(int station, qsizetype rateIndex) {
         if (m_foundHere.contains(station))
             return std::nullopt;
-        const Exchange reading = probe(station);
+        const ClientResult reading = probe(station);
         if (reading.portGone())
             return portGone(reading, rateIndex, m_options.last + 1);
         report(station, reading.good() ? lux(reading) : QStringLiteral("-"));
         return std::nullopt;
     }
 
-    Exchange probe(int station) { return readLux(m_client, station); }
+    ClientResult probe(int station) { return readLux(m_client, station); }
 
     // A reply that checks and names a station probed at this rate counts for that station,
     // whenever it came.
@@ -179,7 +181,7 @@ private:
         m_out.found(m_baud, QString::number(station), lux);
     }
 
-    int portGone(const Exchange &exchange, qsizetype rateIndex, int station) {
+    int portGone(const ClientResult &exchange, qsizetype rateIndex, int station) {
         m_progress.clear();
         const QString left = notProbed(m_options, rateIndex, station);
         return m_out.error(kPortNotOpen,

@@ -5,7 +5,10 @@
 namespace cli {
 
 SensorClient::SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state)
-    : m_comm(comm), m_engine(state, *this, comm) {}
+    : m_comm(comm), m_engine(state, comm) {
+    connect(&m_engine, &transactions::Transactions::exchangeEnded, this,
+            [this](const transactions::Result &result) { exchangeEnded(result); });
+}
 
 // The result of the exchange started here, or of a request that found the port closed (it
 // belongs to no exchange).
@@ -30,12 +33,11 @@ void SensorClient::exchangeEnded(const transactions::Result &result) {
     end();
 }
 
-void SensorClient::tell(const QString &text) {
-    if (m_ended)
-        return;
-    m_exchange.reason = text;
-    m_exchange.refused = true;
-    end();
+ClientResult SensorClient::refused(const QString &message) {
+    ClientResult refusal;
+    refusal.reason = message;
+    refusal.refused = true;
+    return refusal;
 }
 
 void SensorClient::end() {
@@ -46,7 +48,7 @@ void SensorClient::end() {
         done(m_exchange);
 }
 
-void SensorClient::start(const Request &request, std::function<void(const Exchange &)> done) {
+void SensorClient::start(const Request &request, std::function<void(const ClientResult &)> done) {
     m_exchange = {};
     m_ended = false;
     m_started = true;
@@ -54,14 +56,14 @@ void SensorClient::start(const Request &request, std::function<void(const Exchan
     request(m_engine);
 }
 
-Exchange SensorClient::send(const Request &request) {
+ClientResult SensorClient::send(const Request &request) {
     start(request, nullptr);
-    Exchange sent = m_exchange;
+    ClientResult sent = m_exchange;
     sent.sent = !m_ended;
     return sent;
 }
 
-Exchange SensorClient::run(const Request &request) {
+ClientResult SensorClient::run(const Request &request) {
     start(request, nullptr);
     // The engine's own reply time ends every exchange; the loop only waits for that.
     if (!m_ended) {

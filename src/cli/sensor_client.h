@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/readings.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/transactions.h"
@@ -13,7 +14,7 @@ namespace cli {
 
 // How one request to the sensor ended: the engine's result as it is, or the refusal of a
 // field before anything was sent.
-struct Exchange {
+struct ClientResult {
     transactions::Result result;
     QString reason;       // the outcome in words, or the refusal
     bool refused = false; // a field was refused before anything was sent
@@ -32,21 +33,23 @@ struct Exchange {
 };
 
 // The window's engine without a window: each request runs the very handler the window's
-// button runs, with the same frames, checks and conversions, and comes back with its result
-// when its exchange has ended (good, failed, or after the reply time). Event-driven: the wait
-// is the event loop, not a blocking read.
-class SensorClient final : public transactions::Display {
+// button runs, with the same frames and checks, and comes back with its result when its
+// exchange has ended (good, failed, or after the reply time). Event-driven: the wait is the
+// event loop, not a blocking read. It listens to the ends of exchanges only: nobody here reads
+// the bytes as text, and none is made.
+class SensorClient final : public QObject {
+    Q_OBJECT
 public:
     SensorClient(seriallink::SerialComponent &comm, seriallink::LinkState &state);
 
     using Request = std::function<void(transactions::Transactions &)>;
     // Runs the request and waits in the event loop until its exchange has ended.
-    Exchange run(const Request &request);
+    ClientResult run(const Request &request);
     // Starts the request; done is called once its exchange has ended. One at a time.
-    void start(const Request &request, std::function<void(const Exchange &)> done);
+    void start(const Request &request, std::function<void(const ClientResult &)> done);
     // Hands the request to the port and comes back at once, good when it went out: for a write
     // to every sensor (station 0), which none answers.
-    Exchange send(const Request &request);
+    ClientResult send(const Request &request);
     bool busy() const { return m_started && !m_ended; }
     // What the engine reports that ends no exchange of this client: bytes judged after their
     // exchange had ended (a late reply), or a frame it heard while one waited that was not
@@ -54,35 +57,32 @@ public:
     void setHeardAfter(std::function<void(const transactions::Result &)> heard) {
         m_heardAfter = std::move(heard);
     }
+    // A request refused before it was made (a value no register holds): the refusal's words.
+    static ClientResult refused(const QString &message);
     transactions::Transactions &engine() { return m_engine; }
     seriallink::SerialComponent &line() { return m_comm; }
 
-    // transactions::Display: only the end of each exchange matters here.
-    void showReceived(const QString &) override {}
-    void showCommand(const QString &) override {}
-    bool showsFrameText() const override { return false; }
-    void raiseLamp(transactions::Lamp) override {}
-    void showLineEventCount(std::int32_t) override {}
-    void showPollCount(long long) override {}
-    void showDataLength(const QString &) override {}
-    void exchangeEnded(const transactions::Result &result) override;
-    // A refusal ends the exchange before it starts. The message that follows a closed port's
-    // verdict adds nothing to it.
-    void tell(const QString &message) override;
-    bool telling() const override { return false; }
-
 private:
+    void exchangeEnded(const transactions::Result &result);
     void end();
     bool endsTheExchange(const transactions::Result &result) const;
 
     seriallink::SerialComponent &m_comm;
     transactions::Transactions m_engine;
-    Exchange m_exchange;
+    ClientResult m_exchange;
     bool m_ended = false;
     bool m_started = false;
-    std::function<void(const Exchange &)> m_done;
+    std::function<void(const ClientResult &)> m_done;
     std::function<void(const transactions::Result &)> m_heardAfter;
     QEventLoop *m_waiting = nullptr;
 };
+
+// The request a reading of texts gives, run by run; or its refusal, with nothing sent.
+template <class Request, class Run>
+ClientResult runOrRefuse(const forms::Reading<Request> &reading, Run run) {
+    if (const auto *refusal = std::get_if<forms::Refusal>(&reading))
+        return SensorClient::refused(refusal->message);
+    return run(std::get<Request>(reading));
+}
 
 } // namespace cli

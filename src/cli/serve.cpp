@@ -91,7 +91,6 @@ private:
             return fail(kPortNotOpen, QCoreApplication::translate("cli", "%1 did not open: %2")
                                           .arg(line->name(), comm.failureDetail()));
         seriallink::LinkState state;
-        state.PortReady = true;
         SensorClient client(comm, state);
         if (options.timeoutMs)
             client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));

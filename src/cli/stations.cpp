@@ -64,8 +64,8 @@ records::ExchangeRecord Reading::record() const {
     return record;
 }
 
-Reading readingOf(std::chrono::system_clock::time_point at, int station, const Exchange &exchange,
-                  std::optional<std::chrono::microseconds> response) {
+Reading readingOf(std::chrono::system_clock::time_point at, int station,
+                  const ClientResult &exchange, std::optional<std::chrono::microseconds> response) {
     Reading reading;
     reading.at = at;
     reading.time = localTime(at);
@@ -114,10 +114,10 @@ void StationRound::askNext() {
     }
     m_awaitingFirstByte = true;
     m_client.start(
-        [station](transactions::Transactions &t) {
-            t.dataQuery(query(QString::number(station), 1));
+        [query = registersFromZero(station, 1)](transactions::Transactions &t) {
+            t.readRegisters(query); // the lux alone
         },
-        [this, station, at, request = ++m_request](const Exchange &exchange) {
+        [this, station, at, request = ++m_request](const ClientResult &exchange) {
             if (request != m_request)
                 return; // cut off: its reading is given already
             m_asked = 0;
@@ -138,7 +138,7 @@ void StationRound::askNext() {
 // the engine ends a poll that finds the port closed after its device went away.
 void StationRound::lostPoll(int station, std::chrono::system_clock::time_point at) {
     m_asked = 0;
-    Exchange exchange;
+    ClientResult exchange;
     exchange.result.verdict = {transactions::Outcome::PortLost};
     exchange.reason = transactions::outcomeText(exchange.result.verdict);
     if (const QString why = m_client.line().failureDetail(); !why.isEmpty())

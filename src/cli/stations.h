@@ -45,8 +45,8 @@ struct Reading {
     records::ExchangeRecord record() const;
 };
 
-Reading readingOf(std::chrono::system_clock::time_point at, int station, const Exchange &exchange,
-                  std::optional<std::chrono::microseconds> response);
+Reading readingOf(std::chrono::system_clock::time_point at, int station,
+                  const ClientResult &exchange, std::optional<std::chrono::microseconds> response);
 
 // Polls a list of stations once each, one after the other: the engine keeps one request in
 // flight and the line's silence before each, and a station that does not answer holds the

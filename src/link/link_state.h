@@ -8,7 +8,9 @@ namespace seriallink {
 struct LinkState {
     std::int16_t CommNum = 0;  // port in use, 1 is "COM1"
     std::int16_t CommRate = 0; // baud rate in use
-    bool PortReady = false;    // set by the port choice and saving; cleared by a failed port check
+    // Polling may send. Kept by the window's port handlers: set by the port choice, saving and
+    // the port's return, cleared by a read that finds the port closed; the engine only reads it.
+    bool PortReady = false;
 };
 
 } // namespace seriallink

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/frame.h"
+#include "transactions/requests.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,9 @@ struct Request {
     // The station its reply comes from: the request's own, except for the address change,
     // which the sensor answers from the new address.
     std::uint8_t replyStation = 0;
+    Requester requester = Requester::Operator;
+    // A data query's start before it was narrowed to a byte: where its values are placed.
+    double startAsGiven = 0;
 
     static Request of(RequestKind kind, const codec::Frame &frame, int parameterRow = -1);
 };
@@ -72,7 +76,8 @@ struct Result;
 bool isLostPoll(const Result &result);
 
 // How an exchange ended: the verdict, the bytes received and, for a reply that checks, what
-// it says. A front end paints or prints it; nothing in it is text for a window.
+// it says. A front end paints or prints it; nothing in it is text for a window. A request that
+// found the port closed has no kind, but names its requester.
 struct Result {
     Request request;
     Verdict verdict;

@@ -1,7 +1,6 @@
 #include "transactions/transactions.h"
 
 #include "codec/frame.h"
-#include "codec/hex_text.h"
 #include "codec/rtu_framer.h"
 #include "transactions/reply_decoding.h"
 
@@ -55,7 +54,7 @@ void Transactions::onLineOpened() {
 void Transactions::countLineEvent() {
     if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
         ++m_lineEvents;
-    m_display.showLineEventCount(m_lineEvents);
+    Q_EMIT lineEventsCounted(m_lineEvents);
 }
 
 // The echo of an address change is longer than the sensor's own reply: at its start, the
@@ -73,18 +72,19 @@ void Transactions::portWentAway() {
     m_portLost = true;
     if (!awaitingReply())
         return;
-    Result result = resultOf({Outcome::PortLost}, {});
+    Result result = closeExchange({Outcome::PortLost}, {});
     result.lineFailure = m_comm.failureDetail();
-    m_display.raiseLamp(Lamp::Red);
-    m_display.exchangeEnded(result);
+    Q_EMIT stepTaken(Step::Failed);
+    Q_EMIT exchangeEnded(result);
 }
 
 // A request that found the port closed sent nothing; its exchange ends here, with the reason.
 void Transactions::endClosedPortRequest() {
     Result result;
     result.verdict = {m_portLost ? Outcome::PortLost : Outcome::PortNotOpen};
+    result.request.requester = m_requester;
     result.lineFailure = m_comm.failureDetail();
-    m_display.exchangeEnded(result);
+    Q_EMIT exchangeEnded(result);
 }
 
 // An exception reply is shorter than any reply the framer waits for: it is taken as soon as it
@@ -114,8 +114,7 @@ void Transactions::takeReply() {
 }
 
 void Transactions::showBytes(const QByteArray &bytes) {
-    if (m_display.showsFrameText())
-        m_display.showReceived(codec::dumpText(bytes));
+    Q_EMIT bytesReceived(bytes);
 }
 
 // Bytes are read against the exchange waiting for them. A frame that is not its reply leaves
@@ -130,16 +129,16 @@ void Transactions::judgeReply(const QByteArray &reply) {
     const Verdict verdict = checkReply(reply, m_exchange ? m_exchange->request() : kNothingSent);
     if (awaitingReply() && isForeignFrame(verdict) && !collisionEndsIt(verdict)) {
         m_foreign = {verdict, reply};
-        m_display.foreignFrameHeard(verdict);
+        Q_EMIT foreignFrameHeard(verdict);
         return;
     }
     if (verdict.outcome != Outcome::Good) {
         endExchange(verdict, reply, true);
         return;
     }
-    const Result result = resultOf(verdict, reply);
-    m_display.raiseLamp(Lamp::Green);
-    m_display.exchangeEnded(result);
+    const Result result = closeExchange(verdict, reply);
+    Q_EMIT stepTaken(Step::Answered);
+    Q_EMIT exchangeEnded(result);
 }
 
 // Every sensor on the line answers the address read: a frame that does not check while it
@@ -191,15 +190,15 @@ void Transactions::takeLate() {
 }
 
 // Late bytes end nothing: neither the exchange they came after nor a request held for the
-// line's silence, whose light stays as it is.
+// line's silence, whose step stays as it is.
 void Transactions::reportLate(const QByteArray &reply) {
     Result result;
     result.verdict = {Outcome::Late};
     result.reply = reply;
     result.request = m_exchange->request();
     if (m_exchange->state() == Exchange::State::Ended)
-        m_display.raiseLamp(Lamp::Red);
-    m_display.exchangeEnded(result);
+        Q_EMIT stepTaken(Step::Failed);
+    Q_EMIT exchangeEnded(result);
 }
 
 // The bytes that did arrive stay in the framer: should the rest still come, the whole is shown
@@ -234,8 +233,8 @@ bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
     return m_exchange->allowTheRest((rest + kAdapterCharacters) * m_comm.characterTime());
 }
 
-// The next request is about to go out: the light goes straight to that request's colour,
-// the result tells that this exchange failed.
+// The next request is about to go out: no failed step, that request's own steps follow; the
+// result tells that this exchange failed.
 void Transactions::concludeUnanswered() {
     if (!awaitingReply())
         return;
@@ -243,16 +242,17 @@ void Transactions::concludeUnanswered() {
     endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, arrived, false);
 }
 
-// Bytes that fail after the exchange has ended change only the light and the reason.
-void Transactions::endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight) {
-    const Result result = resultOf(verdict, reply);
-    if (redLight)
-        m_display.raiseLamp(Lamp::Red);
-    m_display.exchangeEnded(result);
+// Bytes that fail after the exchange has ended change only the step shown and the reason.
+void Transactions::endExchange(const Verdict &verdict, const QByteArray &reply, bool failedStep) {
+    const Result result = closeExchange(verdict, reply);
+    if (failedStep)
+        Q_EMIT stepTaken(Step::Failed);
+    Q_EMIT exchangeEnded(result);
 }
 
-// Ends the exchange in flight, if any, with this verdict; a good reply's values decoded.
-Result Transactions::resultOf(const Verdict &verdict, const QByteArray &reply) {
+// Ends the exchange in flight, if any, with this verdict, and gives its result; a good reply's
+// values decoded.
+Result Transactions::closeExchange(const Verdict &verdict, const QByteArray &reply) {
     Result result;
     result.verdict = verdict;
     result.reply = reply;

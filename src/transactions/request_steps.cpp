@@ -1,19 +1,15 @@
 // The steps every request handler is built from.
 #include "transactions/transactions.h"
 
-#include "codec/hex_text.h"
 #include "codec/line_timing.h"
-#include "transactions/conversions.h"
-#include "transactions/messages.h"
+#include "codec/requests.h"
 
 namespace transactions {
 
-Display::~Display() = default;
-
-Transactions::Transactions(seriallink::LinkState &link, Display &display,
-                           seriallink::SerialComponent &comm)
-    : m_link(link), m_display(display), m_comm(comm) {
+Transactions::Transactions(const seriallink::LinkState &link, seriallink::SerialComponent &comm)
+    : m_link(link), m_comm(comm) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
+    QObject::connect(&m_timer, &PeriodicTimer::timeout, this, [this] { pollingTick(); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::bytesArrived, &m_timer,
                      [this](const QByteArray &bytes) { onBytesArrived(bytes); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::deviceLost, &m_timer,
@@ -40,34 +36,20 @@ void Transactions::receiveReset() {
 bool Transactions::portCheck() {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_portLost = false;
-        m_display.raiseLamp(Lamp::Yellow);
+        Q_EMIT stepTaken(Step::PortFoundOpen);
         return true;
     }
-    m_display.showReceived({});
+    Q_EMIT receiveCleared();
     endClosedPortRequest();
-    tellPortNotOpen();
+    reportClosedPort();
     return false;
 }
 
-// The message stays as it is; below it, the device and why it is not open.
-void Transactions::tellPortNotOpen() {
-    const QString why = m_comm.failureDetail();
-    const QString message = messages::shown(messages::kPortNotOpen);
-    m_display.tell(why.isEmpty() ? message : message + u'\n' + why);
-    m_display.raiseLamp(Lamp::Red);
-    m_link.PortReady = false;
-}
-
-// Polling sends the same frame again and again: its text is made once.
-void Transactions::echo(const codec::Frame &frame) {
-    if (!m_display.showsFrameText())
-        return;
-    if (frame != m_echoedFrame || m_echoedText.isEmpty()) {
-        m_echoedFrame = frame;
-        m_echoedText = codec::echoText(frame);
-    }
-    m_commandText += m_echoedText;
-    m_display.showCommand(m_commandText);
+// Whoever shows the read tells the operator why, and whoever keeps the port's readiness
+// clears it; the closed port's step follows once that is done.
+void Transactions::reportClosedPort() {
+    Q_EMIT readMetClosedPort(m_comm.failureDetail());
+    Q_EMIT stepTaken(Step::PortFoundClosed);
 }
 
 std::chrono::microseconds Transactions::quietTime() const {
@@ -145,11 +127,11 @@ void Transactions::onOpenSettled() {
     m_exchange->end();
     m_holdTimer.stop();
     endClosedPortRequest();
-    // As each request meets a closed port: the reads say so, the others turn the light red.
+    // As each request meets a closed port: the reads say why, the others only take the step.
     if (kind == RequestKind::DataQuery || kind == RequestKind::ParameterRead)
-        tellPortNotOpen();
+        reportClosedPort();
     else
-        m_display.raiseLamp(Lamp::Red);
+        Q_EMIT stepTaken(Step::PortFoundClosed);
 }
 
 void Transactions::send() {
@@ -165,50 +147,48 @@ void Transactions::send() {
                                      (1 + kAdapterCharacters) * m_comm.characterTime());
     // A port that closed while the frame went out has ended the exchange already.
     if (m_exchange->nowWaiting())
-        m_display.exchangeStarted(*m_exchange);
+        Q_EMIT exchangeStarted(m_exchange->request());
 }
 
 // The start of the data query and the parameter read, after which every failure is passed
-// over: the port check (empty on a closed port), the receive reset, and a frame with the
-// station and the function code; a field that does not convert leaves its byte 0.
-std::optional<codec::Frame> Transactions::beginRegisterRead(const QueryFields &fields) {
+// over: the port check (false on a closed port) and the receive reset.
+bool Transactions::beginRegisterRead(Requester by) {
+    m_requester = by;
     if (!portCheck())
-        return std::nullopt;
+        return false;
     receiveReset();
-    return registerReadFrame(fields);
+    return true;
 }
 
-codec::Frame Transactions::registerReadFrame(const QueryFields &fields) {
-    codec::Frame frame{};
-    frame[codec::kStationByte] = fieldByte(fields.station).value_or(0);
-    frame[codec::kFunctionByte] = roundedByte(fields.function).value_or(0);
-    return frame;
-}
-
-// The end of the data query and the parameter read: the count byte gives the reply's length,
-// station, function, byte count, two bytes a register and two checksum bytes, which the framer
-// waits for. Both requests
-// empty the receive box before they send; nothing reads or shows the box in between, so it
-// is emptied right after the frame is out, where it does not delay the request.
-void Transactions::sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow) {
-    codec::fillChecksum(frame);
-    const Request request = Request::of(kind, frame, parameterRow);
+// The end of the data query and the parameter read: the framer waits for the reply's length
+// (station, function, byte count, two bytes a register, two checksum bytes). Both requests
+// empty the receive box before they send; nothing reads or shows the box in between, so it is
+// emptied right after the frame is out, where it does not delay the request.
+void Transactions::sendRegisterRead(Request request) {
     m_framer.awaitReplyTo(codec::toBytes(request.frame), request.replyLength);
     output(request);
-    m_display.showReceived({});
-    echo(frame);
+    Q_EMIT receiveCleared();
+    Q_EMIT requestFramed(request.frame);
+}
+
+// The start of the writes and the address requests.
+void Transactions::beginWrite(Requester by) {
+    m_requester = by;
+    Q_EMIT receiveCleared();
+    receiveReset();
 }
 
 // The send step of the writes and the address requests: the framer waits for the request's
-// reply; a closed port turns the light red and sends nothing.
+// reply; a closed port sends nothing.
 void Transactions::transmit(const Request &request) {
+    Q_EMIT requestFramed(request.frame);
     m_framer.awaitReplyTo(codec::toBytes(request.frame), request.replyLength);
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_portLost = false;
-        m_display.raiseLamp(Lamp::Green);
+        Q_EMIT stepTaken(Step::WentOut);
         output(request);
     } else {
-        m_display.raiseLamp(Lamp::Red);
+        Q_EMIT stepTaken(Step::PortFoundClosed);
         endClosedPortRequest();
     }
 }

@@ -3,12 +3,12 @@
 #include "codec/rtu_framer.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
-#include "transactions/display.h"
 #include "transactions/exchange.h"
-#include "transactions/fields.h"
 #include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
+#include "transactions/requests.h"
 
+#include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -17,29 +17,46 @@
 
 namespace transactions {
 
+// The steps of a request a front end may show (a status light follows them): a read that
+// passed the port check goes ahead; a write or an address request goes out, or finds the port
+// closed; then a reply that checks, or a failure.
+enum class Step {
+    PortFoundOpen,
+    WentOut,
+    PortFoundClosed,
+    Answered,
+    Failed,
+};
+
 // The engine: the five requests, the receive handler and cyclic polling, one exchange in
-// flight at a time. It knows no widgets: each request takes the field texts it reads, and
-// what it reports goes out through the Display, each exchange ending in one Result. It wires
-// itself to the line it is given. Each call runs to its end and returns at once: a request
-// hands its frame to the line and the reply comes back later. Nothing here waits.
-class Transactions {
+// flight at a time. It knows no widgets and no words for the operator: each request comes in
+// numbers, and what happens goes out as signals, each exchange ending in one Result, to any
+// number of listeners. It wires itself to the line it is given and to its polling timer. Each
+// call runs to its end and returns at once: a request hands its frame to the line and the
+// reply comes back later. Nothing here waits.
+class Transactions final : public QObject {
+    Q_OBJECT
 public:
     // How long a request waits for its whole reply before the exchange counts as failed.
     static constexpr std::chrono::milliseconds kReplyTime{1000};
 
-    Transactions(seriallink::LinkState &link, Display &display, seriallink::SerialComponent &comm);
-    ~Transactions();
+    Transactions(const seriallink::LinkState &link, seriallink::SerialComponent &comm);
+    ~Transactions() override;
 
-    void dataQuery(const QueryFields &fields);
-    // Parameter rows 0 to 4.
-    void parameterRead(int row, const QueryFields &fields);
-    void parameterWrite(int row, const ParameterWriteFields &fields);
-    void addressRead();
-    void addressChange(const AddressChangeFields &fields);
-    void startPolling(const QString &periodText);
+    // The data query. From the port check on, a step that fails is passed over.
+    void readRegisters(const RegisterRead &query, Requester by = Requester::Operator);
+    void readParameter(const ParameterRead &read, Requester by = Requester::Operator);
+    void writeParameter(const ParameterWrite &write, Requester by = Requester::Operator);
+    void readAddress(Requester by = Requester::Operator);
+    void changeAddress(const AddressChange &change, Requester by = Requester::Operator);
+    // The poll counter and the reply counter start again from 1, as polling begins.
+    void restartCounters();
+    // Polls every period, each tick's query as the source gives it then.
+    void startPolling(std::chrono::milliseconds period);
     void stopPolling();
-    // A tick of the polling timer, with the query fields as they stand.
-    void pollingTick(QueryFields fields);
+    void setPollSource(PollSource source) { m_pollSource = std::move(source); }
+    // A tick of the polling timer (its timeout comes here).
+    void pollingTick();
     // The reply time of the exchange in flight ran out.
     void replyTimedOut();
     // How long the next exchanges wait for their whole reply (kReplyTime unless set).
@@ -62,7 +79,7 @@ public:
     std::chrono::microseconds quietTime() const;
     // The exchange in flight, or the last one; null before the first request went out.
     const Exchange *exchange() const { return m_exchange.get(); }
-    // Timer2: its ticks are for pollingTick().
+    // Timer2: its ticks go to pollingTick().
     PeriodicTimer &pollingTimer() { return m_timer; }
     long long pollCount() const { return m_pollCount; }
     std::int32_t lineEventCount() const { return m_lineEvents; }
@@ -71,6 +88,30 @@ public:
     // What the line brought and the engine has not taken yet, and the reply it waits for.
     const codec::RtuFramer &framer() const { return m_framer; }
 
+Q_SIGNALS:
+    void stepTaken(transactions::Step step);
+    // A read found the port closed; why is the device and its failure, as the line tells it.
+    // Whoever shows it tells the operator, the port's keeper takes it as not ready to poll;
+    // the closed port's step follows once that is done.
+    void readMetClosedPort(const QString &why);
+    // The frame of the request being sent, for an echo; the bytes the line delivered, for a dump.
+    void requestFramed(const codec::Frame &frame);
+    void bytesReceived(const QByteArray &bytes);
+    // A request begins: what the line delivered before it is no longer shown.
+    void receiveCleared();
+    // A request went out and its reply is due; exchangeEnded() follows.
+    void exchangeStarted(const transactions::Request &request);
+    // An exchange ended, well or not; bytes judged after their exchange had ended come here
+    // too (result.wasWaiting false).
+    void exchangeEnded(const transactions::Result &result);
+    // While an exchange waits, a frame that is not its reply came (another station's, or bytes
+    // that do not check); the exchange goes on waiting.
+    void foreignFrameHeard(const transactions::Verdict &verdict);
+    void lineEventsCounted(std::int32_t count); // every event of the line
+    void pollsCounted(long long count);
+    // The poll source refused this tick's query: polling stops after this.
+    void pollRefused();
+
 private:
     void onBytesArrived(const QByteArray &bytes);
     void onReplyWhole();
@@ -78,26 +119,20 @@ private:
     void onLineOpened();
     void countLineEvent();
     bool echoStillComing();
-    bool validateQueryFields(const QueryFields &fields);
-    bool sendDataQuery(const QueryFields &fields);
     bool portCheck();
-    void tellPortNotOpen();
+    void reportClosedPort();
     void receiveReset();
-    void echo(const codec::Frame &frame);
     void output(const Request &request);
     void sendWhenQuiet();
     void onOpenSettled();
     void send();
     void transmit(const Request &request);
-    std::optional<codec::Frame> beginRegisterRead(const QueryFields &fields);
-    void sendRegisterRead(codec::Frame &frame, RequestKind kind, int parameterRow);
-    std::optional<std::pair<std::uint8_t, std::uint8_t>>
-    addressChangeBytes(const AddressChangeFields &fields);
+    bool beginRegisterRead(Requester by);
+    void sendRegisterRead(Request request);
+    void beginWrite(Requester by);
     void showPollCount();
-    void pollLostPort(const QueryFields &fields);
-    static codec::Frame registerReadFrame(const QueryFields &fields);
-    static void fillQueryRange(codec::Frame &frame, const QueryFields &fields);
-    static Request dataQueryRequest(const QueryFields &fields);
+    void pollLostPort(const RegisterRead &query);
+    static Request dataQueryRequest(const RegisterRead &query, Requester by);
     void onInputArrived();
     void takeReply();
     void showBytes(const QByteArray &bytes);
@@ -110,8 +145,8 @@ private:
     bool collisionEndsIt(const Verdict &verdict) const;
     bool heldForSilence();
     void takeLate();
-    void endExchange(const Verdict &verdict, const QByteArray &reply, bool redLight);
-    Result resultOf(const Verdict &verdict, const QByteArray &reply);
+    void endExchange(const Verdict &verdict, const QByteArray &reply, bool failedStep);
+    Result closeExchange(const Verdict &verdict, const QByteArray &reply);
     void concludeUnanswered();
     void portWentAway();
     void endClosedPortRequest();
@@ -120,11 +155,13 @@ private:
     // silence's worth of characters.
     static constexpr int kAdapterCharacters = 4;
 
-    seriallink::LinkState &m_link;
-    Display &m_display;
+    const seriallink::LinkState &m_link; // read only: whether polling may send
     seriallink::SerialComponent &m_comm;
     codec::RtuFramer m_framer; // the line's bytes, framed as its carrier frames them
     PeriodicTimer m_timer;
+    PollSource m_pollSource;
+    // Who asked for the request being made: a request that finds the port closed names it.
+    Requester m_requester = Requester::Operator;
     QTimer m_holdTimer; // a request due before the line has been quiet long enough
     // When the last byte sent or heard was on the line.
     std::chrono::steady_clock::time_point m_lineBusyUntil{};
@@ -136,9 +173,6 @@ private:
     ReplyBound m_replyBound = ReplyBound::WholeReply;
     bool m_portLost = false;        // the port closed because its device went away
     bool m_lineOutrunsWire = false; // the last reply came sooner than a wire could carry it
-    QString m_commandText;          // the echo of the request being built
-    codec::Frame m_echoedFrame{};   // the last frame echoed, and its text
-    QString m_echoedText;
     long long m_pollCount = 0;
     std::int32_t m_lineEvents = 0;
 };

@@ -1,6 +1,6 @@
 #include "window/box_paint.h"
 
-#include "transactions/conversions.h"
+#include "forms/conversions.h"
 #include "transactions/reply_decoding.h"
 
 namespace window {
@@ -54,16 +54,7 @@ void paintValues(const transactions::Result &result, double offset, BoxPaint &pa
     }
 }
 
-} // namespace
-
-double startOffset(const QString &startText) {
-    const auto start = transactions::fieldValue(startText);
-    if (!start || *start == 0)
-        return 0;
-    return 2 * (*start - 1);
-}
-
-BoxPaint boxPaint(const transactions::Result &result, const QString &startText) {
+BoxPaint boxPaintAt(const transactions::Result &result, double offset) {
     using transactions::RequestKind;
     BoxPaint paint;
     if (!result.good()) {
@@ -74,7 +65,7 @@ BoxPaint boxPaint(const transactions::Result &result, const QString &startText) 
     const int row = result.request.parameterRow;
     switch (result.request.kind) {
     case RequestKind::DataQuery:
-        paintValues(result, startOffset(startText), paint);
+        paintValues(result, offset, paint);
         break;
     case RequestKind::ParameterRead:
         if (!result.registers.empty() && row >= 0 && row < kParameterBoxes) {
@@ -93,6 +84,24 @@ BoxPaint boxPaint(const transactions::Result &result, const QString &startText) 
         break;
     }
     return paint;
+}
+
+} // namespace
+
+double startOffset(const QString &startText) {
+    return startOffset(forms::fieldValue(startText).value_or(0));
+}
+
+double startOffset(double start) {
+    return start == 0 ? 0 : 2 * (start - 1);
+}
+
+BoxPaint boxPaint(const transactions::Result &result, const QString &startText) {
+    return boxPaintAt(result, startOffset(startText));
+}
+
+BoxPaint boxPaint(const transactions::Result &result) {
+    return boxPaintAt(result, startOffset(result.request.startAsGiven));
 }
 
 } // namespace window

@@ -34,6 +34,7 @@ struct BoxPaint {
 // Where the values of a data-query reply start among the value boxes, by the start field:
 // 0 for 0 or text that is not a number, else 2 x (start - 1) of the field value.
 double startOffset(const QString &startText);
+double startOffset(double start);
 
 // A good result writes its values: a data query's register k into the value box at position
 // k + start offset (positions 0 and 6 as whole numbers, 2 in ten-thousandths, 1 and 3 to 5 in
@@ -42,5 +43,7 @@ double startOffset(const QString &startText);
 // greys the boxes its request would have renewed; bytes that fail after their exchange ended
 // change no box.
 BoxPaint boxPaint(const transactions::Result &result, const QString &startText);
+// The same by the start its request was made with.
+BoxPaint boxPaint(const transactions::Result &result);
 
 } // namespace window

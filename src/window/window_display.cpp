@@ -1,5 +1,6 @@
 #include "window/window_display.h"
 
+#include "codec/hex_text.h"
 #include "window/control_names.h"
 #include "window/control_table.h"
 #include "window/main_window.h"
@@ -32,6 +33,7 @@ std::array<QLineEdit *, N> boxArray(const MainWindow &w, QString (*name)(int)) {
 
 WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
     : m_messages(messages), m_stationField(w.control<QLineEdit>(names::kStationField)),
+      m_functionField(w.control<QLineEdit>(names::kFunctionField)),
       m_startField(w.control<QLineEdit>(names::kStartField)),
       m_dataLengthField(w.control<QLineEdit>(names::kLengthField)),
       m_valueBoxes(boxArray<kValueBoxes>(w, names::valueBox)),
@@ -86,20 +88,102 @@ void WindowDisplay::putReceived() {
     cursor.endEditBlock();
 }
 
-void WindowDisplay::exchangeStarted(const transactions::Exchange &) {
+// Only the operator's own requests are the window's: another requester's (the line view's)
+// are shown where that requester shows them.
+// While the line view has the line, nothing of its requests reaches the window's controls.
+void WindowDisplay::listenTo(const transactions::Transactions &engine) {
+    using transactions::Requester;
+    using transactions::Transactions;
+    QObject::connect(&engine, &Transactions::receiveCleared, m_receiveBox, [this] {
+        if (!m_lineYielded)
+            showReceived({});
+    });
+    QObject::connect(&engine, &Transactions::bytesReceived, m_receiveBox,
+                     [this](const QByteArray &bytes) {
+                         if (!m_lineYielded)
+                             showReceived(codec::dumpText(bytes));
+                     });
+    QObject::connect(&engine, &Transactions::requestFramed, m_commandBox,
+                     [this](const codec::Frame &frame) {
+                         if (!m_lineYielded)
+                             showCommand(frame);
+                     });
+    QObject::connect(&engine, &Transactions::stepTaken, m_greenLamp,
+                     [this](transactions::Step step) {
+                         if (!m_lineYielded)
+                             showStep(step);
+                     });
+    listenToCounts(engine);
+    QObject::connect(&engine, &Transactions::exchangeStarted, m_receiveBox,
+                     [this](const transactions::Request &request) {
+                         if (request.requester == Requester::Operator)
+                             exchangeStarted(request);
+                     });
+    QObject::connect(&engine, &Transactions::exchangeEnded, m_receiveBox,
+                     [this](const transactions::Result &result) {
+                         if (result.request.requester == Requester::Operator)
+                             exchangeEnded(result);
+                     });
+    QObject::connect(&engine, &Transactions::foreignFrameHeard, m_receiveBox,
+                     [this](const transactions::Verdict &verdict) {
+                         if (!m_lineYielded)
+                             foreignFrameHeard(verdict);
+                     });
+}
+
+void WindowDisplay::listenToCounts(const transactions::Transactions &engine) {
+    using transactions::Transactions;
+    QObject::connect(&engine, &Transactions::lineEventsCounted, m_replyCounter,
+                     [this](std::int32_t count) {
+                         if (!m_lineYielded)
+                             showLineEventCount(count);
+                     });
+    QObject::connect(&engine, &Transactions::pollsCounted, m_pollCounter, [this](long long count) {
+        if (!m_lineYielded)
+            showPollCount(count);
+    });
+}
+
+forms::QueryFields WindowDisplay::queryFields() const {
+    return {m_stationField->text(), m_functionField->text(), m_startField->text(),
+            m_dataLengthField->text()};
+}
+
+void WindowDisplay::exchangeStarted(const transactions::Request &) {
     m_repaintHold.hold();
 }
 
-void WindowDisplay::showCommand(const QString &text) {
-    if (m_commandBox->text() != text) // polling sends the same frame again and again
-        m_commandBox->setText(text);
+// Polling sends the same frame again and again: its text is made once.
+void WindowDisplay::showCommand(const codec::Frame &frame) {
+    if (frame != m_echoedFrame || m_echoedText.isEmpty()) {
+        m_echoedFrame = frame;
+        m_echoedText = codec::echoText(frame);
+    }
+    if (m_commandBox->text() != m_echoedText)
+        m_commandBox->setText(m_echoedText);
+}
+
+// The light: yellow as a read passes the port check, green as a write or an address request
+// goes out, red as a request finds the port closed; then green or red by how it ended.
+void WindowDisplay::showStep(transactions::Step step) {
+    using transactions::Step;
+    switch (step) {
+    case Step::PortFoundOpen:
+        raiseLamp(m_yellowLamp);
+        break;
+    case Step::WentOut:
+    case Step::Answered:
+        raiseLamp(m_greenLamp);
+        break;
+    case Step::PortFoundClosed:
+    case Step::Failed:
+        raiseLamp(m_redLamp);
+        break;
+    }
 }
 
 // Only the light's painting waits for the repaint's release.
-void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
-    QWidget *raised = lamp == transactions::Lamp::Red      ? m_redLamp
-                      : lamp == transactions::Lamp::Yellow ? m_yellowLamp
-                                                           : m_greenLamp;
+void WindowDisplay::raiseLamp(QWidget *raised) {
     // Raised outside a held repaint (the yellow lamp, as a request begins): painted once this
     // pass of the event loop is over, by when the request has gone out and the repaint is held
     // until its reply, which mostly raises the lamp that was in front before.
@@ -107,9 +191,9 @@ void WindowDisplay::raiseLamp(transactions::Lamp lamp) {
         m_lightDue.start();
 }
 
-// A data-query reply lands by the start field as it stands when the reply comes.
+// A data-query reply lands by the start field as it was read when its request went out.
 void WindowDisplay::exchangeEnded(const transactions::Result &result) {
-    paint(boxPaint(result, m_startField->text()));
+    paint(boxPaint(result));
     showOutcome(result.verdict, result.lineFailure);
 }
 

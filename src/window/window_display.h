@@ -1,7 +1,8 @@
 #pragma once
 
-#include "transactions/display.h"
+#include "forms/forms.h"
 #include "transactions/reply_checks.h"
+#include "transactions/transactions.h"
 #include "window/box_paint.h"
 #include "window/operator_messages.h"
 #include "window/port_view.h"
@@ -24,20 +25,30 @@ namespace window {
 class MainWindow;
 
 // The engine's and the port handlers' reports, presented on the window's controls: each
-// result painted into the boxes, refusals told in message boxes.
-class WindowDisplay final : public transactions::Display, public window::PortView {
+// result of the operator's requests painted into the boxes, the steps on the light, refusals
+// told in message boxes.
+class WindowDisplay final : public forms::FormsView, public window::PortView {
 public:
     WindowDisplay(MainWindow &window, window::OperatorMessages &messages);
 
-    void showReceived(const QString &text) override;
-    void showCommand(const QString &text) override;
-    void raiseLamp(transactions::Lamp lamp) override;
-    void showLineEventCount(std::int32_t count) override;
-    void showPollCount(long long count) override;
+    // Shows what the engine reports of the requests the window's own controls make.
+    void listenTo(const transactions::Transactions &engine);
+    // The line view has the line (true) or has given it back: while it has it, the window's
+    // controls show nothing of what the engine reports.
+    void yieldLine(bool yielded) { m_lineYielded = yielded; }
+
+    void showReceived(const QString &text);
+    void showCommand(const codec::Frame &frame);
+    void showStep(transactions::Step step);
+    void showLineEventCount(std::int32_t count);
+    void showPollCount(long long count);
+    void exchangeStarted(const transactions::Request &request);
+    void exchangeEnded(const transactions::Result &result);
+    void foreignFrameHeard(const transactions::Verdict &verdict) { showOutcome(verdict); }
+
+    // forms::FormsView
+    forms::QueryFields queryFields() const override;
     void showDataLength(const QString &text) override;
-    void exchangeStarted(const transactions::Exchange &exchange) override;
-    void exchangeEnded(const transactions::Result &result) override;
-    void foreignFrameHeard(const transactions::Verdict &verdict) override { showOutcome(verdict); }
     void tell(const QString &message) override { m_messages.show(message); }
     bool telling() const override { return m_messages.isShowing(); }
 
@@ -54,7 +65,9 @@ public:
     void showRecordsTrouble(const QString &trouble);
 
 private:
+    void listenToCounts(const transactions::Transactions &engine);
     void putReceived();
+    void raiseLamp(QWidget *lamp);
     void paint(const BoxPaint &paint);
     void setColour(BoxRef box, bool current);
     void showOutcome(const transactions::Verdict &verdict, const QString &lineFailure = {});
@@ -64,14 +77,18 @@ private:
     window::OperatorMessages &m_messages;
     QString m_lightTip;       // what the light says of itself and of the last exchange
     QString m_recordsTrouble; // shown below it
+    bool m_lineYielded = false;
 
     QLineEdit *m_stationField;
+    QLineEdit *m_functionField;
     QLineEdit *m_startField;
     QLineEdit *m_dataLengthField;
     std::array<QLineEdit *, kValueBoxes> m_valueBoxes{};
     std::array<QLineEdit *, kParameterBoxes> m_parameterBoxes{};
     QLineEdit *m_presentAddressBox;
     QLineEdit *m_commandBox;
+    codec::Frame m_echoedFrame{}; // the last frame echoed, and its text
+    QString m_echoedText;
     QPlainTextEdit *m_receiveBox;
     QLabel *m_replyCounter;
     QLabel *m_pollCounter;

@@ -1,5 +1,6 @@
 #include "engine_rig.h"
 
+#include "codec/hex_text.h"
 #include "link/port_names.h"
 #include "window/control_names.h"
 #include "window/control_table.h"
@@ -23,8 +24,39 @@ EngineRig::EngineRig() {
                          row.kind == window::Kind::MultiText))
             m_texts.insert(QString::fromLatin1(row.name), QString::fromUtf8(row.text));
     }
-    QObject::connect(&engine.pollingTimer(), &transactions::PeriodicTimer::timeout, &comm,
-                     [this] { tick(); });
+    listenToEngine();
+    ports.listenTo(engine);
+}
+
+// What the window shows of the engine's reports, into the table.
+void EngineRig::listenToEngine() {
+    using transactions::Transactions;
+    const auto show = [this](const QString &name, const QString &text) { m_texts[name] = text; };
+    QObject::connect(&engine, &Transactions::receiveCleared, &comm,
+                     [show] { show(QStringLiteral("txtState"), QString()); });
+    QObject::connect(&engine, &Transactions::bytesReceived, &comm, [show](const QByteArray &b) {
+        show(QStringLiteral("txtState"), codec::dumpText(b));
+    });
+    QObject::connect(&engine, &Transactions::requestFramed, &comm, [show](const codec::Frame &f) {
+        show(QStringLiteral("txtCommand"), codec::echoText(f));
+    });
+    QObject::connect(&engine, &Transactions::lineEventsCounted, &comm, [show](std::int32_t n) {
+        show(window::names::kReplyCounter, QString::number(n));
+    });
+    QObject::connect(&engine, &Transactions::pollsCounted, &comm, [show](long long n) {
+        show(window::names::kPollCounter, QString::number(n));
+    });
+    QObject::connect(&engine, &Transactions::stepTaken, &comm,
+                     [this](transactions::Step step) { showStep(step); });
+    QObject::connect(&engine, &Transactions::exchangeStarted, &comm,
+                     [this] { ++exchangesStarted; });
+    QObject::connect(&engine, &Transactions::exchangeEnded, &comm,
+                     [this](const transactions::Result &result) { exchangeEnded(result); });
+    QObject::connect(&engine, &Transactions::foreignFrameHeard, &comm,
+                     [this](const transactions::Verdict &verdict) {
+                         foreign.push_back(verdict);
+                         m_outcome = transactions::outcomeText(verdict);
+                     });
 }
 
 void EngineRig::openAsAfterStartUp() {
@@ -37,48 +69,52 @@ void EngineRig::setText(const QString &name, const QString &text) {
     m_texts[name] = text;
 }
 
-transactions::QueryFields EngineRig::queryFields() const {
+forms::QueryFields EngineRig::queryFields() const {
     return {text(window::names::kStationField), text(window::names::kFunctionField),
             text(window::names::kStartField), text(window::names::kLengthField)};
 }
 
 void EngineRig::click(const QString &name) {
     if (name == u"comDoOnce")
-        engine.dataQuery(queryFields());
+        forms.dataQuery(queryFields());
     else if (name == u"cmdReadAdd")
-        engine.addressRead();
+        forms.addressRead();
     else if (name == u"cmdChangeID")
-        engine.addressChange(
+        forms.addressChange(
             {text(window::names::addressBox(0)), text(window::names::addressBox(1))});
     else if (name == u"cmdOneM")
-        engine.startPolling(text(window::names::kPeriodField));
+        forms.startPolling(text(window::names::kPeriodField));
     else if (name == u"cmdStopOnce")
-        engine.stopPolling();
+        forms.stopPolling();
     else if (name == u"Timer2")
-        engine.pollingTick(queryFields());
+        engine.pollingTick();
     else if (name == u"cmdCom")
         ports.saveSettings(portPosition, ratePosition);
     else if (name == u"Combo1")
         ports.portChoice(portPosition);
     else if (const int row = rowOf(name, QStringLiteral("cmdREAD(")); row >= 0)
-        engine.parameterRead(row, queryFields());
+        forms.parameterRead(row, queryFields());
     else if (const int setRow = rowOf(name, QStringLiteral("cmdSet(")); setRow >= 0)
-        engine.parameterWrite(setRow, {text(window::names::parameterBox(setRow)),
-                                       text(window::names::kStationField)});
+        forms.parameterWrite(setRow, {text(window::names::parameterBox(setRow)),
+                                      text(window::names::kStationField)});
     else
         qFatal("EngineRig::click: no handler for %s", qPrintable(name));
 }
 
-void EngineRig::raiseLamp(transactions::Lamp lamp) {
-    switch (lamp) {
-    case transactions::Lamp::Red:
-        m_lamp = QStringLiteral("red");
-        break;
-    case transactions::Lamp::Yellow:
+// The lamp each step raises in the window.
+void EngineRig::showStep(transactions::Step step) {
+    using transactions::Step;
+    switch (step) {
+    case Step::PortFoundOpen:
         m_lamp = QStringLiteral("yellow");
         break;
-    case transactions::Lamp::Green:
+    case Step::WentOut:
+    case Step::Answered:
         m_lamp = QStringLiteral("green");
+        break;
+    case Step::PortFoundClosed:
+    case Step::Failed:
+        m_lamp = QStringLiteral("red");
         break;
     }
 }
@@ -86,7 +122,7 @@ void EngineRig::raiseLamp(transactions::Lamp lamp) {
 // The window's own painting of a result, into the table.
 void EngineRig::exchangeEnded(const transactions::Result &result) {
     results.push_back(result);
-    paint(window::boxPaint(result, text(window::names::kStartField)));
+    paint(window::boxPaint(result));
     m_outcome = transactions::outcomeText(result.verdict);
 }
 
@@ -111,14 +147,6 @@ void EngineRig::setColour(window::BoxRef box, bool current) {
                              ? window::names::parameterBox(box.index)
                              : window::names::addressBox(box.index);
     m_colours[name] = current ? QStringLiteral("black") : QStringLiteral("grey");
-}
-
-void EngineRig::showLineEventCount(std::int32_t count) {
-    m_texts[window::names::kReplyCounter] = QString::number(count);
-}
-
-void EngineRig::showPollCount(long long count) {
-    m_texts[window::names::kPollCounter] = QString::number(count);
 }
 
 void EngineRig::showDataLength(const QString &text) {

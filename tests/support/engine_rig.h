@@ -2,6 +2,7 @@
 
 #include "app/port_settings.h"
 #include "fake_serial_component.h"
+#include "forms/forms.h"
 #include "recording_messages.h"
 #include "transactions/transactions.h"
 #include "window/box_paint.h"
@@ -11,11 +12,11 @@
 
 namespace testsupport {
 
-// The engine and the port handlers with no window at all: the field texts the requests read
-// and the texts the engine shows live in one table by control name, so a test sets fields,
-// "clicks" by button name and reads back what the engine reported, painted as the window
-// paints it. Lists are the positions chosen in them.
-class EngineRig final : public transactions::Display, public window::PortView {
+// The engine, its forms and the port handlers with no window at all: the field texts the
+// requests read and the texts the engine shows live in one table by control name, so a test
+// sets fields, "clicks" by button name and reads back what the engine reported, painted as the
+// window paints it. Lists are the positions chosen in them.
+class EngineRig final : public forms::FormsView, public window::PortView {
 public:
     EngineRig();
 
@@ -47,21 +48,9 @@ public:
     int ratePosition = -1;                      // Combo2's
     QString settingsPath() const { return dir.filePath(QStringLiteral("comm.set")); }
 
-    transactions::QueryFields queryFields() const;
-
-    // transactions::Display and window::PortView
-    void showReceived(const QString &text) override { m_texts[QStringLiteral("txtState")] = text; }
-    void showCommand(const QString &text) override { m_texts[QStringLiteral("txtCommand")] = text; }
-    void raiseLamp(transactions::Lamp lamp) override;
-    void showLineEventCount(std::int32_t count) override;
-    void showPollCount(long long count) override;
+    // forms::FormsView and window::PortView
+    forms::QueryFields queryFields() const override;
     void showDataLength(const QString &text) override;
-    void exchangeStarted(const transactions::Exchange &) override { ++exchangesStarted; }
-    void exchangeEnded(const transactions::Result &result) override;
-    void foreignFrameHeard(const transactions::Verdict &verdict) override {
-        foreign.push_back(verdict);
-        m_outcome = transactions::outcomeText(verdict);
-    }
     void tell(const QString &message) override {
         messages.show(message, {}, window::MessageIcon::None);
     }
@@ -92,9 +81,13 @@ public:
     RecordingMessages messages;
     seriallink::LinkState state;
     app::PortSettings ports{state, *this, comm, messages, settingsPath()};
-    transactions::Transactions engine{state, *this, comm};
+    transactions::Transactions engine{state, comm};
+    forms::Forms forms{engine, *this};
 
 private:
+    void listenToEngine();
+    void showStep(transactions::Step step);
+    void exchangeEnded(const transactions::Result &result);
     void paint(const window::BoxPaint &paint);
     void setColour(window::BoxRef box, bool current);
 

@@ -60,7 +60,7 @@ QString Harness::frontLamp() {
 }
 
 void Harness::tick() {
-    session.transactions().pollingTick(app::queryFields(window()));
+    session.transactions().pollingTick();
 }
 
 void FakeTool::openAsAfterStartUp() {

@@ -36,7 +36,7 @@ public:
     // "red", "yellow" or "green": the lamp in front.
     QString frontLamp();
     transactions::PeriodicTimer *timer2() { return &session.transactions().pollingTimer(); }
-    // A tick of the polling timer, with the fields as the window shows them.
+    // A tick of the polling timer: its query from the fields as the window shows them.
     void tick();
 
     QTemporaryDir dir;

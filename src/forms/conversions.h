@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace transactions {
+namespace forms {
 
 // How an operator's text becomes a number. The same acceptance test stands behind every
 // conversion: the whole text, apart from surrounding blanks, is a plain decimal number
@@ -32,4 +32,4 @@ std::optional<std::uint8_t> asByte(double wholeNumber);
 // half to even. Empty when the text is refused.
 std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text);
 
-} // namespace transactions
+} // namespace forms

@@ -3,7 +3,7 @@
 #include "records/trend.h"
 
 #include "records/data_log.h"
-#include "transactions/display.h"
+#include "transactions/transactions.h"
 
 #include <QDateTime>
 #include <QList>
@@ -23,14 +23,12 @@ namespace seriallink {
 class SerialComponent;
 }
 namespace window {
+
 class JournalWindow;
 class MainWindow;
 class OperatorMessages;
 class TrendWindow;
 class WindowDisplay;
-} // namespace window
-
-namespace app {
 
 // What the window keeps of its exchanges: the trend beside it, the data log and the change
 // journal, reached from a context menu on the lux value box and on the status light and by
@@ -44,11 +42,13 @@ public:
     // Whether polling runs now.
     using PollingCheck = std::function<bool()>;
 
-    SessionRecords(window::MainWindow &window, window::WindowDisplay &display,
-                   window::OperatorMessages &messages, seriallink::SerialComponent &comm,
-                   const QString &settingsPath, PollingCheck polling);
+    SessionRecords(MainWindow &window, WindowDisplay &display, OperatorMessages &messages,
+                   seriallink::SerialComponent &comm, const QString &settingsPath,
+                   PollingCheck polling);
     ~SessionRecords() override;
 
+    // Every exchange of the engine comes here as it starts and ends.
+    void listenTo(const transactions::Transactions &engine);
     void exchangeStarted();
     void exchangeEnded(const transactions::Result &result);
 
@@ -65,8 +65,8 @@ public:
     QAction *trendAction() const { return m_trendAction; }
     QAction *logAction() const { return m_logAction; }
     QAction *journalAction() const { return m_journalAction; }
-    window::TrendWindow *trendWindow() const { return m_trend.get(); }
-    window::JournalWindow *journalWindow() const { return m_journal.get(); }
+    TrendWindow *trendWindow() const { return m_trend.get(); }
+    JournalWindow *journalWindow() const { return m_journal.get(); }
     const records::DataLog &dataLog() const { return m_log; }
     const QString &journalPath() const { return m_journalPath; }
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
@@ -86,9 +86,9 @@ private:
     void tellFailure(const QString &message);
     void tellLater(const QString &message);
 
-    window::MainWindow &m_window;
-    window::WindowDisplay &m_display;
-    window::OperatorMessages &m_messages;
+    MainWindow &m_window;
+    WindowDisplay &m_display;
+    OperatorMessages &m_messages;
     PollingCheck m_polling;
     seriallink::SerialComponent &m_comm;
     QString m_journalPath;
@@ -100,9 +100,9 @@ private:
     QString m_logFailure;
     QString m_journalFailure;
     records::DataLog m_log;
-    std::unique_ptr<window::TrendWindow> m_trend;     // once opened
-    records::Trend m_history;                         // until then, kept within its bound
-    std::unique_ptr<window::JournalWindow> m_journal; // once opened
+    std::unique_ptr<TrendWindow> m_trend;     // once opened
+    records::Trend m_history;                 // until then, kept within its bound
+    std::unique_ptr<JournalWindow> m_journal; // once opened
     QAction *m_trendAction = nullptr;
     QAction *m_logAction = nullptr;
     QAction *m_journalAction = nullptr;
@@ -113,36 +113,4 @@ private:
     QMap<std::pair<int, int>, QString> m_lastRead;
 };
 
-// The engine's reports for the window, each one passed on as it is; the end of every exchange
-// goes to the records too.
-class RecordingDisplay final : public transactions::Display {
-public:
-    RecordingDisplay(transactions::Display &shown, SessionRecords &records)
-        : m_shown(shown), m_records(records) {}
-
-    void showReceived(const QString &text) override { m_shown.showReceived(text); }
-    void showCommand(const QString &text) override { m_shown.showCommand(text); }
-    void raiseLamp(transactions::Lamp lamp) override { m_shown.raiseLamp(lamp); }
-    void showLineEventCount(std::int32_t count) override { m_shown.showLineEventCount(count); }
-    void showPollCount(long long count) override { m_shown.showPollCount(count); }
-    void showDataLength(const QString &text) override { m_shown.showDataLength(text); }
-    void exchangeStarted(const transactions::Exchange &exchange) override {
-        m_records.exchangeStarted();
-        m_shown.exchangeStarted(exchange);
-    }
-    void exchangeEnded(const transactions::Result &result) override {
-        m_shown.exchangeEnded(result);
-        m_records.exchangeEnded(result);
-    }
-    void foreignFrameHeard(const transactions::Verdict &verdict) override {
-        m_shown.foreignFrameHeard(verdict);
-    }
-    void tell(const QString &message) override { m_shown.tell(message); }
-    bool telling() const override { return m_shown.telling(); }
-
-private:
-    transactions::Display &m_shown;
-    SessionRecords &m_records;
-};
-
-} // namespace app
+} // namespace window

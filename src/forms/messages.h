@@ -5,7 +5,7 @@
 
 // The operator messages of the request handlers, as written; shown() gives them in the
 // language of the program ("transactions" context of the translations).
-namespace transactions::messages {
+namespace forms::messages {
 
 inline const QString kStationFormat =
     QString::fromUtf8(QT_TRANSLATE_NOOP("transactions", "你输入的设备地址格式有误!"));
@@ -38,4 +38,4 @@ inline QString shown(const QString &message) {
     return QCoreApplication::translate("transactions", message.toUtf8().constData());
 }
 
-} // namespace transactions::messages
+} // namespace forms::messages

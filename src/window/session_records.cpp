@@ -1,4 +1,4 @@
-#include "app/session_records.h"
+#include "window/session_records.h"
 
 #include <utility>
 
@@ -25,7 +25,7 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace app {
+namespace window {
 
 namespace {
 
@@ -50,8 +50,7 @@ QString askForLogFile(QWidget *parent, const QString &suggested) {
 
 } // namespace
 
-SessionRecords::SessionRecords(window::MainWindow &w, window::WindowDisplay &display,
-                               window::OperatorMessages &messages,
+SessionRecords::SessionRecords(MainWindow &w, WindowDisplay &display, OperatorMessages &messages,
                                seriallink::SerialComponent &comm, const QString &settingsPath,
                                PollingCheck polling)
     : m_window(w), m_display(display), m_messages(messages), m_polling(std::move(polling)),
@@ -85,11 +84,10 @@ void SessionRecords::createActions() {
 
 // A right-click on the value box or on the light; the box keeps its own editing entries below.
 void SessionRecords::offerInContextMenus() {
-    auto *valueBox = m_window.control<QLineEdit>(window::names::valueBox(0));
+    auto *valueBox = m_window.control<QLineEdit>(names::valueBox(0));
     valueBox->setToolTip(shown(kValueBoxTip));
-    for (QWidget *w : {static_cast<QWidget *>(valueBox), m_window.control(window::names::kRedLamp),
-                       m_window.control(window::names::kYellowLamp),
-                       m_window.control(window::names::kGreenLamp)}) {
+    for (QWidget *w : {static_cast<QWidget *>(valueBox), m_window.control(names::kRedLamp),
+                       m_window.control(names::kYellowLamp), m_window.control(names::kGreenLamp)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &at) { popUpMenu(w, at); });
@@ -107,6 +105,25 @@ void SessionRecords::popUpMenu(QWidget *under, const QPoint &at) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("recordsMenu"));
     menu->popup(under->mapToGlobal(at));
+}
+
+// The line view's lux reads of other stations are none of the window's records; an address
+// change is journaled whoever asked for it.
+void SessionRecords::listenTo(const transactions::Transactions &engine) {
+    const auto kept = [](const transactions::Request &request) {
+        return request.requester == transactions::Requester::Operator ||
+               request.kind == transactions::RequestKind::AddressChange;
+    };
+    connect(&engine, &transactions::Transactions::exchangeStarted, this,
+            [this, kept](const transactions::Request &request) {
+                if (kept(request))
+                    exchangeStarted();
+            });
+    connect(&engine, &transactions::Transactions::exchangeEnded, this,
+            [this, kept](const transactions::Result &result) {
+                if (kept(result.request))
+                    exchangeEnded(result);
+            });
 }
 
 void SessionRecords::exchangeStarted() {
@@ -178,7 +195,7 @@ void SessionRecords::tellLater(const QString &message) {
 
 void SessionRecords::showTrend() {
     if (!m_trend) {
-        m_trend = std::make_unique<window::TrendWindow>(std::exchange(m_history, {}), &m_window);
+        m_trend = std::make_unique<TrendWindow>(std::exchange(m_history, {}), &m_window);
         m_trend->setObjectName(QStringLiteral("trend"));
         placeBesideTheWindow(*m_trend);
     }
@@ -271,7 +288,7 @@ void SessionRecords::showJournal() {
         showRecordsState();
     }
     if (!m_journal) {
-        m_journal = std::make_unique<window::JournalWindow>(m_journalPath, &m_window);
+        m_journal = std::make_unique<JournalWindow>(m_journalPath, &m_window);
         m_journal->setObjectName(QStringLiteral("journalWindow"));
     } else {
         m_journal->reload();
@@ -281,4 +298,4 @@ void SessionRecords::showJournal() {
     m_journal->activateWindow();
 }
 
-} // namespace app
+} // namespace window

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The operator's field texts a request reads, taken from the window when the request starts.
-namespace transactions {
+namespace forms {
 
 // The group "MODBUS设置": read by the data query, the parameter read and the polling tick.
 struct QueryFields {
@@ -25,4 +25,4 @@ struct AddressChangeFields {
     QString target;
 };
 
-} // namespace transactions
+} // namespace forms

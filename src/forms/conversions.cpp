@@ -1,4 +1,4 @@
-#include "transactions/conversions.h"
+#include "forms/conversions.h"
 
 #include "codec/register_map.h"
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace transactions {
+namespace forms {
 
 namespace {
 
@@ -181,4 +181,4 @@ std::optional<std::uint16_t> parameterRegisterValue(int row, const QString &text
     return static_cast<std::uint16_t>(n);
 }
 
-} // namespace transactions
+} // namespace forms
