@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,40 +52,64 @@ bool simpleText(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0590; });
 }
 
-qreal widthOf(const QFontMetricsF &metrics, QStringView text) {
-    qreal width = 0;
-    for (QChar c : text)
-        width += metrics.horizontalAdvance(c);
-    return width;
-}
+// A font's advances and the reach of its ink beyond them, by character. Each look asks the
+// font engine for the glyph (hundreds of instructions, a glyph load for the bearings); for
+// the window's few fonts the Latin characters' are kept once looked up.
+class CharMetrics {
+public:
+    explicit CharMetrics(const QFont &font) : m_metrics(font), m_known(knownFor(font)) {}
 
-// How far a character's ink reaches beyond its advance, on either side. Reading a glyph's
-// bearings loads the glyph, so for the few fonts of the window the Latin ones are kept.
-qreal overhangOf(const QFont &font, const QFontMetricsF &metrics, QChar c) {
-    const auto measure = [&] {
-        return std::max({0.0, -metrics.leftBearing(c), -metrics.rightBearing(c)});
-    };
-    if (c.unicode() >= 128)
-        return measure();
+    qreal advance(QChar c) {
+        return c.unicode() < kKept
+                   ? kept(m_known.advance[c.unicode()], [&] { return measureAdvance(c); })
+                   : measureAdvance(c);
+    }
+    // How far the ink reaches beyond the advance, on the side it reaches further.
+    qreal overhang(QChar c) {
+        return c.unicode() < kKept
+                   ? kept(m_known.overhang[c.unicode()], [&] { return measureOverhang(c); })
+                   : measureOverhang(c);
+    }
+    qreal width(QStringView text) {
+        qreal width = 0;
+        for (QChar c : text)
+            width += advance(c);
+        return width;
+    }
+
+private:
+    static constexpr char16_t kKept = 128;
     struct Known {
         QFont font;
-        std::array<qreal, 128> overhang;
+        std::array<qreal, kKept> advance;
+        std::array<qreal, kKept> overhang;
     };
-    static std::vector<Known> known;
-    auto it =
-        std::find_if(known.begin(), known.end(), [&](const Known &k) { return k.font == font; });
-    if (it == known.end()) {
-        if (known.size() >= 8)
+
+    static Known &knownFor(const QFont &font) {
+        static std::vector<std::unique_ptr<Known>> known;
+        for (const auto &k : known)
+            if (k->font == font)
+                return *k;
+        if (known.size() >= 8) // fonts changed by hand: start over
             known.clear();
-        known.push_back({font, {}});
-        known.back().overhang.fill(-1);
-        it = known.end() - 1;
+        auto &k = *known.emplace_back(std::make_unique<Known>(Known{font, {}, {}}));
+        k.advance.fill(-1);
+        k.overhang.fill(-1);
+        return k;
     }
-    qreal &overhang = it->overhang[c.unicode()];
-    if (overhang < 0)
-        overhang = measure();
-    return overhang;
-}
+    template <typename Measure> static qreal kept(qreal &value, Measure measure) {
+        if (value < 0)
+            value = measure();
+        return value;
+    }
+    qreal measureAdvance(QChar c) const { return m_metrics.horizontalAdvance(c); }
+    qreal measureOverhang(QChar c) const {
+        return std::max({0.0, -m_metrics.leftBearing(c), -m_metrics.rightBearing(c)});
+    }
+
+    QFontMetricsF m_metrics;
+    Known &m_known;
+};
 
 // Columns, from the left edge of a one-line text, that the change covers in the old text or
 // the new: the changed characters' advances and any ink beyond them. Empty where the change
@@ -94,20 +119,20 @@ struct Columns {
     qreal right = 0;
 };
 
-std::optional<Columns> changedColumns(const QFont &font, const QFontMetricsF &metrics,
-                                      const QString &old, const QString &text,
+std::optional<Columns> changedColumns(CharMetrics &metrics, const QString &old, const QString &text,
                                       const Change &change) {
     if (!simpleText(old) || !simpleText(text))
         return std::nullopt;
-    const qreal width = widthOf(metrics, QStringView(text).mid(change.first, change.newCount));
-    if (width != widthOf(metrics, QStringView(old).mid(change.first, change.oldCount)))
+    const QStringView before = QStringView(old).mid(change.first, change.oldCount);
+    const QStringView after = QStringView(text).mid(change.first, change.newCount);
+    const qreal width = metrics.width(after);
+    if (width != metrics.width(before))
         return std::nullopt;
-    const qreal left = widthOf(metrics, QStringView(text).first(change.first));
+    const qreal left = metrics.width(QStringView(text).first(change.first));
     qreal overhang = 0;
-    for (QChar c : QStringView(old).mid(change.first, change.oldCount))
-        overhang = std::max(overhang, overhangOf(font, metrics, c));
-    for (QChar c : QStringView(text).mid(change.first, change.newCount))
-        overhang = std::max(overhang, overhangOf(font, metrics, c));
+    for (QStringView changed : {before, after})
+        for (QChar c : changed)
+            overhang = std::max(overhang, metrics.overhang(c));
     return Columns{left - overhang, left + width + overhang};
 }
 
@@ -116,11 +141,11 @@ std::optional<Columns> changedCentredColumns(const QFont &font, const QString &o
                                              const QString &text, int width) {
     if (old.size() != text.size())
         return std::nullopt;
-    const QFontMetricsF metrics(font);
-    const qreal textWidth = widthOf(metrics, text);
+    CharMetrics metrics(font);
+    const qreal textWidth = metrics.width(text);
     if (textWidth + 2 * kSlack > width)
         return std::nullopt;
-    auto columns = changedColumns(font, metrics, old, text, changeBetween(old, text));
+    auto columns = changedColumns(metrics, old, text, changeBetween(old, text));
     if (!columns)
         return std::nullopt;
     const qreal indent = (width - textWidth) / 2;
@@ -152,7 +177,9 @@ bool plainLabel(const QLabel &label, const QString &text) {
             !Qt::mightBeRichText(text));
 }
 
-// The receive box's whole text replaced: a text of more than one line, or one put in whole.
+// The receive box's whole text replaced, where it has more than one line. Editing the
+// document costs about half of setPlainText(), which rebuilds it; the box keeps no undo
+// history, so nothing grows with every reply.
 void replaceAll(QTextDocument &document, const QString &text) {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -171,23 +198,27 @@ bool oneLine(const QString &text) {
 
 } // namespace
 
+// A line edit places its text by how it scrolled it when last painted and by where its cursor
+// is: with the cursor at the end before and after, a text of the same width stays where it
+// was, and the cursor's place gives where its text ends.
 void renewText(QLineEdit &box, const QString &text) {
     const QString old = box.text();
     if (old == text)
         return;
     const bool plain = !box.hasFocus() && !box.hasSelectedText() &&
                        box.echoMode() == QLineEdit::Normal && box.inputMask().isEmpty() &&
-                       box.textMargins().isNull() && !old.isEmpty() && !text.isEmpty() &&
-                       (box.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
+                       box.cursorPosition() == old.size() && old.size() == text.size() &&
+                       !box.isRightToLeft();
+    CharMetrics metrics(box.font());
     const auto columns =
-        plain ? changedCentredColumns(box.font(), old, text, box.width()) : std::nullopt;
+        plain ? changedColumns(metrics, old, text, changeBetween(old, text)) : std::nullopt;
     if (!columns) {
         box.setText(text);
         return;
     }
-    // The line edit shifts its text right by the font's largest left overhang.
-    const int shift = std::max(0, -QFontMetrics(box.font()).minLeftBearing());
-    setTextRepainting(box, text, columnsRect(*columns, shift, box.height()));
+    const qreal textLeft =
+        box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - metrics.width(text);
+    setTextRepainting(box, text, columnsRect(*columns, int(std::floor(textLeft)), box.height()));
 }
 
 void renewText(QLabel &label, const QString &text) {
@@ -240,10 +271,8 @@ void renewText(QPlainTextEdit &box, const QString &text) {
                        !(document.defaultTextOption().alignment() &
                          (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) &&
                        block.layout()->lineCount() == 1;
-    const auto columns =
-        plain ? changedColumns(document.defaultFont(), QFontMetricsF(document.defaultFont()), old,
-                               text, change)
-              : std::nullopt;
+    CharMetrics metrics(document.defaultFont());
+    const auto columns = plain ? changedColumns(metrics, old, text, change) : std::nullopt;
     if (!columns) {
         editInPlace();
         return;
