@@ -4,7 +4,8 @@
 // receive box's reply line, the value box, the reply counter, the green lamp raised back; the
 // send box's echo, the same at every poll, is put in only when it differs. All of one tick is
 // changed before the window paints, as the tool's repaint hold has it paint once a poll, and
-// the light is painted as the window paints it: only when the lamp in front has changed.
+// the light is painted as the window paints it: only when the lamp in front has changed. The
+// texts are renewed as the window renews them, the changed characters alone repainted.
 //
 //   window-floor [--seconds S]   CPU per tick over S seconds (default 30) after two of warm-up
 //   window-floor --ticks N       N ticks, then exit: for an instruction count
