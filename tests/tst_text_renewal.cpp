@@ -77,6 +77,9 @@ void TestTextRenewal::screenShowsTheNewText_data() {
     QTest::newRow("value, hundredths") << "value"
                                        << "12.34"
                                        << "12.89" << false << true;
+    QTest::newRow("value, scrolled in its box") << "value"
+                                                << "123456789"
+                                                << "123456780" << false << false;
     QTest::newRow("value, focused") << "value"
                                     << "1234"
                                     << "1250" << true << false;

@@ -200,7 +200,9 @@ bool oneLine(const QString &text) {
 
 // A line edit places its text by how it scrolled it when last painted and by where its cursor
 // is: with the cursor at the end before and after, a text of the same width stays where it
-// was, and the cursor's place gives where its text ends.
+// was, and the cursor's place gives where its text ends. Only a text scrolled against an edge
+// of the box (its start or its end at the left) may be scrolled again by the next paint; one
+// clear of both edges is where that paint leaves it.
 void renewText(QLineEdit &box, const QString &text) {
     const QString old = box.text();
     if (old == text)
@@ -210,14 +212,20 @@ void renewText(QLineEdit &box, const QString &text) {
                        box.cursorPosition() == old.size() && old.size() == text.size() &&
                        !box.isRightToLeft();
     CharMetrics metrics(box.font());
-    const auto columns =
+    auto columns =
         plain ? changedColumns(metrics, old, text, changeBetween(old, text)) : std::nullopt;
+    qreal textLeft = 0;
+    if (columns) {
+        const qreal textRight = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        textLeft = textRight - metrics.width(text);
+        constexpr int kClear = 8; // beyond the frame and the margin inside it
+        if (textLeft < kClear || textRight > box.width() - kClear)
+            columns.reset();
+    }
     if (!columns) {
         box.setText(text);
         return;
     }
-    const qreal textLeft =
-        box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - metrics.width(text);
     setTextRepainting(box, text, columnsRect(*columns, int(std::floor(textLeft)), box.height()));
 }
 
