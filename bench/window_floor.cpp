@@ -4,7 +4,8 @@
 // receive box's reply line, the value box, the reply counter, the green lamp raised back; the
 // send box's echo, the same at every poll, is put in only when it differs. All of one tick is
 // changed before the window paints, as the tool's repaint hold has it paint once a poll, and
-// the light is painted as the window paints it: only when the lamp in front has changed.
+// the light is painted as the window paints it: only when the lamp in front has changed. The
+// texts are renewed as the window renews them, the changed characters alone repainted.
 //
 //   window-floor [--seconds S]   CPU per tick over S seconds (default 30) after two of warm-up
 //   window-floor --ticks N       N ticks, then exit: for an instruction count
@@ -13,6 +14,7 @@
 #include "window/control_names.h"
 #include "window/main_window.h"
 #include "window/status_light.h"
+#include "window/text_renewal.h"
 
 #include "cpu_per_tick.h"
 
@@ -22,8 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 
@@ -53,34 +53,20 @@ public:
 
     void tick() {
         ++m_polls;
-        m_pollCounter->setText(QString::number(m_polls));
+        window::renewText(*m_pollCounter, QString::number(m_polls));
         m_light.raise(*m_yellowLamp);
         if (m_commandBox->text() != kEcho)
             m_commandBox->setText(kEcho);
         // A reading a little off the last one, as daylight with noise gives.
         const int reading = 1200 + int((m_polls * 7919) % 97);
-        putReceived(codec::dumpText(replyOf(reading)));
-        const QString value = QString::number(reading);
-        if (m_valueBox->text() != value)
-            m_valueBox->setText(value);
-        m_replyCounter->setText(QString::number(m_polls));
+        window::renewText(*m_receiveBox, codec::dumpText(replyOf(reading)));
+        window::renewText(*m_valueBox, QString::number(reading));
+        window::renewText(*m_replyCounter, QString::number(m_polls));
         m_light.raise(*m_greenLamp);
         m_light.paint();
     }
 
 private:
-    // As the window puts a reply line in: the document edited in place, laid out once.
-    void putReceived(const QString &text) {
-        QTextDocument *document = m_receiveBox->document();
-        if (document->toPlainText() == text)
-            return;
-        QTextCursor cursor(document);
-        cursor.beginEditBlock();
-        cursor.setPosition(document->characterCount() - 1, QTextCursor::KeepAnchor);
-        cursor.insertText(text);
-        cursor.endEditBlock();
-    }
-
     inline static const QString kEcho = QStringLiteral("01 03 00 00 00 01 84 0A ");
     QLabel *m_pollCounter;
     QLabel *m_replyCounter;

@@ -54,11 +54,11 @@ int WatchRows::open() {
 }
 
 bool WatchRows::toStandardOutput(const Reading &reading) {
-    const QString lux = reading.lux ? QString::number(*reading.lux) : QString();
     if (m_options.format == Format::Influx)
         return m_out.data(influxLine(reading, m_port));
     if (m_options.watch.csv == u"-")
         return m_out.data(records::logRow(reading.record()));
+    const QString lux = reading.lux ? QString::number(*reading.lux) : QString();
     if (m_out.json()) {
         QList<std::pair<QString, QString>> fields{{QStringLiteral("time"), reading.timeText()},
                                                   {QStringLiteral("lux"), lux},
@@ -67,14 +67,17 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
             fields.append({QStringLiteral("station"), QString::number(reading.station)});
         return m_out.result(fields);
     }
+    // Put together in one buffer of its size, with no placeholders to look for.
+    const QString time = reading.timeText();
+    const QString station = m_stationColumn ? QString::number(reading.station) : QString();
     const QString shownLux = lux.isEmpty() ? QStringLiteral("-") : lux;
+    QString line;
+    line.reserve(time.size() + station.size() + shownLux.size() + reading.outcome.size() + 4);
+    line.append(time).append(u' ');
     if (m_stationColumn)
-        return m_out.data(QStringLiteral("%1 %2 %3 %4\n")
-                              .arg(reading.timeText())
-                              .arg(reading.station)
-                              .arg(shownLux, reading.outcome));
-    return m_out.data(
-        QStringLiteral("%1 %2 %3\n").arg(reading.timeText(), shownLux, reading.outcome));
+        line.append(station).append(u' ');
+    line.append(shownLux).append(u' ').append(reading.outcome).append(u'\n');
+    return m_out.data(line);
 }
 
 bool WatchRows::add(const Reading &reading) {

@@ -7,12 +7,14 @@ namespace window {
 
 namespace {
 
+// Only positions 0 to 3 are boxes: 0 as a whole number, 2 in ten-thousandths, 1 and 3 in
+// hundredths. A position between two boxes (a start field that is not whole) shows nothing.
 std::optional<QString> valueBoxText(double boxPosition, std::uint16_t value) {
-    if (boxPosition == 0 || boxPosition == 6)
+    if (boxPosition == 0)
         return QString::number(value);
     if (boxPosition == 2)
         return transactions::tenThousandths(value);
-    if (boxPosition == 1 || boxPosition == 3 || boxPosition == 4 || boxPosition == 5)
+    if (boxPosition == 1 || boxPosition == 3)
         return transactions::hundredths(value);
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "window/control_table.h"
 #include "window/main_window.h"
 #include "window/port_summary.h"
+#include "window/text_renewal.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -70,22 +71,9 @@ void WindowDisplay::showReceived(const QString &text) {
         putReceived();
 }
 
-// Replaces the whole text of the receive box. Editing the document in place costs about half
-// of setPlainText(), which rebuilds it; the box keeps no undo history (see the window), so
-// nothing grows with every reply. Inside an edit block the cursor does not lay the line out
-// to find where it stands after each step; the document is laid out once, at the end.
 void WindowDisplay::putReceived() {
-    if (!m_receivedDue)
-        return;
-    const QString text = *std::exchange(m_receivedDue, std::nullopt);
-    QTextDocument *document = m_receiveBox->document();
-    if (document->toPlainText() == text)
-        return;
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.setPosition(document->characterCount() - 1, QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    if (m_receivedDue)
+        renewText(*m_receiveBox, *std::exchange(m_receivedDue, std::nullopt));
 }
 
 // Only the operator's own requests are the window's: another requester's (the line view's)
@@ -201,9 +189,8 @@ void WindowDisplay::paint(const BoxPaint &paint) {
     for (const BoxRef &box : paint.grey)
         setColour(box, false);
     for (const auto &[box, text] : paint.values) {
-        QLineEdit *edit = m_valueBoxes.at(static_cast<std::size_t>(box));
-        if (edit->text() != text) // a steady light gives the same value again: no new layout
-            edit->setText(text);
+        // A steady light gives the same value again: no new layout.
+        renewText(*m_valueBoxes.at(static_cast<std::size_t>(box)), text);
     }
     if (paint.parameter)
         m_parameterBoxes.at(static_cast<std::size_t>(paint.parameter->first))
@@ -287,11 +274,11 @@ void WindowDisplay::showPortInUse(std::int16_t port, const QString &device, bool
 }
 
 void WindowDisplay::showLineEventCount(std::int32_t count) {
-    m_replyCounter->setText(QString::number(count));
+    renewText(*m_replyCounter, QString::number(count));
 }
 
 void WindowDisplay::showPollCount(long long count) {
-    m_pollCounter->setText(QString::number(count));
+    renewText(*m_pollCounter, QString::number(count));
 }
 
 void WindowDisplay::showDataLength(const QString &text) {
