@@ -4,14 +4,13 @@
 #include "forms/readings.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
+#include "survey/probe_time.h"
 #include "transactions/transactions.h"
 #include "window/control_names.h"
 #include "window/main_window.h"
 #include "window/window_display.h"
 
 #include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 namespace app {
 
@@ -25,19 +24,6 @@ QStringList sendingControls() {
     for (int row = 0; row < 5; ++row)
         controls << names::readButton(row) << names::writeButton(row);
     return controls;
-}
-
-// A line view's request waits as a scan's probe does: 100 ms for its first byte, and never
-// less than the request and reply need on the wire at this rate, with the silence and a margin.
-std::chrono::milliseconds probeTime(int baud) {
-    constexpr double kMarginMs = 20;
-    constexpr std::chrono::milliseconds kProbe{100};
-    if (baud <= 0)
-        return kProbe;
-    const double wireMs = (8 + 7) * 10.0 * 1000 / baud;
-    const double silenceMs = baud > 19200 ? 1.75 : 3.5 * 11 * 1000 / baud;
-    return std::max(kProbe, std::chrono::milliseconds(
-                                static_cast<long long>(std::ceil(wireMs + silenceMs + kMarginMs))));
 }
 
 } // namespace
@@ -66,7 +52,7 @@ bool EngineLineRequests::take() {
     m_display.yieldLine(true);
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
     m_rate = portRate();
-    m_engine.setReplyTime(probeTime(m_rate));
+    m_engine.setReplyTime(survey::probeTime(m_rate));
     return true;
 }
 
@@ -90,7 +76,7 @@ void EngineLineRequests::useRate(int baud) {
     if (baud != m_rate && baud > 0)
         m_comm.setSettings(seriallink::SerialSettings{baud});
     m_rate = baud;
-    m_engine.setReplyTime(probeTime(baud));
+    m_engine.setReplyTime(survey::probeTime(baud));
 }
 
 void EngineLineRequests::holdMainControls(bool held) {

@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "codec/register_map.h"
 #include "forms/conversions.h"
 #include "forms/readings.h"
@@ -37,9 +38,10 @@ QString rangeText(const codec::SensorValue &parameter) {
 // turnaround delay of Modbus); the frame goes onto the wire first. Waits in the event loop.
 void waitForTurnaround(int baud) {
     constexpr int kTurnaroundMs = 100;
-    const int wireMs = int(std::ceil(codec::kRequestLength * 10 * 1000.0 / baud));
+    const auto onTheWire = std::chrono::ceil<std::chrono::milliseconds>(
+        int(codec::kRequestLength) * codec::wireCharacterTime(codec::CharacterFormat{baud}));
     QEventLoop loop;
-    QTimer::singleShot(kTurnaroundMs + wireMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kTurnaroundMs + int(onTheWire.count()), &loop, &QEventLoop::quit);
     loop.exec();
 }
 

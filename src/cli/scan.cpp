@@ -7,6 +7,7 @@
 #include "cli/sensor_client.h"
 #include "codec/frame.h"
 #include "link/serial_component.h"
+#include "transactions/reply_decoding.h"
 
 #include <QEventLoop>
 #include <QSet>
@@ -22,7 +23,6 @@ namespace cli {
 namespace {
 
 // By default a probe waits this long for its reply: a slow sensor still answers in time.
-constexpr std::chrono::milliseconds kProbeReplyTime{100};
 // After the address read, the quiet a standard slave needs before it frames requests again:
 // libmodbus-based ones drop what they misread after 500 ms without a byte (510 ms of silence
 // was enough on a pty, 500 ms was not), with a margin for a busy host or a slow adapter.
@@ -93,15 +93,6 @@ private:
     QTimer m_timer;
 };
 
-// A one-register read's reply that checks: [station, 03, 02, value, CRC].
-std::optional<std::pair<int, std::uint16_t>> luxReply(const QByteArray &bytes) {
-    if (bytes.size() != 7 || quint8(bytes[1]) != codec::kReadHoldingRegisters ||
-        quint8(bytes[2]) != 2 || !codec::checksumMatches(bytes))
-        return std::nullopt;
-    return std::pair{int(quint8(bytes[0])),
-                     std::uint16_t(quint8(bytes[3]) << 8 | quint8(bytes[4]))};
-}
-
 // One scan in progress: the sensors found so far and where it stopped.
 class Scan {
 public:
@@ -168,7 +159,7 @@ private:
     // A reply that checks and names a station probed at this rate counts for that station,
     // whenever it came.
     void lateReply(const QByteArray &bytes) {
-        const auto reply = luxReply(bytes);
+        const auto reply = transactions::oneRegisterReply(bytes);
         if (reply && reply->first >= m_options.first && reply->first <= m_probedUpTo &&
             !m_foundHere.contains(reply->first))
             report(reply->first, QString::number(reply->second));
@@ -215,15 +206,6 @@ FirstByteBound::~FirstByteBound() {
 // bits a character, the 3.5-character silence that ends the request (1.75 ms above 19200
 // baud), and a margin for the sensor's turnaround and a USB adapter's latency. By default
 // it waits 100 ms, for slow sensors; --timeout sets that.
-std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs) {
-    constexpr double kMarginMs = 20;
-    const double wireMs = (8 + 7) * 10.0 * 1000 / baud;
-    const double silenceMs = baud > 19200 ? 1.75 : 3.5 * 11 * 1000 / baud;
-    const auto wire = std::chrono::milliseconds(
-        static_cast<long long>(std::ceil(wireMs + silenceMs + kMarginMs)));
-    return std::max(wire, timeoutMs ? std::chrono::milliseconds(*timeoutMs) : kProbeReplyTime);
-}
-
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
     Scan scan(client, options, out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/options.h"
+#include "survey/probe_time.h"
 
 #include <chrono>
 #include <optional>
@@ -17,9 +18,7 @@ namespace cli {
 class Output;
 class SensorClient;
 
-// How long a probe at this rate waits: 100 ms or the --timeout given, and never less than
-// what the wire needs for request and reply, the silence that ends the request, and a margin.
-std::chrono::milliseconds probeTime(int baud, std::optional<int> timeoutMs);
+using survey::probeTime;
 
 // While it lives, a probe's time bounds the first byte of its reply, from when the probe has
 // left the wire: a slow sensor whose reply has begun within it is waited for, and found.

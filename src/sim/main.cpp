@@ -73,6 +73,23 @@ private:
     bool m_prompt;
 };
 
+// The line the sensors answer on: behind a Modbus TCP gateway, a TCP line, a new
+// pseudo-terminal or a device. False, with the reason, when it cannot be had.
+bool openLine(const sim::Options &options, std::unique_ptr<sim::ModbusGateway> &gateway,
+              std::unique_ptr<sim::Line> &line, QString *error) {
+    const std::optional<int> timedRate =
+        options.timedLine ? std::optional<int>(options.baud) : std::nullopt;
+    if (!options.modbusTcp.isEmpty()) {
+        gateway = std::make_unique<sim::ModbusGateway>(options.gatewayTimeout, timedRate,
+                                                       options.baud, options.log);
+        return gateway->listen(options.modbusTcp, error);
+    }
+    line = !options.tcp.isEmpty()     ? sim::openTcpLine(options.tcp, error, timedRate)
+           : options.device.isEmpty() ? sim::openPtyLine(error, timedRate)
+                                      : sim::openDeviceLine(options.device, options.baud, error);
+    return line != nullptr;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -106,26 +123,9 @@ int main(int argc, char *argv[]) {
         models.push_back(make(spec, onBus.back()));
     }
 
-    const std::optional<int> timedRate =
-        options->timedLine ? std::optional<int>(options->baud) : std::nullopt;
     std::unique_ptr<sim::ModbusGateway> gateway;
-    if (!options->modbusTcp.isEmpty()) {
-        gateway = std::make_unique<sim::ModbusGateway>(options->gatewayTimeout, timedRate,
-                                                       options->baud, options->log);
-        if (!gateway->listen(options->modbusTcp, &error))
-            return fail(error, 1);
-    }
-    auto line =
-        gateway ? nullptr
-        : !options->tcp.isEmpty()
-            ? sim::openTcpLine(options->tcp, &error,
-                               options->timedLine ? std::optional<int>(options->baud)
-                                                  : std::nullopt)
-        : options->device.isEmpty()
-            ? sim::openPtyLine(&error, options->timedLine ? std::optional<int>(options->baud)
-                                                          : std::nullopt)
-            : sim::openDeviceLine(options->device, options->baud, &error);
-    if (!line && !gateway)
+    std::unique_ptr<sim::Line> line;
+    if (!openLine(*options, gateway, line, &error))
         return fail(error, 1);
     sim::Line &serial = gateway ? gateway->line() : *line;
     if (options->timedLine) {

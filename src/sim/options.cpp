@@ -224,6 +224,33 @@ QString parseError(const QCommandLineParser &parser) {
     return parser.errorText();
 }
 
+// Options that contradict each other: the reason, or empty when they agree.
+QString optionsClash(const Options &options, const QCommandLineParser &parser) {
+    if (!options.sensors.empty() && parser.isSet(QStringLiteral("address"))) {
+        return QStringLiteral("--address and --sensor both place the sensor; give --sensor alone");
+    }
+    if (!options.tcp.isEmpty() && !options.device.isEmpty()) {
+        return QStringLiteral("--tcp and --device both say where to serve; give one");
+    }
+    if (!options.modbusTcp.isEmpty() && (!options.tcp.isEmpty() || !options.device.isEmpty())) {
+        return QStringLiteral("--modbus-tcp serves the line itself; give it without --tcp and "
+                              "--device");
+    }
+    if (parser.isSet(QStringLiteral("gateway-timeout")) && options.modbusTcp.isEmpty()) {
+        return QStringLiteral("--gateway-timeout needs --modbus-tcp: only the gateway waits "
+                              "for the stations");
+    }
+    if (!options.control.isEmpty() && !options.timedLine) {
+        return QStringLiteral("--control needs --line: only the timed line's bus takes sensors "
+                              "while it runs");
+    }
+    if (options.timedLine && !options.device.isEmpty()) {
+        return QStringLiteral(
+            "--line times the pseudo-terminal; a --device line keeps its own time");
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<SensorSpec> sensorSpec(const QString &text) {
@@ -260,33 +287,8 @@ std::optional<Options> parseOptions(const QStringList &arguments, QString *error
             }
         }
     }
-    if (!options.sensors.empty() && parser.isSet(QStringLiteral("address"))) {
-        *error =
-            QStringLiteral("--address and --sensor both place the sensor; give --sensor alone");
-        return std::nullopt;
-    }
-    if (!options.tcp.isEmpty() && !options.device.isEmpty()) {
-        *error = QStringLiteral("--tcp and --device both say where to serve; give one");
-        return std::nullopt;
-    }
-    if (!options.modbusTcp.isEmpty() && (!options.tcp.isEmpty() || !options.device.isEmpty())) {
-        *error = QStringLiteral("--modbus-tcp serves the line itself; give it without --tcp and "
-                                "--device");
-        return std::nullopt;
-    }
-    if (parser.isSet(QStringLiteral("gateway-timeout")) && options.modbusTcp.isEmpty()) {
-        *error = QStringLiteral("--gateway-timeout needs --modbus-tcp: only the gateway waits "
-                                "for the stations");
-        return std::nullopt;
-    }
-    if (!options.control.isEmpty() && !options.timedLine) {
-        *error = QStringLiteral("--control needs --line: only the timed line's bus takes sensors "
-                                "while it runs");
-        return std::nullopt;
-    }
-    if (options.timedLine && !options.device.isEmpty()) {
-        *error =
-            QStringLiteral("--line times the pseudo-terminal; a --device line keeps its own time");
+    if (const QString clash = optionsClash(options, parser); !clash.isEmpty()) {
+        *error = clash;
         return std::nullopt;
     }
     return options;

@@ -78,58 +78,21 @@ void CommissionAssistant::take(Asked asked, const Result &result) {
     switch (asked) {
     case Asked::FreeBefore:
     case Asked::FreeAfter: // plugged in meanwhile
-        if (answered(result)) {
-            Q_EMIT passedOver(number);
-            ++m_index;
-            beginNumber();
-        } else if (asked == Asked::FreeBefore) {
-            setStep(Step::Waiting);
-            Q_EMIT waitingFor(number);
-            m_toldCollision = m_toldNotNew = false;
-            look();
-        } else {
-            setStep(Step::Numbering);
-            m_asked = Asked::Change;
-            if (!m_line.changeAddress(QString::number(m_present), QString::number(number))) {
-                m_asked = Asked::Nothing;
-                Q_EMIT changeFailed(number, Outcome::Good, false);
-                finish();
-            }
-        }
+        onFreeAsked(asked, result, number);
         break;
     case Asked::Look:
         onLook(result);
         break;
     case Asked::Change:
-        if (result.good()) {
-            setStep(Step::Checking);
-            ask(Asked::CheckNew, number);
-        } else {
-            // The request reached every sensor at the old number: with two there, both took it.
-            m_failure = result.verdict.outcome;
-            ask(Asked::AfterFailure, number);
-        }
+        onChanged(result, number);
         break;
     case Asked::AfterFailure:
         Q_EMIT changeFailed(number, m_failure, answered(result) || !result.reply.isEmpty());
         finish();
         break;
     case Asked::CheckNew:
-        if (!answered(result)) {
-            askAddress(Asked::Where);
-            break;
-        }
-        m_lux = result.registers.front();
-        if (m_present != number)
-            ask(Asked::CheckOld, m_present);
-        else
-            succeed();
-        break;
     case Asked::CheckOld:
-        if (answered(result))
-            askAddress(Asked::Where);
-        else
-            succeed();
+        onChecked(asked, result, number);
         break;
     case Asked::Where:
         Q_EMIT checkFailed(number, result.good() && result.address
@@ -146,6 +109,60 @@ void CommissionAssistant::take(Asked asked, const Result &result) {
     case Asked::Nothing:
         break;
     }
+}
+
+// Whether the number due is still free: before the look for a sensor, and again once one was
+// found, just before it is given.
+void CommissionAssistant::onFreeAsked(Asked asked, const Result &result, int number) {
+    if (answered(result)) {
+        Q_EMIT passedOver(number);
+        ++m_index;
+        beginNumber();
+    } else if (asked == Asked::FreeBefore) {
+        setStep(Step::Waiting);
+        Q_EMIT waitingFor(number);
+        m_toldCollision = m_toldNotNew = false;
+        look();
+    } else {
+        setStep(Step::Numbering);
+        m_asked = Asked::Change;
+        if (!m_line.changeAddress(QString::number(m_present), QString::number(number))) {
+            m_asked = Asked::Nothing;
+            Q_EMIT changeFailed(number, Outcome::Good, false);
+            finish();
+        }
+    }
+}
+
+void CommissionAssistant::onChanged(const Result &result, int number) {
+    if (result.good()) {
+        setStep(Step::Checking);
+        ask(Asked::CheckNew, number);
+        return;
+    }
+    // The request reached every sensor at the old number: with two there, both took it.
+    m_failure = result.verdict.outcome;
+    ask(Asked::AfterFailure, number);
+}
+
+// The sensor answers at its new number, and no longer at its old one.
+void CommissionAssistant::onChecked(Asked asked, const Result &result, int number) {
+    if (asked == Asked::CheckOld) {
+        if (answered(result))
+            askAddress(Asked::Where);
+        else
+            succeed();
+        return;
+    }
+    if (!answered(result)) {
+        askAddress(Asked::Where);
+        return;
+    }
+    m_lux = result.registers.front();
+    if (m_present != number)
+        ask(Asked::CheckOld, m_present);
+    else
+        succeed();
 }
 
 // The number due, unless something answers there already.

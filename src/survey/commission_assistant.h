@@ -68,6 +68,9 @@ private:
 
     void onEnded(const transactions::Result &result);
     void take(Asked asked, const transactions::Result &result);
+    void onFreeAsked(Asked asked, const transactions::Result &result, int number);
+    void onChanged(const transactions::Result &result, int number);
+    void onChecked(Asked asked, const transactions::Result &result, int number);
     void beginNumber();
     void look();
     void onLook(const transactions::Result &result);

@@ -1,6 +1,6 @@
 #include "survey/line_survey.h"
 
-#include "codec/frame.h"
+#include "transactions/reply_decoding.h"
 
 #include <algorithm>
 
@@ -11,13 +11,6 @@ using transactions::Outcome;
 using transactions::RequestKind;
 using transactions::Result;
 } // namespace
-
-std::optional<std::pair<int, int>> luxReply(const QByteArray &bytes) {
-    if (bytes.size() != 7 || quint8(bytes[1]) != codec::kReadHoldingRegisters ||
-        quint8(bytes[2]) != 2 || !codec::checksumMatches(bytes))
-        return std::nullopt;
-    return std::pair{int(quint8(bytes[0])), int(quint8(bytes[3]) << 8 | quint8(bytes[4]))};
-}
 
 LineSurvey::LineSurvey(LineRequests &line, QObject *parent) : QObject(parent), m_line(line) {
     m_pause.setSingleShot(true);
@@ -122,7 +115,7 @@ void LineSurvey::onEnded(const Result &result) {
 void LineSurvey::noteLate(const QByteArray &reply) {
     if (m_phase != Phase::Scanning)
         return;
-    const auto lux = luxReply(reply);
+    const auto lux = transactions::oneRegisterReply(reply);
     if (lux && lux->first >= m_first && lux->first < m_nextProbe &&
         rowOf(lux->first, m_rates[m_rateIndex]) < 0)
         addRow(lux->first, lux->second);

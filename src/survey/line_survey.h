@@ -23,9 +23,6 @@ struct StationRow {
     QList<int> trend;              // its last readings, oldest first
 };
 
-// A reply to a one-register lux read that checks: [station, 03, 02, value, CRC].
-std::optional<std::pair<int, int>> luxReply(const QByteArray &bytes);
-
 // The line at a glance: a scan of the stations at the port's rate and the address read (which
 // a sensor alone on the line answers, at whatever number it has), then every station found
 // polled in turn, one request in flight, the engine keeping the line's silences between them.

@@ -1,5 +1,7 @@
 #include "transactions/reply_decoding.h"
 
+#include "codec/register_map.h"
+
 namespace transactions {
 
 namespace {
@@ -23,8 +25,13 @@ QString tenThousandths(std::uint16_t value) {
     return fixedPoint(value, 10000, 4);
 }
 
+// As the register map scales the row: the scale factor in ten-thousandths, the rest as they are.
 QString parameterText(int row, std::uint16_t value) {
-    return row == 0 ? tenThousandths(value) : QString::number(value);
+    if (row < 0 || row >= codec::kParameterRows)
+        return QString::number(value);
+    const codec::SensorValue &parameter = codec::kParameters[std::size_t(row)];
+    return parameter.decimals > 0 ? fixedPoint(value, parameter.scale, parameter.decimals)
+                                  : QString::number(value);
 }
 
 std::vector<std::uint16_t> registerValues(const QByteArray &reply) {
@@ -62,6 +69,14 @@ void decodeReply(Result &result) {
     default:
         break;
     }
+}
+
+std::optional<std::pair<std::uint8_t, std::uint16_t>> oneRegisterReply(const QByteArray &bytes) {
+    constexpr qsizetype kLength = 7;
+    if (bytes.size() != kLength || std::uint8_t(bytes[1]) != codec::kReadHoldingRegisters ||
+        std::uint8_t(bytes[2]) != 2 || !codec::checksumMatches(bytes))
+        return std::nullopt;
+    return std::pair{std::uint8_t(bytes[0]), valuePair(bytes, 3)};
 }
 
 } // namespace transactions

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a reply says, at its fixed byte positions. Pure: bytes in, values out, and never a byte
@@ -30,5 +31,9 @@ std::optional<std::uint8_t> replyAddress(const QByteArray &reply);
 // What the reply of a result says, by the kind of its request: the values of a register
 // read, the address of an address request; a write's echo says nothing new.
 void decodeReply(Result &result);
+
+// A one-register read's reply that checks, from whichever station: [station, 03, 02, value,
+// CRC]. Its station and value; what a scan makes of a reply that came after its exchange.
+std::optional<std::pair<std::uint8_t, std::uint16_t>> oneRegisterReply(const QByteArray &bytes);
 
 } // namespace transactions

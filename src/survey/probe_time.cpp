@@ -1,0 +1,27 @@
+#include "survey/probe_time.h"
+
+#include "codec/frame.h"
+#include "codec/line_timing.h"
+
+#include <algorithm>
+
+namespace survey {
+
+namespace {
+constexpr std::chrono::milliseconds kProbeReplyTime{100};
+constexpr std::chrono::milliseconds kMargin{20};
+constexpr int kReplyLength = 7; // one register's reply
+} // namespace
+
+std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs) {
+    const std::chrono::milliseconds asked =
+        askedMs ? std::chrono::milliseconds(*askedMs) : kProbeReplyTime;
+    if (baud <= 0)
+        return asked;
+    const auto onTheWire = int(codec::kRequestLength + kReplyLength) *
+                           codec::wireCharacterTime(codec::CharacterFormat{baud});
+    const auto needed = onTheWire + codec::frameSilence(baud) + kMargin;
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(needed), asked);
+}
+
+} // namespace survey
