@@ -131,6 +131,11 @@ void EngineLineRequests::showReceived(const QString &text) {
         m_main.showReceived(text);
 }
 
+void EngineLineRequests::showReceivedHeader(const std::optional<codec::MbapHeader> &header) {
+    if (!m_taken)
+        m_main.showReceivedHeader(header);
+}
+
 void EngineLineRequests::showCommand(const QString &text) {
     if (!m_taken)
         m_main.showCommand(text);

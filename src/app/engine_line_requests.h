@@ -44,6 +44,7 @@ public:
     bool changeAddress(const QString &present, const QString &target) override;
 
     void showReceived(const QString &text) override;
+    void showReceivedHeader(const std::optional<codec::MbapHeader> &header) override;
     void showCommand(const QString &text) override;
     bool showsFrameText() const override { return !m_taken && m_main.showsFrameText(); }
     void raiseLamp(transactions::Lamp lamp) override;

@@ -121,6 +121,9 @@ public:
         : m_shown(shown), m_records(records) {}
 
     void showReceived(const QString &text) override { m_shown.showReceived(text); }
+    void showReceivedHeader(const std::optional<codec::MbapHeader> &header) override {
+        m_shown.showReceivedHeader(header);
+    }
     void showCommand(const QString &text) override { m_shown.showCommand(text); }
     void raiseLamp(transactions::Lamp lamp) override { m_shown.raiseLamp(lamp); }
     void showLineEventCount(std::int32_t count) override { m_shown.showLineEventCount(count); }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "codec/mbap.h"
 #include "transactions/exchange.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace transactions {
 
@@ -18,6 +20,9 @@ public:
     virtual ~Display();
     virtual void showReceived(const QString &text) = 0; // the bytes received, as dump text
     virtual void showCommand(const QString &text) = 0;  // the request sent, as echo text
+    // Follows showReceived() on a Modbus TCP connection: the MBAP header of the reply shown
+    // as its RTU frame, empty for bytes that had none.
+    virtual void showReceivedHeader(const std::optional<codec::MbapHeader> &) {}
     // False where nobody reads the bytes as text (the command line): the engine then builds
     // no dump of the bytes received and no echo of the request sent.
     virtual bool showsFrameText() const { return true; }

@@ -6,6 +6,7 @@
 #include "transactions/display.h"
 #include "transactions/exchange.h"
 #include "transactions/fields.h"
+#include "transactions/modbus_tcp_framing.h"
 #include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
 
@@ -115,6 +116,17 @@ private:
     void concludeUnanswered();
     void portWentAway();
     void endClosedPortRequest();
+    // Modbus TCP (modbus_tcp_intake.cpp).
+    void onAdusArrived(const QByteArray &bytes);
+    void judgeAdu(const codec::AduFramer::Piece &piece);
+    void judgeGoodAdu(const QByteArray &adu, const QByteArray &frame);
+    void judgeUnawaited(const QByteArray &bytes);
+    void heardForeign(const Verdict &verdict, const QByteArray &frame);
+    std::uint8_t lineStation(const QByteArray &adu) const;
+    void showBytes(const QByteArray &bytes, std::optional<codec::MbapHeader> header);
+    void dropCutAdu();
+    const QByteArray &arrivedSoFar() const;
+    QByteArray bytesToSend(const codec::Frame &frame);
 
     // The latency allowed to an adapter where a reply is waited for by its wire time: a
     // silence's worth of characters.
@@ -123,7 +135,8 @@ private:
     seriallink::LinkState &m_link;
     Display &m_display;
     seriallink::SerialComponent &m_comm;
-    codec::RtuFramer m_framer; // the line's bytes, framed as its carrier frames them
+    codec::RtuFramer m_framer;    // the line's bytes, framed as its carrier frames them
+    ModbusTcpFraming m_modbusTcp; // where the carrier speaks Modbus TCP instead
     PeriodicTimer m_timer;
     QTimer m_holdTimer; // a request due before the line has been quiet long enough
     // When the last byte sent or heard was on the line.

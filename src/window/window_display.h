@@ -30,6 +30,7 @@ public:
     WindowDisplay(MainWindow &window, window::OperatorMessages &messages);
 
     void showReceived(const QString &text) override;
+    void showReceivedHeader(const std::optional<codec::MbapHeader> &header) override;
     void showCommand(const QString &text) override;
     void raiseLamp(transactions::Lamp lamp) override;
     void showLineEventCount(std::int32_t count) override;
@@ -84,7 +85,8 @@ private:
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
     std::optional<QString> m_receivedDue; // the receive box's text, kept back while held
-    QString m_portInUse;                  // the light's second line, once a port was chosen
+    QString m_receivedHeader; // the MBAP header of the reply shown, for the box's tooltip
+    QString m_portInUse;      // the light's second line, once a port was chosen
 };
 
 } // namespace window
