@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +20,10 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
+
+#include <csignal>
 
 using testsupport::GatewayTool;
 using testsupport::SimProcess;
@@ -120,6 +124,59 @@ Script now(const QByteArray &bytes) {
     return {{0, bytes, false}};
 }
 
+// A standard Modbus TCP server of another make, with sensors at units 1 (1234 lx) and 7
+// (77 lx): started on a free loopback port, stopped by its PID.
+class PeerServer {
+public:
+    explicit PeerServer(const QString &peer) {
+        QString program;
+        QStringList arguments{"1:1234", "7:77"};
+        if (peer == u"libmodbus") {
+#ifdef RX4418K_LIBMODBUS_SERVER
+            program = QStringLiteral(RX4418K_LIBMODBUS_SERVER);
+#endif
+        } else if (QProcess::execute(kSystemPython, {"-c", "import pymodbus"}) == 0) {
+            program = kSystemPython;
+            arguments.prepend(QStringLiteral(RX4418K_PYMODBUS_SERVER));
+        }
+        if (program.isEmpty()) {
+            m_why = peer + QStringLiteral(" is not installed (scripts/test installs it)");
+            return;
+        }
+        m_process.start(program, arguments);
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(10000))
+            line += m_process.readAllStandardOutput();
+        m_address = QString::fromLatin1(line).trimmed();
+        if (!m_address.startsWith(u"mbtcp://127.0.0.1:"))
+            m_why = peer + QStringLiteral(" did not start: ") +
+                    QString::fromLocal8Bit(m_process.readAllStandardError());
+    }
+    ~PeerServer() {
+        if (m_process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_process.processId()), SIGTERM);
+            m_process.waitForFinished(5000);
+        }
+    }
+    PeerServer(const PeerServer &) = delete;
+    PeerServer &operator=(const PeerServer &) = delete;
+
+    // Empty when it could not be started; why() says why.
+    QString address() const {
+        return m_why.isEmpty() ? m_address : QString();
+    }
+    QString why() const {
+        return m_why;
+    }
+
+private:
+    // pymodbus comes from Debian's python3-pymodbus, for the system's own interpreter.
+    static inline const QString kSystemPython = QStringLiteral("/usr/bin/python3");
+    QProcess m_process;
+    QString m_address;
+    QString m_why;
+};
+
 } // namespace
 
 class TestModbusTcpTool : public QObject {
@@ -134,6 +191,10 @@ private Q_SLOTS:
     void hostileReplies();
     void aLateReplyIsNotTheNextOnes();
     void windowShowsTheReplyAsItsRtuFrame();
+    void commandsThroughIndependentServers_data();
+    void commandsThroughIndependentServers();
+    void windowPollsThroughIndependentServers_data();
+    void windowPollsThroughIndependentServers();
 
 private:
     using Run = testsupport::ProgramRun;
@@ -398,6 +459,69 @@ void TestModbusTcpTool::windowShowsTheReplyAsItsRtuFrame() {
                                 ->itemData(0, Qt::ToolTipRole)
                                 .toString();
     QVERIFY2(portTip.contains(QStringLiteral("Modbus TCP")), qPrintable(portTip));
+}
+
+// The commands through standard Modbus TCP servers that hold the sensor's registers: what
+// they answer is what the sensor would, and the set's read-back sees the write.
+void TestModbusTcpTool::commandsThroughIndependentServers_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out"); // a pattern for all of standard output
+    const QList<std::tuple<const char *, QStringList, const char *>> commands{
+        {"read", {"read"}, "^1234\\n$"},
+        {"read --all",
+         {"read", "--all"},
+         "^lux 1234\\nscale 1\\.0000\\noffset 500\\nda4 700\\nda20 3500\\nrange 65535\\n$"},
+        {"get", {"get", "da4"}, "^700\\n$"},
+        {"set with read-back", {"set", "da20", "3600"}, "^3600\\n$"},
+        {"read at unit 7", {"--station", "7", "read"}, "^77\\n$"},
+        {"read --stations", {"read", "--stations", "1,7"}, "^\\S+ 1 1234 ok\\n\\S+ 7 77 ok\\n$"},
+        {"watch --stations",
+         {"watch", "--stations", "1,7", "--period", "100", "--count", "3"},
+         "^(\\S+ 1 1234 ok\\n\\S+ 7 77 ok\\n){3}$"},
+        // Unit ids one by one through the one connection; the rate is the gateway's own.
+        {"scan",
+         {"scan", "--bauds", "9600", "--stations", "1-8"},
+         "^baud 9600 station 1 lux 1234\\nbaud 9600 station 7 lux 77\\n$"},
+    };
+    for (const char *peer : {"libmodbus", "pymodbus"})
+        for (const auto &[name, arguments, out] : commands)
+            QTest::addRow("%s, %s", peer, name) << peer << arguments << out;
+}
+
+void TestModbusTcpTool::commandsThroughIndependentServers() {
+    QFETCH(QString, peer);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    PeerServer server(peer);
+    if (server.address().isEmpty())
+        QSKIP(qPrintable(server.why()));
+    const Run result = cli(QStringList{"--port", server.address()} + arguments);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    QVERIFY2(QRegularExpression(out).match(result.out).hasMatch(), qPrintable(result.out));
+}
+
+void TestModbusTcpTool::windowPollsThroughIndependentServers_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("libmodbus") << "libmodbus";
+    QTest::newRow("pymodbus") << "pymodbus";
+}
+
+// The window's polling through one connection: every poll answered, the light green.
+void TestModbusTcpTool::windowPollsThroughIndependentServers() {
+    QFETCH(QString, peer);
+    PeerServer server(peer);
+    if (server.address().isEmpty())
+        QSKIP(qPrintable(server.why()));
+    GatewayTool tool(server.address());
+    tool.h.setText(window::names::kPeriodField, QStringLiteral("100"));
+    tool.h.click(window::names::kPollButton);
+    QTRY_VERIFY(tool.h.text(window::names::kPollCounter).toInt() >= 5);
+    tool.h.click(window::names::kPollButton);
+    QCOMPARE(tool.h.text(QStringLiteral("txtValue(0)")), QStringLiteral("1234"));
+    // The poll in flight when it stopped ends too.
+    QTRY_COMPARE(tool.h.frontLamp(), QStringLiteral("green"));
+    QVERIFY2(tool.h.messages.shown.isEmpty(), qPrintable(tool.h.messages.texts().join(u'\n')));
 }
 
 QTEST_MAIN(TestModbusTcpTool)
