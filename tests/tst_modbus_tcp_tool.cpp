@@ -191,6 +191,8 @@ private Q_SLOTS:
     void hostileReplies();
     void aLateReplyIsNotTheNextOnes();
     void windowShowsTheReplyAsItsRtuFrame();
+    void theAddressReadWhereAGatewayRefusesIt_data();
+    void theAddressReadWhereAGatewayRefusesIt();
     void commandsThroughIndependentServers_data();
     void commandsThroughIndependentServers();
     void windowPollsThroughIndependentServers_data();
@@ -459,6 +461,47 @@ void TestModbusTcpTool::windowShowsTheReplyAsItsRtuFrame() {
                                 ->itemData(0, Qt::ToolTipRole)
                                 .toString();
     QVERIFY2(portTip.contains(QStringLiteral("Modbus TCP")), qPrintable(portTip));
+}
+
+// The sensor's address read is no standard Modbus request: it goes out as its PDU to unit 0xFA,
+// and a gateway's exception to it says that the gateway does not pass it on.
+void TestModbusTcpTool::theAddressReadWhereAGatewayRefusesIt_data() {
+    QTest::addColumn<QString>("peer"); // empty: the scripted gateway, with this exception
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("an unknown function") << "" << 0x01 << "exception 01 from the gateway";
+    QTest::newRow("no station 0xFA") << "" << 0x0B << "exception 0B from the gateway";
+    QTest::newRow("libmodbus") << "libmodbus" << 0 << "does not pass on the address read";
+}
+
+void TestModbusTcpTool::theAddressReadWhereAGatewayRefusesIt() {
+    QFETCH(QString, peer);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    std::unique_ptr<ScriptedGateway> scripted;
+    std::unique_ptr<PeerServer> server;
+    QString address;
+    if (peer.isEmpty()) {
+        scripted = std::make_unique<ScriptedGateway>([code](int, const QByteArray &r) {
+            return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x25, std::uint8_t(code)));
+        });
+        address = scripted->address();
+    } else {
+        server = std::make_unique<PeerServer>(peer);
+        if (server->address().isEmpty())
+            QSKIP(qPrintable(server->why()));
+        address = server->address();
+    }
+    const Run result = cli({"--port", address, "--timeout", "500", "address"});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.contains(err) &&
+                 result.err.contains(QStringLiteral("does not pass on the address read")),
+             qPrintable(result.err));
+    if (scripted) {
+        QCOMPARE(unitOf(scripted->requests.front()), std::uint8_t(0xFA));
+        QCOMPARE(codec::pduOf(scripted->requests.front()).left(1), hex("25"));
+    }
 }
 
 // The commands through standard Modbus TCP servers that hold the sensor's registers: what

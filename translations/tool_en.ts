@@ -472,6 +472,10 @@
         <source>通讯失败：设备地址 %1 未在网关的时限内回复（异常 0B）</source>
         <translation>Failed: station %1 did not answer the gateway in its time (exception 0B: gateway target failed to respond)</translation>
     </message>
+    <message>
+        <source>通讯失败：网关不转发地址读取（非 Modbus 标准请求），网关异常回复 %1</source>
+        <translation>Failed: the gateway does not pass on the address read, which is not standard Modbus (exception %1 from the gateway)</translation>
+    </message>
 </context>
 <context>
     <name>window</name>

@@ -53,6 +53,8 @@ QString outcomeWord(const transactions::Verdict &verdict) {
         return QStringLiteral("gateway path unavailable");
     case Outcome::GatewayNoAnswer:
         return QStringLiteral("gateway target no answer");
+    case Outcome::GatewayRefused:
+        return QStringLiteral("refused by the gateway");
     case Outcome::Unasked:
         break;
     }

@@ -63,6 +63,8 @@ enum class Outcome {
     OtherUnit,          // detail: the unit id of a reply to another unit
     GatewayNoPath,      // exception 0x0A; detail: the station the gateway could not reach
     GatewayNoAnswer,    // exception 0x0B; detail: the station that did not answer it
+    GatewayRefused,     // an exception to the address read, which is not standard Modbus;
+                        // detail: the exception code
 };
 
 // The detail of a PortLost verdict of a poll while the device is being opened again.

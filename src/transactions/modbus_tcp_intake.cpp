@@ -102,6 +102,12 @@ std::uint8_t Transactions::lineStation(const QByteArray &adu) const {
 // not as the sensor's refusal.
 void Transactions::judgeGoodAdu(const QByteArray &adu, const QByteArray &frame) {
     const auto code = codec::exceptionOf(adu);
+    // The sensor answers its address read with no exception ever: one here is the gateway's,
+    // which does not know the function or has no station 0xFA behind it.
+    if (code && m_exchange->request().kind == RequestKind::AddressRead) {
+        endExchange({Outcome::GatewayRefused, *code}, frame, true);
+        return;
+    }
     if (code && codec::isGatewayException(*code)) {
         const Outcome outcome = *code == codec::kGatewayPathUnavailable ? Outcome::GatewayNoPath
                                                                         : Outcome::GatewayNoAnswer;

@@ -193,6 +193,11 @@ QString outcomeText(const Verdict &verdict) {
         return QCoreApplication::translate(
                    "transactions", "通讯失败：网关无法连到设备地址 %1（异常 0A：网关路径不可用）")
             .arg(verdict.detail);
+    case Outcome::GatewayRefused:
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：网关不转发地址读取（非 Modbus 标准请求），"
+                                           "网关异常回复 %1")
+            .arg(hex(verdict.detail));
     case Outcome::GatewayNoAnswer:
         return QCoreApplication::translate("transactions",
                                            "通讯失败：设备地址 %1 未在网关的时限内回复（异常 0B）")
