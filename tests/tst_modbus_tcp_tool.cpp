@@ -18,9 +18,11 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -58,14 +60,17 @@ public:
         return QStringLiteral("mbtcp://127.0.0.1:%1").arg(m_server.serverPort());
     }
     std::vector<QByteArray> requests; // every request ADU, as it came
+    std::vector<int> connectionOf;    // the connection each came on, 0 first
 
 private:
     void serve(QTcpSocket *client) {
         auto framer = std::make_shared<codec::AduFramer>();
         auto count = std::make_shared<int>(0);
+        const int connection = m_connections++;
         QObject::connect(client, &QTcpSocket::readyRead, this, [=, this] {
             for (const auto &piece : framer->receive(client->readAll())) {
                 requests.push_back(piece.bytes);
+                connectionOf.push_back(connection);
                 play(client, m_responder((*count)++, piece.bytes));
             }
         });
@@ -87,6 +92,7 @@ private:
 
     QTcpServer m_server;
     Responder m_responder;
+    int m_connections = 0;
 };
 
 std::uint16_t transactionOf(const QByteArray &adu) {
@@ -190,6 +196,7 @@ private Q_SLOTS:
     void hostileReplies_data();
     void hostileReplies();
     void aLateReplyIsNotTheNextOnes();
+    void aDroppedConnectionComesBackWithItsIdsAfresh();
     void windowShowsTheReplyAsItsRtuFrame();
     void theAddressReadWhereAGatewayRefusesIt_data();
     void theAddressReadWhereAGatewayRefusesIt();
@@ -433,6 +440,28 @@ void TestModbusTcpTool::aLateReplyIsNotTheNextOnes() {
     QCOMPARE(gateway.requests.size(), std::size_t(3));
     for (std::size_t i = 0; i < 3; ++i)
         QCOMPARE(transactionOf(gateway.requests[i]), std::uint16_t(i + 1));
+}
+
+// A gateway that drops the connection is a lost port: watch opens it again by itself, and the
+// new connection's transaction ids count from 1 again, as the gateway's do.
+void TestModbusTcpTool::aDroppedConnectionComesBackWithItsIdsAfresh() {
+    auto dropped = std::make_shared<bool>(false);
+    ScriptedGateway gateway([dropped](int n, const QByteArray &r) {
+        if (n == 1 && !std::exchange(*dropped, true)) // answered, then the line drops, once
+            return Script{{0, luxReply(r, 1234), false}, {20, {}, true}};
+        return now(luxReply(r, 1234));
+    });
+    const Run result = cli({"--port", gateway.address(), "--timeout", "500", "watch", "--period",
+                            "100", "--count", "25"});
+    QVERIFY2(result.out.contains(QStringLiteral(" port lost\n")), qPrintable(result.out));
+    QVERIFY2(result.out.endsWith(QStringLiteral(" 1234 ok\n")), qPrintable(result.out));
+    QVERIFY2(gateway.connectionOf.back() >= 1, qPrintable(result.out));
+    for (std::size_t i = 0; i < gateway.requests.size(); ++i) {
+        const auto first = std::find(gateway.connectionOf.begin(), gateway.connectionOf.end(),
+                                     gateway.connectionOf[i]);
+        const auto onItsConnection = std::size_t(first - gateway.connectionOf.begin());
+        QCOMPARE(transactionOf(gateway.requests[i]), std::uint16_t(i - onItsConnection + 1));
+    }
 }
 
 // The send box shows the RTU frame the request would be; the receive box the reply as its RTU
