@@ -188,10 +188,10 @@ std::vector<double> ourRoundTrips(const QString &device, int queries = kQueries)
     return roundTripsOn(tool.h, tool.comm, queries);
 }
 
-// The same clicks through a gateway: the window's port 1 is its tcp:// address.
-std::vector<double> gatewayRoundTrips(const QString &address) {
+// The same clicks through a gateway: the window's port 1 is its tcp:// or mbtcp:// address.
+std::vector<double> gatewayRoundTrips(const QString &address, int queries = kQueries) {
     testsupport::GatewayTool tool(address);
-    return roundTripsOn(tool.h, tool.comm);
+    return roundTripsOn(tool.h, tool.comm, queries);
 }
 
 // Through ser2net in front of the virtual sensor's pty; empty where ser2net is missing.
@@ -268,12 +268,21 @@ std::vector<double> libmodbusTcpRoundTrips(const QString &address, int queries =
 #endif
 }
 
-// The same client on the gateway before an instant line and before one timed at 9600 baud.
-std::pair<Spread, Spread> modbusTcpReferences() {
+// The window's clicks and libmodbus's client, one after the other on the same gateway, before
+// an instant line and before one timed at 9600 baud.
+struct ModbusTcpRoundTrips {
+    Spread ours, reference, oursTimed, referenceTimed;
+};
+
+ModbusTcpRoundTrips modbusTcpRoundTrips() {
+    ModbusTcpRoundTrips trips;
     SimProcess instant({"--modbus-tcp", "127.0.0.1:0", "--lux", "1234"});
-    const Spread first = spreadOf(libmodbusTcpRoundTrips(instant.path()));
+    trips.reference = spreadOf(libmodbusTcpRoundTrips(instant.path()));
+    trips.ours = spreadOf(gatewayRoundTrips(instant.path()));
     SimProcess timed({"--modbus-tcp", "127.0.0.1:0", "--line", "--baud", "9600", "--lux", "1234"});
-    return {first, spreadOf(libmodbusTcpRoundTrips(timed.path(), kTimedQueries))};
+    trips.referenceTimed = spreadOf(libmodbusTcpRoundTrips(timed.path(), kTimedQueries));
+    trips.oursTimed = spreadOf(gatewayRoundTrips(timed.path(), kTimedQueries));
+    return trips;
 }
 
 // Intervals between the requests the sensor received, from its microsecond log.
@@ -941,8 +950,9 @@ struct Figures {
     Spread ours, reference;           // one instant pty line, taken in turn
     Spread oursTimed, referenceTimed; // one line timed at 9600 baud, taken in turn
     Spread ser2net, simTcp; // through a gateway: ser2net before the pty, rx4418k-sim --tcp
-    // libmodbus's TCP client on rx4418k-sim --modbus-tcp, the line instant and timed at 9600.
-    Spread modbusTcpReference, modbusTcpReferenceTimed;
+    // The window and libmodbus's TCP client on rx4418k-sim --modbus-tcp, the line instant and
+    // timed at 9600.
+    ModbusTcpRoundTrips modbusTcp;
     PollingRun polling;
     PollingRun pollingWithTrend; // the same with the trend open beside the window
     ReferencePolling reference50;
@@ -985,7 +995,7 @@ Figures measure(int pollSeconds, int rounds, int roundSeconds) {
     f.ser2net = spreadOf(ser2netRoundTrips());
     SimProcess tcpSensor({"--tcp", "127.0.0.1:0", "--lux", "1234"});
     f.simTcp = spreadOf(gatewayRoundTrips(tcpSensor.path()));
-    std::tie(f.modbusTcpReference, f.modbusTcpReferenceTimed) = modbusTcpReferences();
+    f.modbusTcp = modbusTcpRoundTrips();
     f.polling = pollFor(pollSeconds);
     f.pollingWithTrend = pollFor(std::min(pollSeconds, 30), true);
     f.reference50 = mbpollPolling(std::min(pollSeconds, 30));
@@ -1017,10 +1027,10 @@ void printMeasures(const Figures &f) {
     // libmodbus has no RTU over TCP: it has no figure to stand beside these.
     row("round trip, ser2net to the pty", triple(f.ser2net), "n/a (no RTU over TCP)", "us");
     row("round trip, rx4418k-sim --tcp", triple(f.simTcp), "n/a (no RTU over TCP)", "us");
-    row("round trip, rx4418k-sim --modbus-tcp", "n/a (no Modbus TCP yet)",
-        triple(f.modbusTcpReference), "us");
-    row("the same, line timed at 9600 baud", "n/a (no Modbus TCP yet)",
-        triple(f.modbusTcpReferenceTimed), "us");
+    row("round trip, rx4418k-sim --modbus-tcp", triple(f.modbusTcp.ours),
+        triple(f.modbusTcp.reference), "us");
+    row("the same, line timed at 9600 baud", triple(f.modbusTcp.oursTimed),
+        triple(f.modbusTcp.referenceTimed), "us");
     row("ser2net / pty at the median",
         f.ser2net.count ? QString::number(f.ser2net.median / f.ours.median, 'f', 2) : "n/a", "",
         "x");
@@ -1177,7 +1187,7 @@ void printGoals(const Figures &f) {
 // One part alone, for a profiler: "round-trips", "polling", "polling-trend" (the trend open),
 // "stations", "floor" (the one-box floor), "watch" (rx4418k watch and read beside mbpoll),
 // "start-up", "journal" (a 200 MB journal printed and opened in the table), "serve" or
-// "modbus-tcp" (libmodbus's TCP client through rx4418k-sim --modbus-tcp). The
+// "modbus-tcp" (the window beside libmodbus's TCP client through rx4418k-sim --modbus-tcp). The
 // polling parts take dropPercent (--drop) for a sensor that leaves gaps.
 int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
     if (part == "stations") {
@@ -1224,11 +1234,12 @@ int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
         return run.polls ? 0 : 1;
     }
     if (part == "modbus-tcp") {
-        const auto [instant, timed] = modbusTcpReferences();
-        std::printf("libmodbus's TCP client through rx4418k-sim --modbus-tcp: %s us; the line "
-                    "timed at 9600 baud: %s us\n",
-                    qPrintable(triple(instant)), qPrintable(triple(timed)));
-        return instant.count ? 0 : 1;
+        const ModbusTcpRoundTrips trips = modbusTcpRoundTrips();
+        std::printf("through rx4418k-sim --modbus-tcp, median / p99 / max: rx4418k-tool %s us, "
+                    "libmodbus's TCP client %s us; the line timed at 9600 baud: %s us, %s us\n",
+                    qPrintable(triple(trips.ours)), qPrintable(triple(trips.reference)),
+                    qPrintable(triple(trips.oursTimed)), qPrintable(triple(trips.referenceTimed)));
+        return trips.ours.count && trips.reference.count ? 0 : 1;
     }
     if (part == "round-trips") {
         SimProcess sensor({"--lux", "1234"});

@@ -7,7 +7,7 @@ TOOL_PACKAGES=(qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-tools-dev qt6-
 PACKAGE_PACKAGES=(dpkg-dev file help2man gzip)
 SCREENSHOT_PACKAGES=(xvfb xauth imagemagick x11-utils xdotool)
 PACKAGE_CHECK_PACKAGES=(lintian desktop-file-utils appstream)
-TEST_PACKAGES=(mbpoll libmodbus-dev pkg-config locales socat ser2net prometheus mosquitto mosquitto-clients influxdb "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
+TEST_PACKAGES=(mbpoll libmodbus-dev python3-pymodbus pkg-config locales socat ser2net prometheus mosquitto mosquitto-clients influxdb "${PACKAGE_PACKAGES[@]}" "${PACKAGE_CHECK_PACKAGES[@]}"
     "${SCREENSHOT_PACKAGES[@]}")
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The benchmark's own: its peers (mbpoll and libmodbus), and callgrind, which counts

@@ -24,23 +24,25 @@
         <translation>启动虚拟传感器 rx4418k-sim，并以 COM1 在窗口中打开它（comm.set 保持不变）；窗口关闭时虚拟传感器随之停止。</translation>
     </message>
     <message>
+        <source>rx4418k-tool: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the sensor from the command line: rx4418k (rx4418k --help)
+</source>
+        <translation>rx4418k-tool：没有可以打开窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）；命令行使用传感器：rx4418k（rx4418k --help）
+</translation>
+    </message>
+    <message>
         <source>The port list&apos;s COM1 to COM16 are the serial ports present. Set RX4418K_COMn to make
 COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or
-RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the window
+RX4418K_COM2=tcp://HOST:PORT for a serial gateway (mbtcp://HOST[:PORT][/UNIT] for
+a Modbus TCP one). Saving the settings in the window
 keeps that device for COMn (comm.ports, beside comm.set), so the next start needs
 no variable; a variable set then wins.
 --demo shows the window on a virtual sensor: rx4418k-tool --demo</source>
         <translation>端口列表的 COM1 至 COM16 是本机现有的串口。设置 RX4418K_COMn 可让 COMn 代表
 任何其他设备：RX4418K_COM1=/dev/pts/3 rx4418k-tool，或
-RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置时会为 COMn
+RX4418K_COM2=tcp://主机:端口 表示串口网关（mbtcp://主机[:端口][/单元号] 表示
+Modbus TCP 网关）。在窗口中保存设置时会为 COMn
 记下该设备（comm.ports，在 comm.set 旁边），下次启动无需再设变量；届时设置的变量优先。
 --demo 在虚拟传感器上显示窗口：rx4418k-tool --demo</translation>
-    </message>
-    <message>
-        <source>rx4418k-tool: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); the sensor from the command line: rx4418k (rx4418k --help)
-</source>
-        <translation>rx4418k-tool：没有可以打开窗口的显示器（DISPLAY 和 WAYLAND_DISPLAY 都未设置）；命令行使用传感器：rx4418k（rx4418k --help）
-</translation>
     </message>
 </context>
 <context>
@@ -244,10 +246,6 @@ RX4418K_COM2=tcp://主机:端口 表示串口网关。在窗口中保存设置�
     <message>
         <source>journal takes no argument</source>
         <translation>journal 不带参数</translation>
-    </message>
-    <message>
-        <source>COMn, a device path, or tcp://HOST:PORT for a gateway (default: as saved by the window).</source>
-        <translation>COMn、设备路径，或网关的 tcp://主机:端口（默认：窗口保存的端口）。</translation>
     </message>
     <message>
         <source>no password in --mqtt (every user of the machine sees the command line): use --mqtt-password-file or RX4418K_MQTT_PASSWORD</source>
@@ -835,6 +833,14 @@ Commands:
     <message>
         <source>%1 to %2</source>
         <translation>%1 至 %2</translation>
+    </message>
+    <message>
+        <source>bad gateway address &apos;%1&apos;: mbtcp://HOST[:PORT][/UNIT], PORT 1 to 65535, UNIT 0 to 255</source>
+        <translation>网关地址 “%1” 无效：应为 mbtcp://主机[:端口][/单元号]，端口 1 至 65535，单元号 0 至 255</translation>
+    </message>
+    <message>
+        <source>COMn, a device path, tcp://HOST:PORT for a gateway (RTU over TCP) or mbtcp://HOST[:PORT][/UNIT] for a Modbus TCP gateway (default: as saved by the window).</source>
+        <translation>COMn、设备路径、网关的 tcp://主机:端口（RTU over TCP）或 Modbus TCP 网关的 mbtcp://主机[:端口][/单元号]（默认：窗口保存的端口）。</translation>
     </message>
 </context>
 <context>

@@ -230,6 +230,10 @@
         <source>这是伪终端，只有打开它的用户能用：请以同一用户运行虚拟传感器（或打开此伪终端的程序）和本程序</source>
         <translation>This is a pseudo-terminal, which only the user who opened it may use: run the virtual sensor (or the program that opened this pseudo-terminal) as the same user as this program</translation>
     </message>
+    <message>
+        <source>：不是网关地址，应为 mbtcp://主机[:端口][/单元号]</source>
+        <translation>: not a gateway address; it should be mbtcp://host[:port][/unit]</translation>
+    </message>
 </context>
 <context>
     <name>records</name>
@@ -444,6 +448,34 @@
         <source>通讯失败：%1毫秒内无回复</source>
         <translation>Failed: no reply within %1 ms</translation>
     </message>
+    <message>
+        <source>通讯失败：收到事务号 %1 的回复，此连接未发出过该请求，未解码</source>
+        <translation>Failed: a reply with transaction id %1, which no request on this connection had; not decoded</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复的协议号 %1 不是 Modbus TCP 的 0</source>
+        <translation>Failed: the reply&apos;s protocol id %1 is not Modbus TCP&apos;s 0</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复的 MBAP 长度与其内容不符</source>
+        <translation>Failed: the reply&apos;s MBAP length does not match what it holds</translation>
+    </message>
+    <message>
+        <source>通讯失败：回复来自其他单元号 %1</source>
+        <translation>Failed: the reply comes from another unit id, %1</translation>
+    </message>
+    <message>
+        <source>通讯失败：网关无法连到设备地址 %1（异常 0A：网关路径不可用）</source>
+        <translation>Failed: the gateway could not reach station %1 (exception 0A: gateway path unavailable)</translation>
+    </message>
+    <message>
+        <source>通讯失败：设备地址 %1 未在网关的时限内回复（异常 0B）</source>
+        <translation>Failed: station %1 did not answer the gateway in its time (exception 0B: gateway target failed to respond)</translation>
+    </message>
+    <message>
+        <source>通讯失败：网关不转发地址读取（非 Modbus 标准请求），网关异常回复 %1</source>
+        <translation>Failed: the gateway does not pass on the address read, which is not standard Modbus (exception %1 from the gateway)</translation>
+    </message>
 </context>
 <context>
     <name>window</name>
@@ -657,12 +689,24 @@
         <translation>%1 (%2) is not open</translation>
     </message>
     <message>
+        <source>Modbus TCP 网关，速率与线路时序由网关设定，回复时限即超时设置</source>
+        <translation>Modbus TCP gateway; the gateway sets the line rate and keeps its timing, the reply time is the timeout</translation>
+    </message>
+    <message>
         <source>只有从列表中选择的端口才会打开。
-其他设备（/dev/pts/N、tcp://主机:端口）用环境变量 RX4418K_COMn 指定为 COMn，
+其他设备（/dev/pts/N、tcp://主机:端口、mbtcp://主机[:端口][/单元号]）用环境变量 RX4418K_COMn 指定为 COMn，
 或用 rx4418k-tool --demo 试用虚拟传感器。</source>
         <translation>Only a port chosen from the list is opened.
-Any other device (/dev/pts/N, tcp://host:port) becomes COMn through the RX4418K_COMn variable,
+Any other device (/dev/pts/N, tcp://host:port, mbtcp://host[:port][/unit]) becomes COMn through the RX4418K_COMn variable,
 or try the virtual sensor with rx4418k-tool --demo.</translation>
+    </message>
+    <message>
+        <source>MBAP：事务号 %1，协议号 %2，长度 %3，单元号 %4</source>
+        <translation>MBAP: transaction id %1, protocol id %2, length %3, unit id %4</translation>
+    </message>
+    <message>
+        <source>MBAP：无法识别的报文头</source>
+        <translation>MBAP: no header that can be read</translation>
     </message>
 </context>
 <context>

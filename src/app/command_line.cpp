@@ -137,8 +137,9 @@ QString toolDescription() {
                "The port list's COM1 to COM16 are the serial ports present. Set RX4418K_COMn to "
                "make\n"
                "COMn any other device: RX4418K_COM1=/dev/pts/3 rx4418k-tool, or\n"
-               "RX4418K_COM2=tcp://HOST:PORT for a serial gateway. Saving the settings in the "
-               "window\n"
+               "RX4418K_COM2=tcp://HOST:PORT for a serial gateway (mbtcp://HOST[:PORT][/UNIT] "
+               "for\n"
+               "a Modbus TCP one). Saving the settings in the window\n"
                "keeps that device for COMn (comm.ports, beside comm.set), so the next start needs\n"
                "no variable; a variable set then wins.\n"
                "--demo shows the window on a virtual sensor: rx4418k-tool --demo");

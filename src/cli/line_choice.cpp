@@ -77,6 +77,12 @@ std::optional<Line> chooseLine(const QString &portOption, const QString &baudOpt
         return refuse(QCoreApplication::translate("cli", "bad gateway address '%1': "
                                                          "tcp://HOST:PORT, PORT 1 to 65535")
                           .arg(portOption));
+    } else if (seriallink::isModbusTcpAddress(portOption) &&
+               !seriallink::modbusTcpAddress(portOption)) {
+        return refuse(QCoreApplication::translate("cli", "bad gateway address '%1': "
+                                                         "mbtcp://HOST[:PORT][/UNIT], PORT 1 to "
+                                                         "65535, UNIT 0 to 255")
+                          .arg(portOption));
     } else {
         line.device = portOption;
     }

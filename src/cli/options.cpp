@@ -60,8 +60,10 @@ struct OptionRow {
 // In the order --help lists them.
 const OptionRow kOptions[] = {
     {"port",
-     QT_TRANSLATE_NOOP("cli", "COMn, a device path, or tcp://HOST:PORT for a gateway (default: "
-                              "as saved by the window)."),
+     QT_TRANSLATE_NOOP("cli",
+                       "COMn, a device path, tcp://HOST:PORT for a gateway (RTU over TCP) or "
+                       "mbtcp://HOST[:PORT][/UNIT] for a Modbus TCP gateway (default: "
+                       "as saved by the window)."),
      "PORT", nullptr},
     {"baud",
      QT_TRANSLATE_NOOP("cli", "Baud rate: 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600 or "

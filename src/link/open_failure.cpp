@@ -1,5 +1,7 @@
 #include "link/open_failure.h"
 
+#include "link/tcp_address.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -82,6 +84,9 @@ QString openFailureText(OpenFailure failure, const QString &device, const QStrin
     case OpenFailure::Other:
         break;
     case OpenFailure::NotAnAddress:
+        if (isModbusTcpAddress(device))
+            return device + QCoreApplication::translate(
+                                "link", "：不是网关地址，应为 mbtcp://主机[:端口][/单元号]");
         return device + QCoreApplication::translate("link", "：不是网关地址，应为 tcp://主机:端口");
     case OpenFailure::HostNotFound:
         return device + QCoreApplication::translate("link", "：找不到网关主机") + because;

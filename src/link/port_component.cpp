@@ -7,6 +7,7 @@ namespace seriallink {
 PortComponent::PortComponent(QObject *parent) : SerialComponent(parent) {
     relay(m_serial);
     relay(m_tcp);
+    relay(m_modbusTcp);
 }
 
 // Only the carrier in use speaks for the port.
@@ -28,22 +29,33 @@ void PortComponent::relay(SerialComponent &carrier) {
             fromActive(&SerialComponent::openSettled));
 }
 
+// What every carrier was told, as the one in use took it.
+template <typename Operation> bool PortComponent::forEach(Operation operation) {
+    bool activeDone = false;
+    for (SerialComponent *carrier : carriers()) {
+        const bool done = operation(*carrier);
+        if (carrier == m_active)
+            activeDone = done;
+    }
+    return activeDone;
+}
+
 bool PortComponent::setCommPort(std::int16_t port) {
     if (readsTrue(PortOpen()))
         return false;
     m_tcp.setCommPort(port);
+    m_modbusTcp.setCommPort(port);
     return m_serial.setCommPort(port);
 }
 
 bool PortComponent::setSettings(const SerialSettings &settings) {
-    const bool serial = m_serial.setSettings(settings);
-    const bool tcp = m_tcp.setSettings(settings);
-    return m_active == &m_serial ? serial : tcp;
+    return forEach([&](SerialComponent &carrier) { return carrier.setSettings(settings); });
 }
 
 bool PortComponent::setPortOpen(bool open) {
     if (!open) {
         m_tcp.setPortOpen(false);
+        m_modbusTcp.setPortOpen(false);
         return m_serial.setPortOpen(false);
     }
     if (readsTrue(PortOpen()))
@@ -52,6 +64,9 @@ bool PortComponent::setPortOpen(bool open) {
     if (isTcpAddress(device)) {
         m_tcp.setAddress(device);
         m_active = &m_tcp;
+    } else if (isModbusTcpAddress(device)) {
+        m_modbusTcp.setAddress(device);
+        m_active = &m_modbusTcp;
     } else {
         m_active = &m_serial;
     }
@@ -59,15 +74,11 @@ bool PortComponent::setPortOpen(bool open) {
 }
 
 bool PortComponent::discardInput() {
-    const bool serial = m_serial.discardInput();
-    const bool tcp = m_tcp.discardInput();
-    return m_active == &m_serial ? serial : tcp;
+    return forEach([](SerialComponent &carrier) { return carrier.discardInput(); });
 }
 
 bool PortComponent::discardOutput() {
-    const bool serial = m_serial.discardOutput();
-    const bool tcp = m_tcp.discardOutput();
-    return m_active == &m_serial ? serial : tcp;
+    return forEach([](SerialComponent &carrier) { return carrier.discardOutput(); });
 }
 
 } // namespace seriallink

@@ -180,6 +180,8 @@ QString portTable(const std::vector<PortEntry> &entries) {
                                            : QString();
         if (isTcpAddress(entry.device))
             description = QStringLiteral("gateway, RTU over TCP ") + description;
+        else if (isModbusTcpAddress(entry.device))
+            description = QStringLiteral("gateway, Modbus TCP ") + description;
         rows << QStringList{portName(static_cast<std::int16_t>(i + 1)),
                             orDash(printable(entry.device)), orDash(printable(description)),
                             orDash(printable(entry.info ? entry.info->byIdPath : QString()))};

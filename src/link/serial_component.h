@@ -13,9 +13,11 @@ namespace seriallink {
 
 // How the bytes a carrier brings are cut into frames. A serial line and a gateway that passes
 // its bytes through carry Modbus RTU, whose replies the engine frames by the request in flight
-// and their own function code.
+// and their own function code. A converting gateway speaks Modbus TCP: each request goes as
+// its ADU, and replies are cut by their MBAP header's length and matched by transaction id.
 enum class Framing {
     Rtu,
+    ModbusTcp,
 };
 
 // The line as the engine and the port handlers see it: a small table of operations, each of
@@ -46,6 +48,8 @@ public:
     virtual bool setOutput(const QByteArray &bytes) = 0;
     // How the bytes it brings are framed.
     virtual Framing framing() const { return Framing::Rtu; }
+    // The unit id every Modbus TCP request goes to; empty: each to its own station's.
+    virtual std::optional<std::uint8_t> unitId() const { return std::nullopt; }
     // Why the port is not open: the device and the system's reason for the last open that
     // failed, or that the device went away; empty after a good open.
     virtual QString failureDetail() const = 0;

@@ -72,7 +72,7 @@ bool TcpComponent::setPortOpen(bool open) {
     }
     if (m_state != State::Closed)
         return false;
-    const auto gateway = tcpAddress(m_address);
+    const auto gateway = target();
     if (!gateway) {
         m_failure = openFailureText(OpenFailure::NotAnAddress, m_address, {});
         return false;
@@ -82,6 +82,10 @@ bool TcpComponent::setPortOpen(bool open) {
     m_connectTimer.start(m_connectTime);
     Q_EMIT opened();
     return true;
+}
+
+std::optional<TcpAddress> TcpComponent::target() const {
+    return tcpAddress(m_address);
 }
 
 void TcpComponent::onConnected() {
@@ -161,6 +165,16 @@ void TcpComponent::onReadyRead() {
     const QByteArray bytes = m_socket->read(m_socket->bytesAvailable());
     if (!bytes.isEmpty())
         Q_EMIT bytesArrived(bytes);
+}
+
+std::optional<TcpAddress> ModbusTcpComponent::target() const {
+    const auto gateway = modbusTcpAddress(address());
+    return gateway ? std::optional(gateway->target) : std::nullopt;
+}
+
+std::optional<std::uint8_t> ModbusTcpComponent::unitId() const {
+    const auto gateway = modbusTcpAddress(address());
+    return gateway ? gateway->unit : std::nullopt;
 }
 
 } // namespace seriallink

@@ -2,6 +2,7 @@
 
 #include "link/serial_component.h"
 #include "link/serial_settings.h"
+#include "link/tcp_address.h"
 
 #include <QTimer>
 #include <memory>
@@ -17,7 +18,7 @@ namespace seriallink {
 // a device that went away (deviceLost). The rate is the gateway's business, but
 // characterTime() still follows it, so the silences kept on the line behind the gateway stay
 // right.
-class TcpComponent final : public SerialComponent {
+class TcpComponent : public SerialComponent {
     Q_OBJECT
 public:
     // Bound so that a gateway streaming without end cannot grow memory.
@@ -28,7 +29,7 @@ public:
     explicit TcpComponent(QObject *parent = nullptr);
     ~TcpComponent() override;
 
-    // The gateway, tcp://HOST:PORT.
+    // The gateway: tcp://HOST:PORT here, the address form of the carrier.
     void setAddress(const QString &address) { m_address = address; }
     QString address() const { return m_address; }
     // How long the next connections may take (kConnectTime unless set).
@@ -45,6 +46,10 @@ public:
     QString failureDetail() const override { return m_failure; }
     std::chrono::microseconds characterTime() const override;
     bool opening() const override { return m_state == State::Connecting; }
+
+protected:
+    // Where the address says to connect; empty when it is not one of this carrier's.
+    virtual std::optional<TcpAddress> target() const;
 
 private:
     enum class State { Closed, Connecting, Open };
@@ -64,6 +69,29 @@ private:
     SerialSettings m_settings;
     QString m_failure;
     QByteArray m_waiting; // handed over while the connection was being made
+};
+
+} // namespace seriallink
+
+namespace seriallink {
+
+// The line behind a converting gateway, mbtcp://HOST[:PORT][/UNIT]: the same connection, its
+// failures and its reconnect as RTU over TCP, but what goes over it is Modbus TCP, whose ADUs
+// the engine frames by their own length. The gateway keeps the line's timing itself: this side
+// keeps no silences, and a reply is waited for by the reply time alone. Nothing that came is
+// thrown away unseen, since a stream cut by lengths loses its place with any byte dropped.
+class ModbusTcpComponent final : public TcpComponent {
+    Q_OBJECT
+public:
+    using TcpComponent::TcpComponent;
+
+    Framing framing() const override { return Framing::ModbusTcp; }
+    std::optional<std::uint8_t> unitId() const override;
+    std::chrono::microseconds characterTime() const override { return {}; }
+    bool discardInput() override { return true; }
+
+protected:
+    std::optional<TcpAddress> target() const override;
 };
 
 } // namespace seriallink

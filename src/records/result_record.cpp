@@ -41,6 +41,20 @@ QString outcomeWord(const transactions::Verdict &verdict) {
         return QStringLiteral("port lost");
     case Outcome::Late:
         return QStringLiteral("late reply");
+    case Outcome::ForeignTransaction:
+        return QStringLiteral("foreign transaction %1").arg(verdict.detail);
+    case Outcome::NotModbusTcp:
+        return QStringLiteral("not modbus tcp");
+    case Outcome::MbapLength:
+        return QStringLiteral("wrong mbap length");
+    case Outcome::OtherUnit:
+        return QStringLiteral("other unit %1").arg(verdict.detail);
+    case Outcome::GatewayNoPath:
+        return QStringLiteral("gateway path unavailable");
+    case Outcome::GatewayNoAnswer:
+        return QStringLiteral("gateway target no answer");
+    case Outcome::GatewayRefused:
+        return QStringLiteral("refused by the gateway");
     case Outcome::Unasked:
         break;
     }

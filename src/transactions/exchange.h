@@ -60,6 +60,15 @@ enum class Outcome {
     PortNotOpen,    // the request found the port closed and sent nothing
     PortLost,       // the device went away: the port closed under the request; detail
                     // kReopening while polling waits for it to come back
+    // A Modbus TCP gateway's reply that the MBAP header fails, or the gateway's own exception.
+    ForeignTransaction, // detail: a transaction id never sent on this connection
+    NotModbusTcp,       // detail: the protocol id, other than 0
+    MbapLength,         // detail: the length field, which the bytes or the PDU belie
+    OtherUnit,          // detail: the unit id of a reply to another unit
+    GatewayNoPath,      // exception 0x0A; detail: the station the gateway could not reach
+    GatewayNoAnswer,    // exception 0x0B; detail: the station that did not answer it
+    GatewayRefused,     // an exception to the address read, which is not standard Modbus;
+                        // detail: the exception code
 };
 
 // The detail of a PortLost verdict of a poll while the device is being opened again.

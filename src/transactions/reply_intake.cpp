@@ -17,6 +17,10 @@ const Request kNothingSent{};
 // What the line brings is framed here: taken at once where it cannot be the reply awaited
 // (early bytes) or is a whole exception reply, else once the framer has the whole reply.
 void Transactions::onBytesArrived(const QByteArray &bytes) {
+    if (m_comm.framing() == seriallink::Framing::ModbusTcp) {
+        onAdusArrived(bytes);
+        return;
+    }
     m_framer.append(bytes);
     onInputArrived();
     if (m_framer.replyWhole())
@@ -35,18 +39,23 @@ void Transactions::onReplyWhole() {
 // What a port that has closed held is gone with it.
 void Transactions::onDeviceLost() {
     countLineEvent();
-    if (!seriallink::readsTrue(m_comm.PortOpen()))
+    if (!seriallink::readsTrue(m_comm.PortOpen())) {
         m_framer.reset();
+        dropCutAdu();
+    }
     portWentAway();
 }
 
 // A port just opened holds nothing and awaits nothing yet. Its carrier says how its bytes are
-// framed; Modbus RTU is the one framing there is so far.
+// framed: a Modbus TCP connection starts its transaction ids and its stream afresh.
 void Transactions::onLineOpened() {
     m_framer.reset();
     switch (m_comm.framing()) {
     case seriallink::Framing::Rtu:
         m_framer.awaitAnyBytes();
+        break;
+    case seriallink::Framing::ModbusTcp:
+        m_modbusTcp.restart();
         break;
     }
 }
@@ -206,7 +215,7 @@ void Transactions::reportLate(const QByteArray &reply) {
 void Transactions::replyTimedOut() {
     if (!m_exchange || !m_exchange->inFlight())
         return;
-    const QByteArray arrived = m_framer.pending();
+    const QByteArray arrived = arrivedSoFar();
     if (restOfReplyAllowed(arrived))
         return;
     if (!arrived.isEmpty())
@@ -238,7 +247,7 @@ bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
 void Transactions::concludeUnanswered() {
     if (!awaitingReply())
         return;
-    const QByteArray arrived = m_framer.pending();
+    const QByteArray arrived = arrivedSoFar();
     endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, arrived, false);
 }
 

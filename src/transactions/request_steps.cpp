@@ -136,7 +136,7 @@ void Transactions::onOpenSettled() {
 
 void Transactions::send() {
     m_exchange->beginSending();
-    const QByteArray bytes = codec::toBytes(m_exchange->request().frame);
+    const QByteArray bytes = bytesToSend(m_exchange->request().frame);
     m_comm.setOutput(bytes);
     // On a line that outruns its wire the frame is over as soon as it is handed over.
     const qsizetype onTheWire = outrunsItsWire() ? 0 : bytes.size();

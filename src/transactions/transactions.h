@@ -4,6 +4,7 @@
 #include "link/link_state.h"
 #include "link/serial_component.h"
 #include "transactions/exchange.h"
+#include "transactions/modbus_tcp_framing.h"
 #include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
 #include "transactions/requests.h"
@@ -97,6 +98,9 @@ Q_SIGNALS:
     // The frame of the request being sent, for an echo; the bytes the line delivered, for a dump.
     void requestFramed(const codec::Frame &frame);
     void bytesReceived(const QByteArray &bytes);
+    // Follows bytesReceived() on a Modbus TCP connection: the MBAP header of the reply shown
+    // as its RTU frame, empty for bytes that had none.
+    void receivedHeader(const std::optional<codec::MbapHeader> &header);
     // A request begins: what the line delivered before it is no longer shown.
     void receiveCleared();
     // A request went out and its reply is due; exchangeEnded() follows.
@@ -150,6 +154,17 @@ private:
     void concludeUnanswered();
     void portWentAway();
     void endClosedPortRequest();
+    // Modbus TCP (modbus_tcp_intake.cpp).
+    void onAdusArrived(const QByteArray &bytes);
+    void judgeAdu(const codec::AduFramer::Piece &piece);
+    void judgeGoodAdu(const QByteArray &adu, const QByteArray &frame);
+    void judgeUnawaited(const QByteArray &bytes);
+    void heardForeign(const Verdict &verdict, const QByteArray &frame);
+    std::uint8_t lineStation(const QByteArray &adu) const;
+    void showBytes(const QByteArray &bytes, std::optional<codec::MbapHeader> header);
+    void dropCutAdu();
+    const QByteArray &arrivedSoFar() const;
+    QByteArray bytesToSend(const codec::Frame &frame);
 
     // The latency allowed to an adapter where a reply is waited for by its wire time: a
     // silence's worth of characters.
@@ -157,7 +172,8 @@ private:
 
     const seriallink::LinkState &m_link; // read only: whether polling may send
     seriallink::SerialComponent &m_comm;
-    codec::RtuFramer m_framer; // the line's bytes, framed as its carrier frames them
+    codec::RtuFramer m_framer;    // the line's bytes, framed as its carrier frames them
+    ModbusTcpFraming m_modbusTcp; // where the carrier speaks Modbus TCP instead
     PeriodicTimer m_timer;
     PollSource m_pollSource;
     // Who asked for the request being made: a request that finds the port closed names it.

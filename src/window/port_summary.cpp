@@ -26,6 +26,9 @@ QString portSummary(const seriallink::PortEntry &entry) {
     }
     if (seriallink::isTcpAddress(entry.device))
         lines << QCoreApplication::translate("window", "串口网关（RTU over TCP），速率由网关设定");
+    if (seriallink::isModbusTcpAddress(entry.device))
+        lines << QCoreApplication::translate(
+            "window", "Modbus TCP 网关，速率与线路时序由网关设定，回复时限即超时设置");
     if (entry.fromEnvironment)
         lines << QCoreApplication::translate("window", "(RX4418K_COM 环境变量指定)");
     if (entry.kept)
@@ -47,10 +50,10 @@ QString portInUse(std::int16_t port, const QString &device, bool open) {
 QString portListToolTip(const QString &portInUse) {
     return portInUse + u'\n' +
            QCoreApplication::translate(
-               "window",
-               "只有从列表中选择的端口才会打开。\n"
-               "其他设备（/dev/pts/N、tcp://主机:端口）用环境变量 RX4418K_COMn 指定为 COMn，\n"
-               "或用 rx4418k-tool --demo 试用虚拟传感器。");
+               "window", "只有从列表中选择的端口才会打开。\n"
+                         "其他设备（/dev/pts/N、tcp://主机:端口、mbtcp://主机[:端口][/单元号]）"
+                         "用环境变量 RX4418K_COMn 指定为 COMn，\n"
+                         "或用 rx4418k-tool --demo 试用虚拟传感器。");
 }
 
 } // namespace window

@@ -66,9 +66,22 @@ WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
 // that. Put in once, the text costs one layout instead of two, and none when the reply is the
 // same as the last one.
 void WindowDisplay::showReceived(const QString &text) {
+    m_receivedHeader.clear();
     m_receivedDue = text;
     if (!m_repaintHold.holding())
         putReceived();
+}
+
+// The box shows a Modbus TCP reply as the RTU frame it would be on the line; what only the
+// network carried, the transaction id and the unit, is said below the outcome in its tooltip.
+void WindowDisplay::showReceivedHeader(const std::optional<codec::MbapHeader> &header) {
+    m_receivedHeader = header ? QCoreApplication::translate(
+                                    "window", "MBAP：事务号 %1，协议号 %2，长度 %3，单元号 %4")
+                                    .arg(header->transaction)
+                                    .arg(header->protocol)
+                                    .arg(header->length)
+                                    .arg(header->unit)
+                              : QCoreApplication::translate("window", "MBAP：无法识别的报文头");
 }
 
 void WindowDisplay::putReceived() {
@@ -77,8 +90,8 @@ void WindowDisplay::putReceived() {
 }
 
 // Only the operator's own requests are the window's: another requester's (the line view's)
-// are shown where that requester shows them.
-// While the line view has the line, nothing of its requests reaches the window's controls.
+// are shown where that requester shows them, and while the line view has the line nothing of
+// what the engine reports reaches the window's controls.
 void WindowDisplay::listenTo(const transactions::Transactions &engine) {
     using transactions::Requester;
     using transactions::Transactions;
@@ -100,6 +113,11 @@ void WindowDisplay::listenTo(const transactions::Transactions &engine) {
                      [this](transactions::Step step) {
                          if (!m_lineYielded)
                              showStep(step);
+                     });
+    QObject::connect(&engine, &Transactions::receivedHeader, m_receiveBox,
+                     [this](const std::optional<codec::MbapHeader> &header) {
+                         if (!m_lineYielded)
+                             showReceivedHeader(header);
                      });
     listenToCounts(engine);
     QObject::connect(&engine, &Transactions::exchangeStarted, m_receiveBox,
@@ -226,10 +244,11 @@ void WindowDisplay::showOutcome(const transactions::Verdict &verdict, const QStr
                              ? transactions::outcomeText(verdict)
                              : transactions::outcomeText(verdict) + u'\n' + lineFailure;
     const QString tip = lampHeading() + u'\n' + text;
+    const QString boxTip = m_receivedHeader.isEmpty() ? text : text + u'\n' + m_receivedHeader;
     // Most exchanges end as the one before: the same tooltips need not be sent again.
-    if (m_lightTip != tip || m_receiveBox->toolTip() != text) {
+    if (m_lightTip != tip || m_receiveBox->toolTip() != boxTip) {
         setLightToolTip(tip);
-        m_receiveBox->setToolTip(text);
+        m_receiveBox->setToolTip(boxTip);
     }
     m_repaintHold.release();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/mbap.h"
 #include "forms/forms.h"
 #include "transactions/reply_checks.h"
 #include "transactions/transactions.h"
@@ -38,6 +39,7 @@ public:
     void yieldLine(bool yielded) { m_lineYielded = yielded; }
 
     void showReceived(const QString &text);
+    void showReceivedHeader(const std::optional<codec::MbapHeader> &header);
     void showCommand(const codec::Frame &frame);
     void showStep(transactions::Step step);
     void showLineEventCount(std::int32_t count);
@@ -101,7 +103,8 @@ private:
     QComboBox *m_rateList;
     RepaintHold m_repaintHold;
     std::optional<QString> m_receivedDue; // the receive box's text, kept back while held
-    QString m_portInUse;                  // the light's second line, once a port was chosen
+    QString m_receivedHeader; // the MBAP header of the reply shown, for the box's tooltip
+    QString m_portInUse;      // the light's second line, once a port was chosen
 };
 
 } // namespace window
