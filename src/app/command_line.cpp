@@ -182,8 +182,12 @@ std::optional<int> usageError(const QCommandLineParser &parser, const ToolOption
                            .arg(parser.positionalArguments().first())));
         return kUsageError;
     }
+    // The translations' folder is listed only for a language asked for: each start without
+    // the option would list it for nothing.
+    if (!parser.isSet(options.language))
+        return std::nullopt;
     if (const QString refused = language::refusal(parser.value(options.language));
-        parser.isSet(options.language) && !refused.isEmpty()) {
+        !refused.isEmpty()) {
         print(stderr, QStringLiteral("rx4418k-tool: --language: %1\n").arg(refused));
         return kUsageError;
     }
