@@ -222,6 +222,7 @@ QWidget *TrendWindow::createSidePanel() {
     // As wide as the widest text it will show, so the panel does not jump as values change.
     m_statistics->setMinimumWidth(
         m_statistics->fontMetrics().horizontalAdvance(tr("平均") + QStringLiteral("  65535.0 lx")));
+    holdStatisticsSize();
     m_followButton = new QPushButton(tr("跟随最新"), panel);
     m_followButton->setObjectName(QStringLiteral("follow"));
     m_followButton->setEnabled(false);
@@ -385,8 +386,7 @@ void TrendWindow::drawColumns(const std::vector<records::TrendBucket> &columns) 
     replaceIfChanged(m_failureMarks, marks);
 }
 
-void TrendWindow::showStatistics() {
-    const records::TrendStatistics s = m_trend.statistics(m_from, m_to);
+QString TrendWindow::statisticsText(const records::TrendStatistics &s) const {
     const QString none = QStringLiteral("—");
     const auto line = [](const QString &name, const QString &value) {
         return name + QStringLiteral("  ") + value;
@@ -399,7 +399,24 @@ void TrendWindow::showStatistics() {
           << line(tr("最大"), s.values ? luxText(s.high) : none)
           << line(tr("读数"), QString::number(s.values))
           << line(tr("失败"), QString::number(s.failures));
-    m_statistics->setText(lines.join(u'\n'));
+    return lines.join(u'\n');
+}
+
+// A label of a size of its own renews its text without laying out the window again at every
+// redraw: sized for the widest text it will show (the mean, at most 65535.0 lx; counts of
+// seven digits, a day of polling at 50 ms).
+void TrendWindow::holdStatisticsSize() {
+    records::TrendStatistics widest;
+    widest.values = widest.failures = 9'999'999;
+    widest.last = widest.low = widest.high = 65535;
+    widest.mean = 65535;
+    m_statistics->setText(statisticsText(widest));
+    const QSize hint = m_statistics->sizeHint();
+    m_statistics->setFixedSize(std::max(hint.width(), m_statistics->minimumWidth()), hint.height());
+}
+
+void TrendWindow::showStatistics() {
+    m_statistics->setText(statisticsText(m_trend.statistics(m_from, m_to)));
 }
 
 void TrendWindow::showEvent(QShowEvent *event) {

@@ -71,6 +71,8 @@ private:
     void drawColumns(const std::vector<records::TrendBucket> &columns);
     void fitValueAxis(const std::vector<records::TrendBucket> &columns);
     void placeLines();
+    QString statisticsText(const records::TrendStatistics &s) const;
+    void holdStatisticsSize();
     void showStatistics();
     void askToSaveImage();
     void askToSaveData();
