@@ -28,6 +28,7 @@ namespace window {
 namespace {
 
 constexpr int kRedrawMs = 100;
+constexpr int kFillingRedrawMs = 1000; // the longest wait while the readings fill the span
 constexpr qint64 kShortestRangeMs = 1000;
 constexpr int kColumnsWhenNotLaidOut = 800;
 const QColor kLineColour(0x1F, 0x5F, 0xBF);
@@ -257,9 +258,18 @@ void TrendWindow::addExchange(const records::ExchangeRecord &record) {
 
 // Following, the view moves on by the time since the last redraw: less than a pixel's worth
 // of it changes nothing that can be seen. On the longer spans a redraw waits for a pixel.
+// Readings that do not fill the span yet are drawn across the whole plot, and each redraw
+// draws all of them again, however few pixels the newest adds: those redraw as the span
+// will once filled, a pixel of it apart, or a second on the spans longer than that.
 std::chrono::milliseconds TrendWindow::redrawInterval() const {
     const double width = m_chart->plotArea().width();
-    const double perPixel = width >= 1 ? double(m_to - m_from) / width : 0;
+    if (width < 1)
+        return std::chrono::milliseconds(kRedrawMs);
+    const qint64 shown = m_to - m_from;
+    const qint64 span = spanMs(m_span);
+    double perPixel = shown / width;
+    if (m_following && span > shown)
+        perPixel = std::max(perPixel, std::min(span / width, double(kFillingRedrawMs)));
     return std::chrono::milliseconds(std::max<qint64>(kRedrawMs, qint64(std::ceil(perPixel))));
 }
 
