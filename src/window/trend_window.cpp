@@ -28,6 +28,7 @@ namespace window {
 namespace {
 
 constexpr int kRedrawMs = 100;
+constexpr int kFillingRedrawMs = 1000; // the longest wait while the readings fill the span
 constexpr qint64 kShortestRangeMs = 1000;
 constexpr int kColumnsWhenNotLaidOut = 800;
 const QColor kLineColour(0x1F, 0x5F, 0xBF);
@@ -222,6 +223,7 @@ QWidget *TrendWindow::createSidePanel() {
     // As wide as the widest text it will show, so the panel does not jump as values change.
     m_statistics->setMinimumWidth(
         m_statistics->fontMetrics().horizontalAdvance(tr("平均") + QStringLiteral("  65535.0 lx")));
+    holdStatisticsSize();
     m_followButton = new QPushButton(tr("跟随最新"), panel);
     m_followButton->setObjectName(QStringLiteral("follow"));
     m_followButton->setEnabled(false);
@@ -256,9 +258,18 @@ void TrendWindow::addExchange(const records::ExchangeRecord &record) {
 
 // Following, the view moves on by the time since the last redraw: less than a pixel's worth
 // of it changes nothing that can be seen. On the longer spans a redraw waits for a pixel.
+// Readings that do not fill the span yet are drawn across the whole plot, and each redraw
+// draws all of them again, however few pixels the newest adds: those redraw as the span
+// will once filled, a pixel of it apart, or a second on the spans longer than that.
 std::chrono::milliseconds TrendWindow::redrawInterval() const {
     const double width = m_chart->plotArea().width();
-    const double perPixel = width >= 1 ? double(m_to - m_from) / width : 0;
+    if (width < 1)
+        return std::chrono::milliseconds(kRedrawMs);
+    const qint64 shown = m_to - m_from;
+    const qint64 span = spanMs(m_span);
+    double perPixel = shown / width;
+    if (m_following && span > shown)
+        perPixel = std::max(perPixel, std::min(span / width, double(kFillingRedrawMs)));
     return std::chrono::milliseconds(std::max<qint64>(kRedrawMs, qint64(std::ceil(perPixel))));
 }
 
@@ -385,8 +396,7 @@ void TrendWindow::drawColumns(const std::vector<records::TrendBucket> &columns) 
     replaceIfChanged(m_failureMarks, marks);
 }
 
-void TrendWindow::showStatistics() {
-    const records::TrendStatistics s = m_trend.statistics(m_from, m_to);
+QString TrendWindow::statisticsText(const records::TrendStatistics &s) const {
     const QString none = QStringLiteral("—");
     const auto line = [](const QString &name, const QString &value) {
         return name + QStringLiteral("  ") + value;
@@ -399,7 +409,24 @@ void TrendWindow::showStatistics() {
           << line(tr("最大"), s.values ? luxText(s.high) : none)
           << line(tr("读数"), QString::number(s.values))
           << line(tr("失败"), QString::number(s.failures));
-    m_statistics->setText(lines.join(u'\n'));
+    return lines.join(u'\n');
+}
+
+// A label of a size of its own renews its text without laying out the window again at every
+// redraw: sized for the widest text it will show (the mean, at most 65535.0 lx; counts of
+// seven digits, a day of polling at 50 ms).
+void TrendWindow::holdStatisticsSize() {
+    records::TrendStatistics widest;
+    widest.values = widest.failures = 9'999'999;
+    widest.last = widest.low = widest.high = 65535;
+    widest.mean = 65535;
+    m_statistics->setText(statisticsText(widest));
+    const QSize hint = m_statistics->sizeHint();
+    m_statistics->setFixedSize(std::max(hint.width(), m_statistics->minimumWidth()), hint.height());
+}
+
+void TrendWindow::showStatistics() {
+    m_statistics->setText(statisticsText(m_trend.statistics(m_from, m_to)));
 }
 
 void TrendWindow::showEvent(QShowEvent *event) {

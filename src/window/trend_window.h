@@ -35,8 +35,8 @@ public:
     // history: the exchanges kept before the window was first opened.
     explicit TrendWindow(records::Trend history = {}, QWidget *parent = nullptr);
 
-    // Every exchange, whatever started it; drawn at most ten times a second, and only while
-    // the window is shown.
+    // Every exchange, whatever started it; drawn at most ten times a second (while the
+    // readings fill a long span, once a second), and only while the window is shown.
     void addExchange(const records::ExchangeRecord &record);
 
     void setSpan(Span span); // and follow the latest
@@ -71,6 +71,8 @@ private:
     void drawColumns(const std::vector<records::TrendBucket> &columns);
     void fitValueAxis(const std::vector<records::TrendBucket> &columns);
     void placeLines();
+    QString statisticsText(const records::TrendStatistics &s) const;
+    void holdStatisticsSize();
     void showStatistics();
     void askToSaveImage();
     void askToSaveData();
