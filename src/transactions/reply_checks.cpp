@@ -127,6 +127,45 @@ Verdict checkReply(const QByteArray &reply, const Request &request) {
     return answerMismatch(reply, request).value_or(Verdict{});
 }
 
+namespace {
+// The outcomes only a Modbus TCP connection has: its header's, and its gateway's.
+QString modbusTcpOutcomeText(const Verdict &verdict) {
+    const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
+    switch (verdict.outcome) {
+    case Outcome::ForeignTransaction:
+        return QCoreApplication::translate(
+                   "transactions", "通讯失败：收到事务号 %1 的回复，此连接未发出过该请求，未解码")
+            .arg(verdict.detail);
+    case Outcome::NotModbusTcp:
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：回复的协议号 %1 不是 Modbus TCP 的 0")
+            .arg(verdict.detail);
+    case Outcome::MbapLength:
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：回复的 MBAP 长度与其内容不符");
+    case Outcome::OtherUnit:
+        return QCoreApplication::translate("transactions", "通讯失败：回复来自其他单元号 %1")
+            .arg(verdict.detail);
+    case Outcome::GatewayNoPath:
+        return QCoreApplication::translate(
+                   "transactions", "通讯失败：网关无法连到设备地址 %1（异常 0A：网关路径不可用）")
+            .arg(verdict.detail);
+    case Outcome::GatewayRefused:
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：网关不转发地址读取（非 Modbus 标准请求），"
+                                           "网关异常回复 %1")
+            .arg(hex(verdict.detail));
+    case Outcome::GatewayNoAnswer:
+        return QCoreApplication::translate("transactions",
+                                           "通讯失败：设备地址 %1 未在网关的时限内回复（异常 0B）")
+            .arg(verdict.detail);
+    default:
+        break;
+    }
+    return {};
+}
+} // namespace
+
 QString outcomeText(const Verdict &verdict) {
     const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
     switch (verdict.outcome) {
@@ -176,32 +215,13 @@ QString outcomeText(const Verdict &verdict) {
                                                  "通讯失败：串口设备已断开，每秒重新打开一次")
                    : QCoreApplication::translate("transactions", "通讯失败：串口设备已断开");
     case Outcome::ForeignTransaction:
-        return QCoreApplication::translate(
-                   "transactions", "通讯失败：收到事务号 %1 的回复，此连接未发出过该请求，未解码")
-            .arg(verdict.detail);
     case Outcome::NotModbusTcp:
-        return QCoreApplication::translate("transactions",
-                                           "通讯失败：回复的协议号 %1 不是 Modbus TCP 的 0")
-            .arg(verdict.detail);
     case Outcome::MbapLength:
-        return QCoreApplication::translate("transactions",
-                                           "通讯失败：回复的 MBAP 长度与其内容不符");
     case Outcome::OtherUnit:
-        return QCoreApplication::translate("transactions", "通讯失败：回复来自其他单元号 %1")
-            .arg(verdict.detail);
     case Outcome::GatewayNoPath:
-        return QCoreApplication::translate(
-                   "transactions", "通讯失败：网关无法连到设备地址 %1（异常 0A：网关路径不可用）")
-            .arg(verdict.detail);
     case Outcome::GatewayRefused:
-        return QCoreApplication::translate("transactions",
-                                           "通讯失败：网关不转发地址读取（非 Modbus 标准请求），"
-                                           "网关异常回复 %1")
-            .arg(hex(verdict.detail));
     case Outcome::GatewayNoAnswer:
-        return QCoreApplication::translate("transactions",
-                                           "通讯失败：设备地址 %1 未在网关的时限内回复（异常 0B）")
-            .arg(verdict.detail);
+        return modbusTcpOutcomeText(verdict);
     }
     return {};
 }
