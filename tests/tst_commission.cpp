@@ -1,3 +1,4 @@
+#include "controlled_bus.h"
 #include "program_run.h"
 #include "sim_process.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <csignal>
 
+using testsupport::ControlledBus;
 using testsupport::ProgramRun;
 using testsupport::SimProcess;
 
@@ -139,32 +141,7 @@ QString TestCommission::journal() {
     return rows.join(u'|');
 }
 
-namespace {
-
-// The virtual bus with its control pipe.
-class ControlledBus {
-public:
-    explicit ControlledBus(const QStringList &sensors = {})
-        : m_control(m_folder.filePath(QStringLiteral("bus.ctl"))),
-          m_bus(QStringList{"--line", "--baud", "19200", "--control", m_control} + sensors) {}
-    QString path() const { return m_bus.path(); }
-    // Carried out once the bus says so.
-    void command(const QByteArray &line) {
-        const qsizetype said = m_bus.log().count(QStringLiteral("control: "));
-        QFile pipe(m_control);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));
-        pipe.write(line + '\n');
-        pipe.close();
-        QTRY_COMPARE(m_bus.log().count(QStringLiteral("control: ")), said + 1);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_control;
-    SimProcess m_bus;
-};
-
-} // namespace
+namespace {} // namespace
 
 // Five new sensors, all at station 1, connected one at a time: each gets the next number, is
 // checked there and unplugged; the next is numbered by itself (--auto). One journal row each.

@@ -1,3 +1,4 @@
+#include "controlled_bus.h"
 #include "harness.h"
 #include "records/csv.h"
 #include "sim_process.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::ControlledBus;
 using testsupport::DeviceTool;
 using testsupport::SimProcess;
 namespace names = window::names;
@@ -28,30 +30,6 @@ namespace names = window::names;
 namespace {
 
 constexpr int kRate = 19200;
-
-// The virtual bus at the tool's rate, with its control pipe.
-class ControlledBus {
-public:
-    explicit ControlledBus(const QStringList &sensors = {})
-        : m_control(m_folder.filePath(QStringLiteral("bus.ctl"))),
-          m_bus(QStringList{"--line", "--baud", QString::number(kRate), "--control", m_control} +
-                sensors) {}
-    QString path() const { return m_bus.path(); }
-    // Carried out once the bus says so.
-    void command(const QByteArray &line) {
-        const qsizetype said = m_bus.log().count(QStringLiteral("control: "));
-        QFile pipe(m_control);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));
-        pipe.write(line + '\n');
-        pipe.close();
-        QTRY_COMPARE(m_bus.log().count(QStringLiteral("control: ")), said + 1);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_control;
-    SimProcess m_bus;
-};
 
 QMenu *rightClick(QWidget *widget) {
     const QPoint at(3, 3);
