@@ -1,6 +1,7 @@
 // The boxes renewed at every poll repaint only the characters that changed: what the screen
 // shows afterwards must be what the window paints afresh, for changes that keep the text's
 // width (repainted narrowly) and for those that do not (repainted whole, as before).
+#include "screen_images.h"
 #include "window/control_names.h"
 #include "window/main_window.h"
 #include "window/text_renewal.h"
@@ -16,18 +17,8 @@
 
 namespace {
 
-// The window as the screen shows it: the offscreen platform's copy of what was flushed.
-QImage onScreenImage(QWidget &window) {
-    QCoreApplication::processEvents();
-    const QPixmap pixmap = window.screen()->grabWindow(window.winId());
-    return pixmap.toImage()
-        .copy(QRect(QPoint(0, 0), window.size() * window.devicePixelRatio()))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-QImage freshImage(QWidget &window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+using testsupport::freshImage;
+using testsupport::onScreenImage;
 
 // The area a widget was asked to paint since the last clear.
 class PaintedArea final : public QObject {

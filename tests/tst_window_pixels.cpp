@@ -5,6 +5,7 @@
 // after a change that is meant to be seen).
 #include "codec/frame.h"
 #include "harness.h"
+#include "screen_images.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,19 +31,8 @@ int differingPixels(const QImage &a, const QImage &b) {
     return count;
 }
 
-// The window as the screen shows it: the offscreen platform's copy of what was flushed, the
-// window's own repaints done.
-QImage onScreenImage(QWidget &window) {
-    QCoreApplication::processEvents();
-    const QPixmap pixmap = window.screen()->grabWindow(window.winId());
-    return pixmap.toImage()
-        .copy(QRect(QPoint(0, 0), window.size() * window.devicePixelRatio()))
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-QImage freshImage(QWidget &window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+using testsupport::freshImage;
+using testsupport::onScreenImage;
 
 } // namespace
 
