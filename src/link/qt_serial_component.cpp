@@ -248,6 +248,29 @@ bool QtSerialComponent::discardOutput() {
 bool QtSerialComponent::setOutput(const QByteArray &bytes) {
     if (!m_port.isOpen())
         return false;
+    const qsizetype handedOver = writtenAtOnce(bytes);
+    if (handedOver == bytes.size())
+        return true;
+    return queueOutput(handedOver == 0 ? bytes : bytes.sliced(handedOver));
+}
+
+// With nothing queued before it, a frame goes to the driver in one write of its own: through
+// QSerialPort it would be queued, the write notifier turned on, flushed and the notifier turned
+// off again, a twentieth of a poll's instructions for the same bytes at the same moment. What
+// the driver does not take, and a write that fails, go the queued way, which reports a failure.
+qsizetype QtSerialComponent::writtenAtOnce([[maybe_unused]] const QByteArray &bytes) {
+#ifdef Q_OS_UNIX
+    if (m_port.bytesToWrite() != 0)
+        return 0;
+    const ssize_t written =
+        ::write(static_cast<int>(m_port.handle()), bytes.constData(), std::size_t(bytes.size()));
+    return written > 0 ? qsizetype(written) : 0;
+#else
+    return 0;
+#endif
+}
+
+bool QtSerialComponent::queueOutput(const QByteArray &bytes) {
     if (m_port.write(bytes) != bytes.size())
         return false;
     // Push the bytes to the driver now instead of on the next event-loop pass; this never

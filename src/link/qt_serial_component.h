@@ -49,6 +49,8 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
+    qsizetype writtenAtOnce(const QByteArray &bytes);
+    bool queueOutput(const QByteArray &bytes);
     void noteOpenFailure(const QString &device);
     bool openDevice(const QString &device);
 
