@@ -234,7 +234,10 @@ bool QtSerialComponent::discardInput() {
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
         // here would cost a 16 KiB buffer on every request.
         m_port.clear(QSerialPort::Input);
-        keepReading();
+        // QSerialPort turns its read notifier off only after a read that failed or with its
+        // buffer full: only then does it need the read call that turns it on again.
+        if (m_readingMayHaveStopped)
+            keepReading();
     }
     return true;
 }
@@ -292,6 +295,7 @@ void QtSerialComponent::onReadyRead() {
     // QSerialPort has just read what the driver held, up to the room left in its buffer: with
     // room to spare, that was all of it.
     const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
+    m_readingMayHaveStopped = m_readingMayHaveStopped || !m_driverDrained;
     // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
     const QByteArray bytes = m_port.read(m_port.bytesAvailable());
     if (!bytes.isEmpty())
@@ -301,6 +305,7 @@ void QtSerialComponent::onReadyRead() {
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
 // a peek past what is buffered makes that call without taking anything.
 void QtSerialComponent::keepReading() {
+    m_readingMayHaveStopped = false;
     // Clearing an error that is not there still raises errorOccurred.
     if (m_port.error() != QSerialPort::NoError)
         m_port.clearError();
@@ -315,6 +320,8 @@ void QtSerialComponent::keepReading() {
 }
 
 void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::NoError)
+        m_readingMayHaveStopped = true;
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
