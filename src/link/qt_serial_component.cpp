@@ -299,7 +299,7 @@ void QtSerialComponent::onReadyRead() {
     // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
     const QByteArray bytes = m_port.read(m_port.bytesAvailable());
     if (!bytes.isEmpty())
-        Q_EMIT bytesArrived(bytes);
+        arrived(bytes);
 }
 
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
