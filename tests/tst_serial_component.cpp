@@ -40,6 +40,7 @@ private Q_SLOTS:
     void permissionHintForAPseudoTerminal();
     void failedOpenSaysWhy();
     void opensThePtyAndSendsInOrder();
+    void outputTheDriverCannotTakeAtOnceStillGoesOut();
     void pseudoTerminalIsKnownByWhatItIs_data();
     void pseudoTerminalIsKnownByWhatItIs();
     void wireCharacterTimeCountsEveryBit_data();
@@ -319,6 +320,21 @@ void TestSerialComponent::opensThePtyAndSendsInOrder() {
     QVERIFY(!comm.setPortOpen(true)); // already open
     QVERIFY(comm.setPortOpen(false));
     QCOMPARE(comm.PortOpen(), std::optional<bool>(false));
+}
+
+// A frame goes to the driver in one write of its own; what the driver cannot take at once is
+// queued and still goes out, whole and in order, after it.
+void TestSerialComponent::outputTheDriverCannotTakeAtOnceStillGoesOut() {
+    PtyPair pty;
+    QtSerialComponent comm;
+    openOn(comm, pty);
+    QByteArray bytes(256 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    QVERIFY(comm.setOutput(bytes));
+    QVERIFY(comm.setOutput(QByteArray::fromHex("010300000001840A")));
+    QTRY_COMPARE_WITH_TIMEOUT(pty.received().size(), bytes.size() + 8, 10000);
+    QVERIFY(pty.received() == bytes + QByteArray::fromHex("010300000001840A"));
 }
 
 // Whether a reply can outrun a wire depends on what the open device is, not on the name that

@@ -10,4 +10,12 @@ namespace cli {
 // general formatter took a fifth of a poll's CPU.
 QString isoTimeWithMs(const QDateTime &time);
 
+// The longest text isoTimeWritten() writes.
+inline constexpr int kIsoTimeChars = 29;
+
+// The same characters written at `at` (room for kIsoTimeChars), for a line put together in
+// bytes; the end of what it wrote, or null for a time only Qt's formatter writes as
+// isoTimeWithMs() does (a local time, an invalid one, a year outside 0 to 9999).
+char *isoTimeWritten(const QDateTime &time, char *at);
+
 } // namespace cli

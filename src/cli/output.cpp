@@ -14,8 +14,11 @@
 namespace cli {
 
 bool print(std::FILE *stream, const QString &text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    const bool written = std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) ==
+    return printBytes(stream, text.toLocal8Bit());
+}
+
+bool printBytes(std::FILE *stream, QByteArrayView bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, std::size_t(bytes.size()), stream) ==
                          std::size_t(bytes.size());
     return std::fflush(stream) == 0 && written;
 }
@@ -82,7 +85,12 @@ bool Output::found(int baud, const QString &station, const QString &lux) {
 }
 
 bool Output::data(const QString &text) {
-    if (print(stdout, text))
+    const QByteArray bytes = text.toLocal8Bit();
+    return data(QByteArrayView(bytes));
+}
+
+bool Output::data(QByteArrayView bytes) {
+    if (printBytes(stdout, bytes))
         return true;
     if (m_writeFailure.isEmpty())
         m_writeFailure = systemReason();

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
@@ -17,6 +18,8 @@ struct ClientResult;
 
 // Writes and flushes; false (errno says why) when the text did not all get out.
 bool print(std::FILE *stream, const QString &text);
+// The same for bytes already in the local encoding.
+bool printBytes(std::FILE *stream, QByteArrayView bytes);
 // The system's reason for the last failure (errno).
 QString systemReason();
 
@@ -40,6 +43,7 @@ public:
     bool found(int baud, const QString &station, const QString &lux);
     // Text for standard output as it is; false when it did not get out.
     bool data(const QString &text);
+    bool data(QByteArrayView bytes); // already in the local encoding
     QString writeFailure() const { return m_writeFailure; }
 
     // One error: a line on standard error and, with --json, one object on standard output.

@@ -26,7 +26,9 @@ void SensorClient::exchangeEnded(const transactions::Result &result) {
         return;
     }
     m_exchange.result = result;
-    m_exchange.reason = transactions::outcomeText(result.verdict);
+    // Only a failure is ever told: a good poll looks up no words, whatever the language.
+    if (!result.good())
+        m_exchange.reason = transactions::outcomeText(result.verdict);
     // The device and why it is not open, or that it went away.
     if (m_exchange.portGone() && !m_comm.failureDetail().isEmpty())
         m_exchange.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());

@@ -16,7 +16,7 @@ namespace cli {
 // field before anything was sent.
 struct ClientResult {
     transactions::Result result;
-    QString reason;       // the outcome in words, or the refusal
+    QString reason;       // why it failed in words, or the refusal; empty when good
     bool refused = false; // a field was refused before anything was sent
     bool sent = false;    // handed to the port (for a write no sensor answers)
 

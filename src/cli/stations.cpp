@@ -113,13 +113,17 @@ void StationRound::askNext() {
         return;
     }
     m_awaitingFirstByte = true;
+    // Each capture small enough for std::function to hold in place: a poll allocates nothing
+    // for them. The station and its time are the round's own until the exchange ends.
     m_client.start(
-        [query = registersFromZero(station, 1)](transactions::Transactions &t) {
-            t.readRegisters(query); // the lux alone
+        [station](transactions::Transactions &t) {
+            t.readRegisters(registersFromZero(station, 1)); // the lux alone
         },
-        [this, station, at, request = ++m_request](const ClientResult &exchange) {
+        [this, request = ++m_request](const ClientResult &exchange) {
             if (request != m_request)
                 return; // cut off: its reading is given already
+            const int station = m_asked;
+            const auto at = m_askedAt;
             m_asked = 0;
             m_awaitingFirstByte = false;
             const Reading reading = readingOf(at, station, exchange, m_response);

@@ -1,6 +1,7 @@
 #include "cli/watch_rows.h"
 
 #include "cli/influx.h"
+#include "cli/iso_time.h"
 #include "cli/mqtt_publisher.h"
 #include "cli/output.h"
 #include "cli/stations.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <charconv>
 
 namespace cli {
 
@@ -21,6 +23,45 @@ QByteArray mqttReading(const Reading &reading, const QString &name) {
         object.insert(QStringLiteral("name"), name);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
+
+namespace {
+
+constexpr int kRowChars = 128; // a time, two numbers and an outcome of a few words
+
+// Room for any int is left before this is called.
+char *numberWritten(char *at, char *end, int value) {
+    return std::to_chars(at, end, value).ptr;
+}
+
+// The plain row, "time [station] lux outcome" ("-" for no lux), put together in bytes: every
+// part of a row is ASCII, and building it as text and converting that cost a tenth of a poll.
+// The end of what it wrote, or null where the row needs text (a time only Qt's formatter
+// writes, an outcome beyond ASCII or too long).
+char *plainRowWritten(const Reading &reading, bool stationColumn, char (&row)[kRowChars]) {
+    char *const end = row + kRowChars;
+    char *at = isoTimeWritten(reading.time, row);
+    if (!at || end - at < 2 * 12 + 4 + reading.outcome.size())
+        return nullptr;
+    *at++ = ' ';
+    if (stationColumn) {
+        at = numberWritten(at, end, reading.station);
+        *at++ = ' ';
+    }
+    if (reading.lux)
+        at = numberWritten(at, end, *reading.lux);
+    else
+        *at++ = '-';
+    *at++ = ' ';
+    for (const QChar c : reading.outcome) {
+        if (c.unicode() >= 0x80)
+            return nullptr;
+        *at++ = char(c.unicode());
+    }
+    *at++ = '\n';
+    return at;
+}
+
+} // namespace
 
 WatchRows::WatchRows(Output &out, const Options &options, QString port, bool stationColumn)
     : m_out(out), m_options(options), m_port(std::move(port)), m_stationColumn(stationColumn) {}
@@ -67,6 +108,8 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
             fields.append({QStringLiteral("station"), QString::number(reading.station)});
         return m_out.result(fields);
     }
+    if (char row[kRowChars]; const char *end = plainRowWritten(reading, m_stationColumn, row))
+        return m_out.data(QByteArrayView(row, end - row));
     // Put together in one buffer of its size, with no placeholders to look for.
     const QString time = reading.timeText();
     const QString station = m_stationColumn ? QString::number(reading.station) : QString();

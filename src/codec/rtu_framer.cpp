@@ -3,6 +3,7 @@
 #include "codec/frame.h"
 #include "codec/line_timing.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <utility>
 
@@ -23,17 +24,18 @@ QByteArray addressChangeEcho(const QByteArray &request, std::uint8_t station) {
     return withChecksum(echo);
 }
 
-// The lengths a reply frame beginning with these bytes may have, by its function code.
-QList<qsizetype> replyLengths(const QByteArray &start) {
+// The lengths a reply frame beginning with these bytes may have, by its function code; held in
+// place, since every reply is looked at so.
+QVarLengthArray<qsizetype, 2> replyLengths(QByteArrayView start) {
     if (start.size() < 3)
         return {};
-    const auto function = byteAt(start, 1);
+    const auto function = static_cast<std::uint8_t>(start[1]);
     if (function & kExceptionBit)
         return {kExceptionLength};
     switch (function) {
     case kReadHoldingRegisters:
     case 0x04: // input registers, from a standard slave
-        return {5 + byteAt(start, 2)};
+        return {5 + static_cast<std::uint8_t>(start[2])};
     case kWriteSingleRegister:
         return {6, static_cast<qsizetype>(kRequestLength)};
     case kAddressReadFunction:
@@ -79,7 +81,8 @@ std::optional<qsizetype> requestLength(const QByteArray &start) {
 
 QList<QByteArray> framesIn(const QByteArray &bytes) {
     // Nearly always the bytes are one reply, whole: that is all the search below would find.
-    if (replyLengths(bytes.first(std::min<qsizetype>(3, bytes.size()))).contains(bytes.size()) &&
+    if (replyLengths(QByteArrayView(bytes).first(std::min<qsizetype>(3, bytes.size())))
+            .contains(bytes.size()) &&
         checksumMatches(bytes))
         return {bytes};
     const std::vector<qsizetype> lengthAt = splitLengths(bytes);

@@ -10,7 +10,8 @@ PortComponent::PortComponent(QObject *parent) : SerialComponent(parent) {
     relay(m_modbusTcp);
 }
 
-// Only the carrier in use speaks for the port.
+// Only the carrier in use speaks for the port. A carrier that hands its bytes over through
+// arrived() reaches the port's signal at once; one that emits its own is relayed.
 void PortComponent::relay(SerialComponent &carrier) {
     const auto fromActive = [this, &carrier](void (SerialComponent::*signal)()) {
         return [this, &carrier, signal] {
@@ -18,11 +19,12 @@ void PortComponent::relay(SerialComponent &carrier) {
                 Q_EMIT(this->*signal)();
         };
     };
-    connect(&carrier, &SerialComponent::bytesArrived, this,
-            [this, &carrier](const QByteArray &bytes) {
-                if (m_active == &carrier)
-                    Q_EMIT bytesArrived(bytes);
-            });
+    const auto fromActiveBytes = [this, &carrier](const QByteArray &bytes) {
+        if (m_active == &carrier)
+            Q_EMIT bytesArrived(bytes);
+    };
+    carrier.setArrivalHandler(fromActiveBytes);
+    connect(&carrier, &SerialComponent::bytesArrived, this, fromActiveBytes);
     connect(&carrier, &SerialComponent::deviceLost, this, fromActive(&SerialComponent::deviceLost));
     connect(&carrier, &SerialComponent::opened, this, fromActive(&SerialComponent::opened));
     connect(&carrier, &SerialComponent::openSettled, this,

@@ -234,7 +234,10 @@ bool QtSerialComponent::discardInput() {
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
         // here would cost a 16 KiB buffer on every request.
         m_port.clear(QSerialPort::Input);
-        keepReading();
+        // QSerialPort turns its read notifier off only after a read that failed or with its
+        // buffer full: only then does it need the read call that turns it on again.
+        if (m_readingMayHaveStopped)
+            keepReading();
     }
     return true;
 }
@@ -248,6 +251,29 @@ bool QtSerialComponent::discardOutput() {
 bool QtSerialComponent::setOutput(const QByteArray &bytes) {
     if (!m_port.isOpen())
         return false;
+    const qsizetype handedOver = writtenAtOnce(bytes);
+    if (handedOver == bytes.size())
+        return true;
+    return queueOutput(handedOver == 0 ? bytes : bytes.sliced(handedOver));
+}
+
+// With nothing queued before it, a frame goes to the driver in one write of its own: through
+// QSerialPort it would be queued, the write notifier turned on, flushed and the notifier turned
+// off again, a twentieth of a poll's instructions for the same bytes at the same moment. What
+// the driver does not take, and a write that fails, go the queued way, which reports a failure.
+qsizetype QtSerialComponent::writtenAtOnce([[maybe_unused]] const QByteArray &bytes) {
+#ifdef Q_OS_UNIX
+    if (m_port.bytesToWrite() != 0)
+        return 0;
+    const ssize_t written =
+        ::write(static_cast<int>(m_port.handle()), bytes.constData(), std::size_t(bytes.size()));
+    return written > 0 ? qsizetype(written) : 0;
+#else
+    return 0;
+#endif
+}
+
+bool QtSerialComponent::queueOutput(const QByteArray &bytes) {
     if (m_port.write(bytes) != bytes.size())
         return false;
     // Push the bytes to the driver now instead of on the next event-loop pass; this never
@@ -269,15 +295,17 @@ void QtSerialComponent::onReadyRead() {
     // QSerialPort has just read what the driver held, up to the room left in its buffer: with
     // room to spare, that was all of it.
     const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
+    m_readingMayHaveStopped = m_readingMayHaveStopped || !m_driverDrained;
     // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
     const QByteArray bytes = m_port.read(m_port.bytesAvailable());
     if (!bytes.isEmpty())
-        Q_EMIT bytesArrived(bytes);
+        arrived(bytes);
 }
 
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;
 // a peek past what is buffered makes that call without taking anything.
 void QtSerialComponent::keepReading() {
+    m_readingMayHaveStopped = false;
     // Clearing an error that is not there still raises errorOccurred.
     if (m_port.error() != QSerialPort::NoError)
         m_port.clearError();
@@ -292,6 +320,8 @@ void QtSerialComponent::keepReading() {
 }
 
 void QtSerialComponent::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::NoError)
+        m_readingMayHaveStopped = true;
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:

@@ -49,6 +49,8 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
+    qsizetype writtenAtOnce(const QByteArray &bytes);
+    bool queueOutput(const QByteArray &bytes);
     void noteOpenFailure(const QString &device);
     bool openDevice(const QString &device);
 
@@ -57,6 +59,9 @@ private:
     SerialSettings m_settings;
     // While the bytes just read are handled: the read took all the driver held.
     bool m_driverDrained = false;
+    // Since the last read call: a read failed, or the buffer filled. Until then QSerialPort's
+    // read notifier stays on by itself.
+    bool m_readingMayHaveStopped = true;
     QString m_failure;
     QString m_openDevice;
     bool m_pseudoTerminal = false; // what the open device is, whatever name reached it

@@ -7,7 +7,9 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace seriallink {
 
@@ -76,6 +78,12 @@ public:
     // the same adapter by its by-id name, the same gateway address. False: not there (yet).
     virtual bool reopen() { return setPortOpen(true); }
 
+    // Called with the bytes in place of bytesArrived(), for the component a carrier serves
+    // under, which passes them on under its own signal: one signal an arrival instead of two.
+    void setArrivalHandler(std::function<void(const QByteArray &)> handler) {
+        m_arrivalHandler = std::move(handler);
+    }
+
 Q_SIGNALS:
     // Bytes came in, first received first: everything the carrier had, handed over at once.
     void bytesArrived(const QByteArray &bytes);
@@ -87,6 +95,18 @@ Q_SIGNALS:
     void opened();
     // An open that was under way (opening()) has ended, opened or not.
     void openSettled();
+
+protected:
+    // What a carrier hands the bytes it has read to.
+    void arrived(const QByteArray &bytes) {
+        if (m_arrivalHandler)
+            m_arrivalHandler(bytes);
+        else
+            Q_EMIT bytesArrived(bytes);
+    }
+
+private:
+    std::function<void(const QByteArray &)> m_arrivalHandler;
 };
 
 // How a failing test reads in the handlers that pass over failures: as true, so the steps it

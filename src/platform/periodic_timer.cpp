@@ -3,7 +3,7 @@
 namespace platform {
 
 PeriodicTimer::PeriodicTimer(QObject *parent) : QObject(parent) {
-    connect(&m_timer, &SteadyTimer::expired, this, &PeriodicTimer::timeout);
+    m_timer.setExpiryHandler([this] { Q_EMIT timeout(); });
 }
 
 void PeriodicTimer::start() {

@@ -94,7 +94,10 @@ void SteadyTimer::onExpired() {
         m_active = false;
     else if (m_fd < 0)
         startFallback(Clock::now() + m_period);
-    Q_EMIT expired();
+    if (m_handler)
+        m_handler();
+    else
+        Q_EMIT expired();
 }
 
 } // namespace platform

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -28,6 +30,9 @@ public:
     bool isActive() const { return m_active; }
     // The first expiry asked for by the last start.
     Clock::time_point due() const { return m_due; }
+    // Called at each expiry in place of expired(), for an owner that passes the expiry on
+    // under a signal of its own: one signal an expiry instead of two.
+    void setExpiryHandler(std::function<void()> handler) { m_handler = std::move(handler); }
 
 Q_SIGNALS:
     // Expiries that fell due while the thread was busy come as one, as with QTimer.
@@ -43,6 +48,7 @@ private:
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_fallback; // where there is no timerfd
+    std::function<void()> m_handler;
 };
 
 } // namespace platform

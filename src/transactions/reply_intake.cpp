@@ -63,7 +63,8 @@ void Transactions::onLineOpened() {
 void Transactions::countLineEvent() {
     if (m_lineEvents < std::numeric_limits<std::int32_t>::max())
         ++m_lineEvents;
-    Q_EMIT lineEventsCounted(m_lineEvents);
+    if (m_heard.lineEvents)
+        Q_EMIT lineEventsCounted(m_lineEvents);
 }
 
 // The echo of an address change is longer than the sensor's own reply: at its start, the
@@ -123,7 +124,8 @@ void Transactions::takeReply() {
 }
 
 void Transactions::showBytes(const QByteArray &bytes) {
-    Q_EMIT bytesReceived(bytes);
+    if (m_heard.bytes)
+        Q_EMIT bytesReceived(bytes);
 }
 
 // Bytes are read against the exchange waiting for them. A frame that is not its reply leaves
@@ -146,7 +148,8 @@ void Transactions::judgeReply(const QByteArray &reply) {
         return;
     }
     const Result result = closeExchange(verdict, reply);
-    Q_EMIT stepTaken(Step::Answered);
+    if (m_heard.steps)
+        Q_EMIT stepTaken(Step::Answered);
     Q_EMIT exchangeEnded(result);
 }
 

@@ -25,6 +25,19 @@ Transactions::Transactions(const seriallink::LinkState &link, seriallink::Serial
 
 Transactions::~Transactions() = default;
 
+// Once anything listens to one of these it hears every emission from then on.
+void Transactions::connectNotify(const QMetaMethod &signal) {
+    m_heard.steps = m_heard.steps || signal == QMetaMethod::fromSignal(&Transactions::stepTaken);
+    m_heard.lineEvents =
+        m_heard.lineEvents || signal == QMetaMethod::fromSignal(&Transactions::lineEventsCounted);
+    m_heard.bytes =
+        m_heard.bytes || signal == QMetaMethod::fromSignal(&Transactions::bytesReceived);
+    m_heard.clears =
+        m_heard.clears || signal == QMetaMethod::fromSignal(&Transactions::receiveCleared);
+    m_heard.frames =
+        m_heard.frames || signal == QMetaMethod::fromSignal(&Transactions::requestFramed);
+}
+
 // Throws away whatever is left of an earlier reply. Each operation that fails is passed over.
 // An earlier request still waiting for its reply is over from here.
 void Transactions::receiveReset() {
@@ -36,7 +49,8 @@ void Transactions::receiveReset() {
 bool Transactions::portCheck() {
     if (seriallink::readsTrue(m_comm.PortOpen())) {
         m_portLost = false;
-        Q_EMIT stepTaken(Step::PortFoundOpen);
+        if (m_heard.steps)
+            Q_EMIT stepTaken(Step::PortFoundOpen);
         return true;
     }
     Q_EMIT receiveCleared();
@@ -167,8 +181,10 @@ bool Transactions::beginRegisterRead(Requester by) {
 void Transactions::sendRegisterRead(Request request) {
     m_framer.awaitReplyTo(codec::toBytes(request.frame), request.replyLength);
     output(request);
-    Q_EMIT receiveCleared();
-    Q_EMIT requestFramed(request.frame);
+    if (m_heard.clears)
+        Q_EMIT receiveCleared();
+    if (m_heard.frames)
+        Q_EMIT requestFramed(request.frame);
 }
 
 // The start of the writes and the address requests.

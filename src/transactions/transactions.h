@@ -9,6 +9,7 @@
 #include "transactions/reply_checks.h"
 #include "transactions/requests.h"
 
+#include <QMetaMethod>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -116,6 +117,9 @@ Q_SIGNALS:
     // The poll source refused this tick's query: polling stops after this.
     void pollRefused();
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     void onBytesArrived(const QByteArray &bytes);
     void onReplyWhole();
@@ -191,6 +195,12 @@ private:
     bool m_lineOutrunsWire = false; // the last reply came sooner than a wire could carry it
     long long m_pollCount = 0;
     std::int32_t m_lineEvents = 0;
+    // What a front end shows and watch has no use for: on every poll's path these signals are
+    // emitted only once something has been connected to them, since each emission that finds
+    // no receiver still costs about a hundred instructions.
+    struct {
+        bool steps = false, lineEvents = false, bytes = false, clears = false, frames = false;
+    } m_heard;
 };
 
 } // namespace transactions
