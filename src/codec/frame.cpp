@@ -2,6 +2,8 @@
 
 #include "codec/crc16.h"
 
+#include <algorithm>
+
 namespace codec {
 
 namespace {
@@ -14,10 +16,19 @@ CrcBytes checksumOf(const QByteArray &bytes, qsizetype length) {
 
 } // namespace
 
+// Polling fills the same six bytes again and again: the last frame's checksum is kept.
 void fillChecksum(Frame &frame) {
-    const CrcBytes crc = Crc16(std::span(frame).first(kChecksumLowByte));
-    frame[kChecksumLowByte] = crc.low;
-    frame[kChecksumHighByte] = crc.high;
+    thread_local Frame last{};
+    thread_local bool known = false;
+    if (!known || !std::equal(frame.begin(), frame.begin() + kChecksumLowByte, last.begin())) {
+        const CrcBytes crc = Crc16(std::span(frame).first(kChecksumLowByte));
+        last = frame;
+        last[kChecksumLowByte] = crc.low;
+        last[kChecksumHighByte] = crc.high;
+        known = true;
+    }
+    frame[kChecksumLowByte] = last[kChecksumLowByte];
+    frame[kChecksumHighByte] = last[kChecksumHighByte];
 }
 
 QByteArray withChecksum(QByteArray body) {

@@ -81,9 +81,11 @@ std::optional<qsizetype> requestLength(const QByteArray &start) {
 
 QList<QByteArray> framesIn(const QByteArray &bytes) {
     // Nearly always the bytes are one reply, whole: that is all the search below would find.
+    // A first frame of a length its code allows is the whole, or leaves too few bytes for
+    // another frame, so the whole stays one whether or not it checks; its checksum is judged
+    // once, with the reply.
     if (replyLengths(QByteArrayView(bytes).first(std::min<qsizetype>(3, bytes.size())))
-            .contains(bytes.size()) &&
-        checksumMatches(bytes))
+            .contains(bytes.size()))
         return {bytes};
     const std::vector<qsizetype> lengthAt = splitLengths(bytes);
     if (bytes.isEmpty() || lengthAt[0] == 0 || lengthAt[0] == bytes.size())
