@@ -139,6 +139,7 @@ class TestCliStations : public QObject {
 private Q_SLOTS:
     void everyStationHasItsRowsAndTheSummaryAgreesWithTheSensors();
     void aSilentStationHoldsTheOthersOnlyForItsReplyTime();
+    void aWholeReplyInOneReadHasItsResponseTime();
     void readAsksEachStationOnce();
     void addressReadOnABusIsACollision();
     void stationLists_data();
@@ -259,6 +260,22 @@ void TestCliStations::aSilentStationHoldsTheOthersOnlyForItsReplyTime() {
     // The next period starts on the period, not behind the silent station.
     const qint64 period = timeOf(0).msecsTo(timeOf(3));
     QVERIFY2(period > 900 && period < 1300, qPrintable(QString::number(period)));
+}
+
+// A reply that comes whole in one read (a pseudo-terminal with no wire, a gateway's segment)
+// has its response time too: it is framed and judged before anyone else hears its bytes.
+void TestCliStations::aWholeReplyInOneReadHasItsResponseTime() {
+    SimProcess sensor({"--sensor", "1:lux=100"});
+    const Run result = run({"--port", sensor.path(), "--json", "watch", "--stations", "1",
+                            "--period", "50", "--count", "3"});
+    QCOMPARE(result.status, 0);
+    const QJsonObject summary =
+        QJsonDocument::fromJson(result.out.split(u'\n', Qt::SkipEmptyParts).last().toUtf8())
+            .object()
+            .value(u"summary")
+            .toObject();
+    const QJsonValue median = stationOf(summary, 1).value(u"response_median_ms");
+    QVERIFY2(median.isDouble() && median.toDouble() > 0, qPrintable(result.out));
 }
 
 void TestCliStations::readAsksEachStationOnce() {

@@ -125,7 +125,7 @@ void StationRound::askNext() {
             const int station = m_asked;
             const auto at = m_askedAt;
             m_asked = 0;
-            m_awaitingFirstByte = false;
+            noteWholeReply(exchange);
             const Reading reading = readingOf(at, station, exchange, m_response);
             m_each(reading);
             // The next request starts from the event loop, once the engine has finished with
@@ -174,6 +174,16 @@ std::optional<Reading> StationRound::cutOff() {
     reading.cutOff = true;
     m_asked = 0;
     return reading;
+}
+
+// A reply that came whole in one read was framed and judged before any other listener heard
+// of its bytes: its first byte came now.
+void StationRound::noteWholeReply(const ClientResult &exchange) {
+    const transactions::Exchange *ended = m_client.engine().exchange();
+    if (std::exchange(m_awaitingFirstByte, false) && ended && exchange.result.wasWaiting &&
+        !exchange.result.reply.isEmpty())
+        m_response = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - ended->sentAt());
 }
 
 // Bytes while the request is out: the first of them is its response time.

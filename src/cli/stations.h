@@ -76,6 +76,7 @@ public:
 private:
     void askNext();
     void onInput();
+    void noteWholeReply(const ClientResult &exchange);
     void lostPoll(int station, std::chrono::system_clock::time_point at);
 
     SensorClient &m_client;
