@@ -283,6 +283,12 @@ void TestModbusTcpTool::commandsThroughTheVirtualGateway_data() {
         << "" << QStringList{"watch", "--stations", "1,7", "--period", "100", "--count", "2"} << 0
         << "^(\\S+ (1 1234|7 77) ok\\n){4}$"
         << "";
+    // Every rate of the default list would probe the same units again, and a probe's 100 ms
+    // would end before the gateway's 0B for a missing one: each unit once, at the line's rate.
+    QTest::newRow("scan with the default rates")
+        << "" << QStringList{"--timeout", "400", "scan", "--stations", "1-8"} << 0
+        << "^baud 9600 station 1 lux 1234\\nbaud 9600 station 7 lux 77\\n$"
+        << "";
 }
 
 void TestModbusTcpTool::commandsThroughTheVirtualGateway() {

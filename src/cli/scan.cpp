@@ -206,13 +206,27 @@ FirstByteBound::~FirstByteBound() {
 // bits a character, the 3.5-character silence that ends the request (1.75 ms above 19200
 // baud), and a margin for the sensor's turnaround and a USB adapter's latency. By default
 // it waits 100 ms, for slow sensors; --timeout sets that.
+namespace {
+// A probe through a gateway waits as any request does unless --timeout says otherwise.
+constexpr int kGatewayProbeMs = int(transactions::Transactions::kReplyTime.count());
+} // namespace
+
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
-    Scan scan(client, options, out);
+    // Behind a Modbus TCP gateway the rate is the gateway's own, and a station that does not
+    // answer comes back as the gateway's exception once its own wait is over: one pass at the
+    // line's rate, each probe given the whole reply time.
+    const bool throughGateway = comm.framing() == seriallink::Framing::ModbusTcp;
+    ScanOptions used = options;
+    if (throughGateway)
+        used.bauds = {restoreBaud};
+    Scan scan(client, used, out);
     const FirstByteBound bound(client.engine());
-    for (qsizetype r = 0; r < options.bauds.size(); ++r) {
-        comm.setSettings(seriallink::SerialSettings{options.bauds[r]});
-        client.engine().setReplyTime(probeTime(options.bauds[r], options.timeoutMs));
+    for (qsizetype r = 0; r < used.bauds.size(); ++r) {
+        comm.setSettings(seriallink::SerialSettings{used.bauds[r]});
+        client.engine().setReplyTime(
+            throughGateway ? std::chrono::milliseconds(options.timeoutMs.value_or(kGatewayProbeMs))
+                           : probeTime(used.bauds[r], options.timeoutMs));
         if (const auto status = scan.atRate(r))
             return *status;
     }
