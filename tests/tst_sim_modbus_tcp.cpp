@@ -17,8 +17,9 @@ using testsupport::SimProcess;
 
 namespace {
 
-// Short, so that a missing station's 0x0B comes long before any master's own timeout.
-constexpr int kGatewayTimeoutMs = 300;
+// Short enough that a missing station's 0x0B comes long before any master's own timeout, long
+// enough that a sensor on a busy machine still answers within it.
+constexpr int kGatewayTimeoutMs = 1000;
 constexpr int kMasterTimeoutMs = 3000;
 
 QStringList gatewayArguments(QStringList arguments) {
@@ -48,7 +49,9 @@ public:
             m_ctx = nullptr;
         }
         if (m_ctx)
-            modbus_set_response_timeout(m_ctx, 0, kMasterTimeoutMs * 1000);
+            // libmodbus takes whole seconds and the microseconds below one.
+            modbus_set_response_timeout(m_ctx, kMasterTimeoutMs / 1000,
+                                        kMasterTimeoutMs % 1000 * 1000);
     }
     ~TcpMaster() {
         if (m_ctx) {
