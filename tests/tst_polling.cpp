@@ -103,7 +103,7 @@ void TestPolling::period() {
     pollUpTo(77);
     h->setText(QStringLiteral("txtTimerSet"), text);
     h->click(QStringLiteral("cmdOneM"));
-    transactions::PeriodicTimer *timer = h->timer2();
+    platform::PeriodicTimer *timer = h->timer2();
     QCOMPARE(timer->isActive(), message.isEmpty());
     if (message.isEmpty()) {
         QCOMPARE(timer->interval(), interval);
@@ -262,7 +262,7 @@ void TestPolling::refusedFieldStopsPollingAfterOneMessage() {
     QTRY_COMPARE(h->messages.texts(), QStringList{msg::kStationFormat});
     QVERIFY(!h->timer2()->isActive());
     const qsizetype sent = comm->sent().size();
-    QSignalSpy ticks(&h->engine.pollingTimer(), &transactions::PeriodicTimer::timeout);
+    QSignalSpy ticks(&h->engine.pollingTimer(), &platform::PeriodicTimer::timeout);
     QVERIFY(!ticks.wait(200)); // no tick comes any more
     QCOMPARE(h->messages.shown.size(), 1);
     QCOMPARE(comm->sent().size(), sent);

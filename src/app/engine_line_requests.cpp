@@ -6,33 +6,15 @@
 #include "link/serial_component.h"
 #include "survey/probe_time.h"
 #include "transactions/transactions.h"
-#include "window/control_names.h"
-#include "window/main_window.h"
 #include "window/window_display.h"
-
-#include <QWidget>
 
 namespace app {
 
-namespace {
-namespace names = window::names;
-
-// The main window's controls that send a request or change the port.
-QStringList sendingControls() {
-    QStringList controls{names::kQueryButton,       names::kPollButton, names::kChangeAddressButton,
-                         names::kReadAddressButton, names::kSaveButton, names::kPortList};
-    for (int row = 0; row < 5; ++row)
-        controls << names::readButton(row) << names::writeButton(row);
-    return controls;
-}
-
-} // namespace
-
 EngineLineRequests::EngineLineRequests(transactions::Transactions &engine,
-                                       window::WindowDisplay &display, window::MainWindow &window,
+                                       window::WindowDisplay &display,
                                        const seriallink::LinkState &link,
                                        seriallink::SerialComponent &comm)
-    : m_engine(engine), m_display(display), m_window(window), m_link(link), m_comm(comm) {
+    : m_engine(engine), m_display(display), m_link(link), m_comm(comm) {
     connect(&m_engine, &transactions::Transactions::exchangeEnded, this,
             [this](const transactions::Result &result) {
                 if (result.request.requester == transactions::Requester::LineView)
@@ -48,7 +30,6 @@ bool EngineLineRequests::take() {
     if (m_taken || mainPolling() || m_engine.awaitingReply())
         return false;
     m_taken = true;
-    holdMainControls(true);
     m_display.yieldLine(true);
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
     m_rate = portRate();
@@ -61,7 +42,6 @@ void EngineLineRequests::giveBack() {
         return;
     m_taken = false;
     useRate(portRate());
-    holdMainControls(false);
     m_display.yieldLine(false);
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
     m_engine.setReplyTime(transactions::Transactions::kReplyTime);
@@ -77,12 +57,6 @@ void EngineLineRequests::useRate(int baud) {
         m_comm.setSettings(seriallink::SerialSettings{baud});
     m_rate = baud;
     m_engine.setReplyTime(survey::probeTime(baud));
-}
-
-void EngineLineRequests::holdMainControls(bool held) {
-    for (const QString &name : sendingControls())
-        if (QWidget *control = m_window.control(name))
-            control->setEnabled(!held);
 }
 
 // Each request the engine takes ends in a result, a closed port's too.

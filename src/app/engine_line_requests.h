@@ -2,7 +2,6 @@
 
 #include "survey/line_requests.h"
 
-#include <QStringList>
 
 namespace seriallink {
 struct LinkState;
@@ -12,7 +11,6 @@ namespace transactions {
 class Transactions;
 }
 namespace window {
-class MainWindow;
 class WindowDisplay;
 } // namespace window
 
@@ -27,8 +25,7 @@ namespace app {
 class EngineLineRequests final : public survey::LineRequests {
 public:
     EngineLineRequests(transactions::Transactions &engine, window::WindowDisplay &display,
-                       window::MainWindow &window, const seriallink::LinkState &link,
-                       seriallink::SerialComponent &comm);
+                       const seriallink::LinkState &link, seriallink::SerialComponent &comm);
 
     bool mainPolling() const override;
     bool take() override;
@@ -40,12 +37,10 @@ public:
     bool changeAddress(const QString &present, const QString &target) override;
 
 private:
-    void holdMainControls(bool held);
     void deliver(const transactions::Result &result);
 
     transactions::Transactions &m_engine;
     window::WindowDisplay &m_display;
-    window::MainWindow &m_window;
     const seriallink::LinkState &m_link;
     seriallink::SerialComponent &m_comm;
     int m_rate = 0; // the rate the line view's requests go at

@@ -51,7 +51,7 @@ private:
     transactions::Transactions m_transactions;
     forms::Forms m_forms{m_transactions, m_display};
     // The line view's requests go through the same engine, one in flight on the line.
-    EngineLineRequests m_lineRequests{m_transactions, m_display, m_window, m_state, m_comm};
+    EngineLineRequests m_lineRequests{m_transactions, m_display, m_state, m_comm};
     LineCompanion m_line{m_window, m_lineRequests, m_records, m_messages};
     // While polling, a device that went away is opened again and polling goes on by itself.
     seriallink::Reopening m_reopening{m_comm,

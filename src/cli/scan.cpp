@@ -22,7 +22,6 @@ namespace cli {
 
 namespace {
 
-// By default a probe waits this long for its reply: a slow sensor still answers in time.
 // After the address read, the quiet a standard slave needs before it frames requests again:
 // libmodbus-based ones drop what they misread after 500 ms without a byte (510 ms of silence
 // was enough on a pty, 500 ms was not), with a margin for a busy host or a slow adapter.
@@ -202,10 +201,6 @@ FirstByteBound::~FirstByteBound() {
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
 }
 
-// A probe waits at least what the wire needs: the 8-byte request and the 7-byte reply at 10
-// bits a character, the 3.5-character silence that ends the request (1.75 ms above 19200
-// baud), and a margin for the sensor's turnaround and a USB adapter's latency. By default
-// it waits 100 ms, for slow sensors; --timeout sets that.
 namespace {
 // A probe through a gateway waits as any request does unless --timeout says otherwise.
 constexpr int kGatewayProbeMs = int(transactions::Transactions::kReplyTime.count());

@@ -16,10 +16,6 @@ constexpr std::chrono::milliseconds kCrossedKept{50};
 constexpr std::size_t kCollisionsKept = 64;
 // A garbled character arrives with its bits changed; this pattern keeps it deterministic.
 constexpr std::uint8_t kGarble = 0xA5;
-
-QByteArray hex(const QByteArray &bytes) {
-    return bytes.toHex(' ').toUpper();
-}
 } // namespace
 
 Bus::Bus(Line &line, std::vector<BusSensor> sensors, const Faults &faults, int baud, bool log)

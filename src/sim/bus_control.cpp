@@ -44,13 +44,15 @@ bool BusControl::open(const QString &path, QString *why) {
     if (::mkfifo(name.constData(), 0600) == 0)
         m_made = true;
     else if (errno != EEXIST) {
-        *why = QStringLiteral("--control %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        *why =
+            QStringLiteral("--control %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     m_keepOpen = m_fd < 0 ? -1 : ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0 || m_keepOpen < 0) {
-        *why = QStringLiteral("--control %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        *why =
+            QStringLiteral("--control %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);

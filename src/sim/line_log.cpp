@@ -23,4 +23,15 @@ void logAt(Clock::time_point when, const QByteArray &text) {
     std::fflush(stderr);
 }
 
+QByteArray hex(const QByteArray &bytes) {
+    return bytes.toHex(' ').toUpper();
+}
+
+QString hostAndPort(const QHostAddress &host, quint16 port) {
+    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
+                             ? u'[' + host.toString() + u']'
+                             : host.toString();
+    return name + u':' + QString::number(port);
+}
+
 } // namespace sim

@@ -1,6 +1,7 @@
 #include "sim/modbus_gateway.h"
 
 #include "codec/frame.h"
+#include "codec/line_timing.h"
 #include "sim/line_log.h"
 #include "sim/tcp_line.h"
 
@@ -14,29 +15,6 @@ constexpr qsizetype kLongestFrame = 256;
 // Requests taken from the clients ahead of the line; beyond it TCP holds the clients back.
 constexpr std::size_t kQueueBound = 32;
 constexpr qint64 kClientReadBuffer = 16 * codec::kMaxAduLength;
-
-std::chrono::nanoseconds characterOf(int baud) {
-    constexpr long long kBitsPerCharacter = 10;
-    return std::chrono::nanoseconds(kBitsPerCharacter * 1'000'000'000LL / baud);
-}
-
-// The 3.5 characters of 11 bits that end a frame on the line, and 1.75 ms above 19200 baud.
-std::chrono::nanoseconds silenceOf(int baud) {
-    if (baud > 19200)
-        return std::chrono::microseconds(1750);
-    return std::chrono::nanoseconds(35LL * 11 * 100'000'000LL / baud);
-}
-
-QString hostAndPort(const QHostAddress &host, quint16 port) {
-    const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
-                             ? u'[' + host.toString() + u']'
-                             : host.toString();
-    return name + u':' + QString::number(port);
-}
-
-QByteArray hex(const QByteArray &bytes) {
-    return bytes.toHex(' ').toUpper();
-}
 
 } // namespace
 
@@ -58,8 +36,8 @@ private:
 
 ModbusGateway::ModbusGateway(std::chrono::milliseconds answerTime, std::optional<int> lineRate,
                              int baud, bool log)
-    : m_answerTime(answerTime), m_lineRate(lineRate), m_silence(silenceOf(baud)), m_log(log),
-      m_line(std::make_unique<SerialSide>(*this)) {
+    : m_answerTime(answerTime), m_lineRate(lineRate), m_silence(codec::frameSilence(baud)),
+      m_log(log), m_line(std::make_unique<SerialSide>(*this)) {
     connect(&m_server, &QTcpServer::newConnection, this, &ModbusGateway::onNewConnection);
     connect(&m_nextDue, &Deadline::expired, this, &ModbusGateway::sendNext);
     connect(&m_replySilence, &Deadline::expired, this, &ModbusGateway::onReplySilence);
@@ -152,7 +130,9 @@ void ModbusGateway::sendNext() {
     if (broadcast) {
         // Nobody answers; the next request waits until this one has crossed the line.
         if (m_lineRate)
-            m_lineQuiet = now + characterOf(*m_lineRate) * frame.size() + m_silence;
+            m_lineQuiet =
+                now + codec::wireCharacterTime(codec::CharacterFormat{*m_lineRate}) * frame.size() +
+                m_silence;
         m_nextDue.startAt(m_lineQuiet);
     } else {
         m_inFlight = std::move(request);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "codec/rtu_framer.h"
 #include "sim/deadline.h"
 #include "sim/faults.h"
 #include "sim/line.h"
-#include "codec/rtu_framer.h"
 #include "sim/sensor_model.h"
 #include "sim/summary.h"
 

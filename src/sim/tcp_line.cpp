@@ -1,6 +1,7 @@
 #include "sim/tcp_line.h"
 
 #include "codec/line_timing.h"
+#include "sim/line_log.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -48,13 +49,6 @@ public:
     }
 
 private:
-    static QString hostAndPort(const QHostAddress &host, quint16 port) {
-        const QString name = host.protocol() == QAbstractSocket::IPv6Protocol
-                                 ? u'[' + host.toString() + u']'
-                                 : host.toString();
-        return name + u':' + QString::number(port);
-    }
-
     void onNewConnection() {
         while (QTcpSocket *client = m_server.nextPendingConnection()) {
             if (m_client)

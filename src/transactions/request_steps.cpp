@@ -9,7 +9,7 @@ namespace transactions {
 Transactions::Transactions(const seriallink::LinkState &link, seriallink::SerialComponent &comm)
     : m_link(link), m_comm(comm) {
     m_timer.setObjectName(QStringLiteral("Timer2"));
-    QObject::connect(&m_timer, &PeriodicTimer::timeout, this, [this] { pollingTick(); });
+    QObject::connect(&m_timer, &platform::PeriodicTimer::timeout, this, [this] { pollingTick(); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::bytesArrived, &m_timer,
                      [this](const QByteArray &bytes) { onBytesArrived(bytes); });
     QObject::connect(&m_comm, &seriallink::SerialComponent::deviceLost, &m_timer,

@@ -3,9 +3,9 @@
 #include "codec/rtu_framer.h"
 #include "link/link_state.h"
 #include "link/serial_component.h"
+#include "platform/periodic_timer.h"
 #include "transactions/exchange.h"
 #include "transactions/modbus_tcp_framing.h"
-#include "transactions/periodic_timer.h"
 #include "transactions/reply_checks.h"
 #include "transactions/requests.h"
 
@@ -82,7 +82,7 @@ public:
     // The exchange in flight, or the last one; null before the first request went out.
     const Exchange *exchange() const { return m_exchange.get(); }
     // Timer2: its ticks go to pollingTick().
-    PeriodicTimer &pollingTimer() { return m_timer; }
+    platform::PeriodicTimer &pollingTimer() { return m_timer; }
     long long pollCount() const { return m_pollCount; }
     std::int32_t lineEventCount() const { return m_lineEvents; }
     // The reply counter starts again from here (the start of polling sets it to 1).
@@ -178,7 +178,7 @@ private:
     seriallink::SerialComponent &m_comm;
     codec::RtuFramer m_framer;    // the line's bytes, framed as its carrier frames them
     ModbusTcpFraming m_modbusTcp; // where the carrier speaks Modbus TCP instead
-    PeriodicTimer m_timer;
+    platform::PeriodicTimer m_timer;
     PollSource m_pollSource;
     // Who asked for the request being made: a request that finds the port closed names it.
     Requester m_requester = Requester::Operator;

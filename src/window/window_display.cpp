@@ -32,6 +32,21 @@ std::array<QLineEdit *, N> boxArray(const MainWindow &w, QString (*name)(int)) {
 
 } // namespace
 
+namespace {
+// The main window's controls that send a request or change the port.
+std::vector<QWidget *> sendingControls(const MainWindow &w) {
+    QStringList wanted{names::kQueryButton,       names::kPollButton, names::kChangeAddressButton,
+                       names::kReadAddressButton, names::kSaveButton, names::kPortList};
+    for (int row = 0; row < kParameterBoxes; ++row)
+        wanted << names::readButton(row) << names::writeButton(row);
+    std::vector<QWidget *> controls;
+    for (const QString &name : wanted)
+        if (QWidget *control = w.control(name))
+            controls.push_back(control);
+    return controls;
+}
+} // namespace
+
 WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
     : m_messages(messages), m_stationField(w.control<QLineEdit>(names::kStationField)),
       m_functionField(w.control<QLineEdit>(names::kFunctionField)),
@@ -47,7 +62,8 @@ WindowDisplay::WindowDisplay(MainWindow &w, OperatorMessages &messages)
       m_yellowLamp(w.control(names::kYellowLamp)), m_greenLamp(w.control(names::kGreenLamp)),
       m_light(*m_redLamp, *m_yellowLamp, *m_greenLamp),
       m_portList(w.control<QComboBox>(names::kPortList)),
-      m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w) {
+      m_rateList(w.control<QComboBox>(names::kRateList)), m_repaintHold(w),
+      m_sendingControls(sendingControls(w)) {
     m_lightTip = m_greenLamp->toolTip();
     m_repaintHold.setBeforeRelease([this] {
         putReceived();
@@ -87,6 +103,12 @@ void WindowDisplay::showReceivedHeader(const std::optional<codec::MbapHeader> &h
 void WindowDisplay::putReceived() {
     if (m_receivedDue)
         renewText(*m_receiveBox, *std::exchange(m_receivedDue, std::nullopt));
+}
+
+void WindowDisplay::yieldLine(bool yielded) {
+    m_lineYielded = yielded;
+    for (QWidget *control : m_sendingControls)
+        control->setEnabled(!yielded);
 }
 
 // Only the operator's own requests are the window's: another requester's (the line view's)

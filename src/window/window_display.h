@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <array>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -35,8 +36,9 @@ public:
     // Shows what the engine reports of the requests the window's own controls make.
     void listenTo(const transactions::Transactions &engine);
     // The line view has the line (true) or has given it back: while it has it, the window's
-    // controls show nothing of what the engine reports.
-    void yieldLine(bool yielded) { m_lineYielded = yielded; }
+    // controls show nothing of what the engine reports, and those that send a request or
+    // change the port are held, so that nothing cuts into the line view's requests.
+    void yieldLine(bool yielded);
 
     void showReceived(const QString &text);
     void showReceivedHeader(const std::optional<codec::MbapHeader> &header);
@@ -105,6 +107,7 @@ private:
     std::optional<QString> m_receivedDue; // the receive box's text, kept back while held
     QString m_receivedHeader; // the MBAP header of the reply shown, for the box's tooltip
     QString m_portInUse;      // the light's second line, once a port was chosen
+    std::vector<QWidget *> m_sendingControls; // held while the line view has the line
 };
 
 } // namespace window

@@ -29,7 +29,7 @@ public:
     // ("Timer2") or the port list's choice ("Combo1").
     void click(const QString &name);
     void tick() { click(QStringLiteral("Timer2")); }
-    transactions::PeriodicTimer *timer2() { return &engine.pollingTimer(); }
+    platform::PeriodicTimer *timer2() { return &engine.pollingTimer(); }
     // "red", "yellow" or "green": the lamp in front.
     QString frontLamp() const { return m_lamp; }
     // "black", "grey", or "" for a box whose colour the engine never set.

@@ -35,7 +35,7 @@ public:
     void click(const QString &name);
     // "red", "yellow" or "green": the lamp in front.
     QString frontLamp();
-    transactions::PeriodicTimer *timer2() { return &session.transactions().pollingTimer(); }
+    platform::PeriodicTimer *timer2() { return &session.transactions().pollingTimer(); }
     // A tick of the polling timer: its query from the fields as the window shows them.
     void tick();
 
