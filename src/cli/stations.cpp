@@ -13,22 +13,6 @@
 
 namespace cli {
 
-std::optional<QList<int>> stationList(const QString &text) {
-    QList<int> stations;
-    for (const QString &part : text.split(u',')) {
-        const auto first = wholeNumberIn(part.section(u'-', 0, 0), 1, kHighestStation);
-        const auto last =
-            part.contains(u'-') ? wholeNumberIn(part.section(u'-', 1), 1, kHighestStation) : first;
-        if (!first || !last || *first > *last)
-            return std::nullopt;
-        for (int station = *first; station <= *last; ++station) {
-            if (!stations.contains(station))
-                stations << station;
-        }
-    }
-    return stations;
-}
-
 namespace {
 
 // The local time with its offset from UTC. Looking the offset up costs the time zone file's
