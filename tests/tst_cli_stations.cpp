@@ -153,6 +153,8 @@ private Q_SLOTS:
     void addressReadOnABusIsACollision();
     void stationLists_data();
     void stationLists();
+    void eachFailureIsTalliedUnderItsKind_data();
+    void eachFailureIsTalliedUnderItsKind();
     void influxLinesParseBack();
     void influxEscaping_data();
     void influxEscaping();
@@ -357,6 +359,37 @@ void TestCliStations::stationLists() {
     QVERIFY2((watch.status == 2) == stations.isEmpty(), qPrintable(watch.err));
     const Run scan = run({"--port", "/dev/null", "scan", "--stations", text});
     QVERIFY2((scan.status == 2) == range.isEmpty(), qPrintable(scan.err));
+}
+
+// A failed poll counts once, under the kind the summary names: silence (a gateway's word for
+// it too), a checksum, the sensor's exception, or anything else.
+void TestCliStations::eachFailureIsTalliedUnderItsKind_data() {
+    QTest::addColumn<transactions::Outcome>("outcome");
+    QTest::addColumn<QString>("counted"); // the JSON name of the count it goes to
+    using transactions::Outcome;
+    QTest::newRow("no reply") << Outcome::NoReply << "no_reply";
+    QTest::newRow("unanswered") << Outcome::Unanswered << "no_reply";
+    QTest::newRow("the gateway's 0B") << Outcome::GatewayNoAnswer << "no_reply";
+    QTest::newRow("the gateway's 0A") << Outcome::GatewayNoPath << "other_failures";
+    QTest::newRow("checksum") << Outcome::BadChecksum << "checksum_errors";
+    QTest::newRow("the sensor's exception") << Outcome::Exception << "exceptions";
+    QTest::newRow("another unit") << Outcome::OtherUnit << "other_failures";
+}
+
+void TestCliStations::eachFailureIsTalliedUnderItsKind() {
+    QFETCH(transactions::Outcome, outcome);
+    QFETCH(QString, counted);
+    cli::StationTally tally;
+    tally.station = 5;
+    cli::Reading reading;
+    reading.station = 5;
+    reading.kind = outcome;
+    tally.add(reading);
+    const QJsonObject json = tally.json();
+    for (const char *count : {"no_reply", "checksum_errors", "exceptions", "other_failures"})
+        QCOMPARE(json.value(QLatin1String(count)).toInt(), counted == QLatin1String(count) ? 1 : 0);
+    QCOMPARE(json.value(u"polls").toInt(), 1);
+    QCOMPARE(json.value(u"good").toInt(), 0);
 }
 
 // Telegraf's view: every line parses by the protocol's rules, integers carry their `i`, the

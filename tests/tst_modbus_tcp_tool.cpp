@@ -283,6 +283,13 @@ void TestModbusTcpTool::commandsThroughTheVirtualGateway_data() {
         << "" << QStringList{"watch", "--stations", "1,7", "--period", "100", "--count", "2"} << 0
         << "^(\\S+ (1 1234|7 77) ok\\n){4}$"
         << "";
+    // The gateway's 0B for a station not there is that station's silence, in the summary too.
+    QTest::newRow("watch --stations, one not there")
+        << "" << QStringList{"--timeout", "400", "watch",   "--stations", "1,5",
+                             "--period",  "100", "--count", "2"}
+        << 1 << "^(\\S+ (1 1234 ok|5 - gateway target no answer)\\n){4}$"
+        << "station 5: polls 2, good 0, no reply 2, checksum errors 0, exceptions 0, other "
+           "failures 0,";
     // Every rate of the default list would probe the same units again, and a probe's 100 ms
     // would end before the gateway's 0B for a missing one: each unit once, at the line's rate.
     QTest::newRow("scan with the default rates")

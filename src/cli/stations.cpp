@@ -223,7 +223,10 @@ void StationTally::add(const Reading &reading) {
     longestFailureRun = std::max(longestFailureRun, ++failureRun);
     if (reading.refused || reading.cutOff)
         ++other;
-    else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered)
+    // A gateway's 0B is the station's silence as the gateway heard it. Its 0A is not: the
+    // gateway found no way to the line, and the station was never asked.
+    else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered ||
+             reading.kind == Outcome::GatewayNoAnswer)
         ++noReply;
     else if (reading.kind == Outcome::BadChecksum)
         ++checksumErrors;
