@@ -195,6 +195,8 @@ private Q_SLOTS:
     void portsNameTheGateway();
     void hostileReplies_data();
     void hostileReplies();
+    void aSilenceIsAdvisedAsTheGatewaysOwn_data();
+    void aSilenceIsAdvisedAsTheGatewaysOwn();
     void aLateReplyIsNotTheNextOnes();
     void aDroppedConnectionComesBackWithItsIdsAfresh();
     void windowShowsTheReplyAsItsRtuFrame();
@@ -431,6 +433,41 @@ void TestModbusTcpTool::hostileReplies() {
     QVERIFY(!gateway.requests.empty());
     QCOMPARE(codec::pduOf(gateway.requests.front()), hex("03 0000 0001"));
     QCOMPARE(unitOf(gateway.requests.front()), std::uint8_t(1));
+}
+
+// The rate behind a gateway is its own setting, which --baud cannot change: after a station's
+// silence, or the gateway's 0B for it, the advice names what can be wrong there instead.
+void TestModbusTcpTool::aSilenceIsAdvisedAsTheGatewaysOwn_data() {
+    QTest::addColumn<Responder>("responder");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("advice");
+    const Responder silent = [](int, const QByteArray &) { return Script{}; };
+    const Responder noAnswer = [](int, const QByteArray &r) {
+        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+    };
+    const QString english = QStringLiteral(
+        "\n  check the station (--station, the unit id the gateway passes on), the gateway's own "
+        "serial settings (rate, parity) and its wait for a station against --timeout; rx4418k "
+        "scan finds the stations behind the gateway\n");
+    QTest::newRow("no reply") << silent << "en" << english;
+    QTest::newRow("the gateway's 0B") << noAnswer << "en" << english;
+    QTest::newRow("in Chinese")
+        << noAnswer << "zh"
+        << QStringLiteral("\n  请检查站号（--station，即网关转发的单元号）、网关自身的串口设置"
+                          "（波特率、校验）及其等待站点回复的时间与 --timeout；rx4418k scan "
+                          "可找出网关后的站点\n");
+}
+
+void TestModbusTcpTool::aSilenceIsAdvisedAsTheGatewaysOwn() {
+    QFETCH(Responder, responder);
+    QFETCH(QString, language);
+    QFETCH(QString, advice);
+    ScriptedGateway gateway(responder);
+    const Run result =
+        cli({"--port", gateway.address(), "--language", language, "--timeout", "300", "read"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.endsWith(advice), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("--baud")), qPrintable(result.err));
 }
 
 // A reply that comes after its request's time, while the next request waits, is known by its
