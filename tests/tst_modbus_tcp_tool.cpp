@@ -9,11 +9,17 @@
 #include "program_run.h"
 #include "sim_process.h"
 #include "window/control_names.h"
+#include "window/line_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -31,6 +37,10 @@ using testsupport::GatewayTool;
 using testsupport::SimProcess;
 
 namespace {
+
+template <typename T> T *named(QObject *parent, const char *name) {
+    return parent->findChild<T *>(QLatin1String(name));
+}
 
 QByteArray hex(const char *text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -200,6 +210,7 @@ private Q_SLOTS:
     void aLateReplyIsNotTheNextOnes();
     void aDroppedConnectionComesBackWithItsIdsAfresh();
     void windowShowsTheReplyAsItsRtuFrame();
+    void theLineViewScansEachUnitOnceAtTheLinesRate();
     void theAddressReadWhereAGatewayRefusesIt_data();
     void theAddressReadWhereAGatewayRefusesIt();
     void commandsThroughIndependentServers_data();
@@ -540,6 +551,43 @@ void TestModbusTcpTool::windowShowsTheReplyAsItsRtuFrame() {
                                 ->itemData(0, Qt::ToolTipRole)
                                 .toString();
     QVERIFY2(portTip.contains(QStringLiteral("Modbus TCP")), qPrintable(portTip));
+}
+
+// The line view through a gateway, as the command line's scan: one pass at the line's rate
+// (the gateway's, which every other rate would only repeat), each probe waiting long enough
+// for the gateway's 0B for a missing station; then the stations found polled without a
+// failure.
+void TestModbusTcpTool::theLineViewScansEachUnitOnceAtTheLinesRate() {
+    SimProcess gateway({"--modbus-tcp", "127.0.0.1:0", "--gateway-timeout", "200", "--sensor",
+                        "1:lux=1234", "--sensor", "7:lux=77"});
+    QVERIFY(gateway.path().startsWith(u"mbtcp://"));
+    GatewayTool tool(gateway.path());
+    QTRY_VERIFY(tool.h.state().PortReady);
+    tool.h.session.line().showLineWindow();
+    window::LineWindow *view = tool.h.session.line().lineWindow();
+    QVERIFY(view);
+    auto *allRates = named<QCheckBox>(view, "allRates");
+    QTRY_VERIFY(!allRates->isEnabled());
+    allRates->setChecked(true); // as left from a serial line: it makes no difference here
+    named<QSpinBox>(view, "firstStation")->setValue(1);
+    named<QSpinBox>(view, "lastStation")->setValue(8);
+    QTest::mouseClick(named<QPushButton>(view, "scanButton"), Qt::LeftButton);
+    auto *progress = named<QProgressBar>(view, "scanProgress");
+    QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 9, 20000);
+    QCOMPARE(progress->maximum(), 9); // eight stations and the address read, once
+    auto *table = named<QTableWidget>(view, "stationTable");
+    QTRY_COMPARE(table->rowCount(), 2);
+    const auto cell = [table](int row, int column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(cell(row, window::LineWindow::StationColumn), row ? "7" : "1");
+        QCOMPARE(cell(row, window::LineWindow::RateColumn), "9600");
+        QTRY_VERIFY(cell(row, window::LineWindow::GoodColumn).toInt() >= 3);
+        QCOMPARE(cell(row, window::LineWindow::FailedColumn), "0");
+    }
+    QCOMPARE(cell(1, window::LineWindow::LuxColumn), "77");
 }
 
 // The sensor's address read is no standard Modbus request: it goes out as its PDU to unit 0xFA,
