@@ -2,6 +2,7 @@
 
 #include "codec/frame.h"
 #include "codec/line_timing.h"
+#include "transactions/transactions.h"
 
 #include <algorithm>
 
@@ -22,6 +23,19 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs) {
                            codec::wireCharacterTime(codec::CharacterFormat{baud});
     const auto needed = onTheWire + codec::frameSilence(baud) + kMargin;
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(needed), asked);
+}
+
+QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked) {
+    if (reach == Reach::Gateway || asked.isEmpty())
+        return {lineRate};
+    return asked;
+}
+
+std::chrono::milliseconds scanProbeTime(Reach reach, int baud, std::optional<int> askedMs) {
+    if (reach == Reach::Gateway)
+        return askedMs ? std::chrono::milliseconds(*askedMs)
+                       : transactions::Transactions::kReplyTime;
+    return probeTime(baud, askedMs);
 }
 
 } // namespace survey

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <chrono>
 #include <optional>
 
@@ -9,5 +10,21 @@ namespace survey {
 // asked for, and never less than the request and its reply take on the wire, the silence that
 // ends the request, and a margin.
 std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs = std::nullopt);
+
+// How a scan reaches the stations: along a serial line, whose rate it sets, or through a
+// Modbus TCP gateway, whose serial side runs at the gateway's own rate.
+enum class Reach { SerialLine, Gateway };
+
+// The rates a scan tries, in turn: those asked (none: the line's own) along a serial line.
+// Behind a gateway each further rate would only probe the same units again: the line's rate
+// alone.
+QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked);
+
+// How long each probe of a scan waits: probeTime along a serial line. Behind a gateway a
+// station that does not answer comes back as the gateway's exception 0B once its own wait is
+// over: each probe waits the whole reply time (or the time asked), so that the 0B is the
+// probe's own answer and not a late one cut into the next probe's.
+std::chrono::milliseconds scanProbeTime(Reach reach, int baud,
+                                        std::optional<int> askedMs = std::nullopt);
 
 } // namespace survey
