@@ -208,6 +208,7 @@ private Q_SLOTS:
     void aSilenceIsAdvisedAsTheGatewaysOwn_data();
     void aSilenceIsAdvisedAsTheGatewaysOwn();
     void aLateReplyIsNotTheNextOnes();
+    void checkWaitsForTheGatewaysAnswer();
     void aDroppedConnectionComesBackWithItsIdsAfresh();
     void windowShowsTheReplyAsItsRtuFrame();
     void theLineViewScansEachUnitOnceAtTheLinesRate();
@@ -501,6 +502,23 @@ void TestModbusTcpTool::aLateReplyIsNotTheNextOnes() {
     QCOMPARE(gateway.requests.size(), std::size_t(3));
     for (std::size_t i = 0; i < 3; ++i)
         QCOMPARE(transactionOf(gateway.requests[i]), std::uint16_t(i + 1));
+}
+
+// check looks at every station it was not given: through a gateway each look waits for the
+// gateway's own answer (a reply, or its 0B), as a slow line behind it may take longer than a
+// serial line's wire time. Unit 7 answers after 80 ms, the rest at once.
+void TestModbusTcpTool::checkWaitsForTheGatewaysAnswer() {
+    ScriptedGateway gateway([](int, const QByteArray &r) {
+        if (unitOf(r) == 1)
+            return now(luxReply(r, 1234));
+        if (unitOf(r) == 7)
+            return Script{{80, luxReply(r, 77), false}};
+        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+    });
+    const Run result = cli({"--port", gateway.address(), "check", "--stations", "1"}, 60000);
+    QVERIFY2(result.out.contains(QStringLiteral("station 7  lux 77  answers, not expected")),
+             qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("1 not expected")), qPrintable(result.out));
 }
 
 // A gateway that drops the connection is a lost port: watch opens it again by itself, and the

@@ -52,8 +52,7 @@ int EngineLineRequests::portRate() const {
 }
 
 survey::Reach EngineLineRequests::reach() const {
-    return m_comm.framing() == seriallink::Framing::ModbusTcp ? survey::Reach::Gateway
-                                                              : survey::Reach::SerialLine;
+    return survey::reachOf(m_comm.framing());
 }
 
 // Only a rate the line view chose differs from the port's; a gateway's line keeps its own.

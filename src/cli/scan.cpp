@@ -204,9 +204,7 @@ FirstByteBound::~FirstByteBound() {
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
     // Which rates and how long each probe waits depend on whether a gateway stands between.
-    const survey::Reach reach = comm.framing() == seriallink::Framing::ModbusTcp
-                                    ? survey::Reach::Gateway
-                                    : survey::Reach::SerialLine;
+    const survey::Reach reach = survey::reachOf(comm.framing());
     ScanOptions used = options;
     used.bauds = survey::scanRates(reach, restoreBaud, options.bauds);
     Scan scan(client, used, out);

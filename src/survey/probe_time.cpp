@@ -25,6 +25,10 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs) {
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(needed), asked);
 }
 
+Reach reachOf(seriallink::Framing framing) {
+    return framing == seriallink::Framing::ModbusTcp ? Reach::Gateway : Reach::SerialLine;
+}
+
 QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked) {
     if (reach == Reach::Gateway || asked.isEmpty())
         return {lineRate};
@@ -36,6 +40,13 @@ std::chrono::milliseconds scanProbeTime(Reach reach, int baud, std::optional<int
         return askedMs ? std::chrono::milliseconds(*askedMs)
                        : transactions::Transactions::kReplyTime;
     return probeTime(baud, askedMs);
+}
+
+std::chrono::milliseconds lookTime(Reach reach, int baud, std::optional<int> askedMs,
+                                   int shortestMs) {
+    if (reach == Reach::Gateway)
+        return scanProbeTime(reach, baud, askedMs);
+    return probeTime(baud, askedMs.value_or(shortestMs));
 }
 
 } // namespace survey

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/serial_component.h"
+
 #include <QList>
 #include <chrono>
 #include <optional>
@@ -14,6 +16,7 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs = std::
 // How a scan reaches the stations: along a serial line, whose rate it sets, or through a
 // Modbus TCP gateway, whose serial side runs at the gateway's own rate.
 enum class Reach { SerialLine, Gateway };
+Reach reachOf(seriallink::Framing framing);
 
 // The rates a scan tries, in turn: those asked (none: the line's own) along a serial line.
 // Behind a gateway each further rate would only probe the same units again: the line's rate
@@ -26,5 +29,10 @@ QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked);
 // probe's own answer and not a late one cut into the next probe's.
 std::chrono::milliseconds scanProbeTime(Reach reach, int baud,
                                         std::optional<int> askedMs = std::nullopt);
+// The same for a look at one station that may be silent (check, commission): along a serial
+// line no longer than the wire needs unless a time is asked for, as a silent station is
+// expected there; behind a gateway the whole reply time, as for a scan.
+std::chrono::milliseconds lookTime(Reach reach, int baud, std::optional<int> askedMs,
+                                   int shortestMs);
 
 } // namespace survey
