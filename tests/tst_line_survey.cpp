@@ -275,6 +275,8 @@ void TestLineSurvey::scanRulesAlongTheLineAndThroughAGateway_data() {
     QTest::newRow("line, none asked")
         << Reach::SerialLine << QList<int>{} << 0 << QList<int>{9600} << 100;
     QTest::newRow("line, time asked") << Reach::SerialLine << all << 300 << all << 300;
+    QTest::newRow("passed through, every rate")
+        << Reach::PassThrough << all << 0 << QList<int>{9600} << 100;
     QTest::newRow("gateway, every rate") << Reach::Gateway << all << 0 << QList<int>{9600} << 1000;
     QTest::newRow("gateway, none asked")
         << Reach::Gateway << QList<int>{} << 0 << QList<int>{9600} << 1000;

@@ -52,7 +52,7 @@ int EngineLineRequests::portRate() const {
 }
 
 survey::Reach EngineLineRequests::reach() const {
-    return survey::reachOf(m_comm.framing());
+    return survey::reachOf(m_comm);
 }
 
 // Only a rate the line view chose differs from the port's; a gateway's line keeps its own.

@@ -204,7 +204,7 @@ FirstByteBound::~FirstByteBound() {
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
     // Which rates and how long each probe waits depend on whether a gateway stands between.
-    const survey::Reach reach = survey::reachOf(comm.framing());
+    const survey::Reach reach = survey::reachOf(comm);
     ScanOptions used = options;
     used.bauds = survey::scanRates(reach, restoreBaud, options.bauds);
     Scan scan(client, used, out);

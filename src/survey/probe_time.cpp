@@ -25,12 +25,14 @@ std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs) {
     return std::max(std::chrono::ceil<std::chrono::milliseconds>(needed), asked);
 }
 
-Reach reachOf(seriallink::Framing framing) {
-    return framing == seriallink::Framing::ModbusTcp ? Reach::Gateway : Reach::SerialLine;
+Reach reachOf(const seriallink::SerialComponent &carrier) {
+    if (carrier.framing() == seriallink::Framing::ModbusTcp)
+        return Reach::Gateway;
+    return carrier.setsLineRate() ? Reach::SerialLine : Reach::PassThrough;
 }
 
 QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked) {
-    if (reach == Reach::Gateway || asked.isEmpty())
+    if (reach != Reach::SerialLine || asked.isEmpty())
         return {lineRate};
     return asked;
 }

@@ -13,14 +13,15 @@ namespace survey {
 // ends the request, and a margin.
 std::chrono::milliseconds probeTime(int baud, std::optional<int> askedMs = std::nullopt);
 
-// How a scan reaches the stations: along a serial line, whose rate it sets, or through a
-// Modbus TCP gateway, whose serial side runs at the gateway's own rate.
-enum class Reach { SerialLine, Gateway };
-Reach reachOf(seriallink::Framing framing);
+// How a scan reaches the stations: along a serial line, whose rate it sets; through a gateway
+// that passes the line's bytes through (RTU over TCP), whose line runs at the gateway's own
+// rate; or through a Modbus TCP gateway, which also answers for a station that is silent.
+enum class Reach { SerialLine, PassThrough, Gateway };
+Reach reachOf(const seriallink::SerialComponent &carrier);
 
 // The rates a scan tries, in turn: those asked (none: the line's own) along a serial line.
-// Behind a gateway each further rate would only probe the same units again: the line's rate
-// alone.
+// Behind a gateway each further rate would only probe the same stations again, at the one rate
+// its line runs at: the line's rate alone.
 QList<int> scanRates(Reach reach, int lineRate, const QList<int> &asked);
 
 // How long each probe of a scan waits: probeTime along a serial line. Behind a gateway a

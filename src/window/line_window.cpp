@@ -462,10 +462,10 @@ void LineWindow::showAvailability() {
 // Behind a gateway the rate is the gateway's setting: the scan makes one pass at it, and the
 // choice of every rate has nothing to choose.
 void LineWindow::showRateChoice() {
-    const bool gateway = m_survey.reach() == survey::Reach::Gateway;
+    const bool gateway = m_survey.reach() != survey::Reach::SerialLine;
     m_allRates->setEnabled(!gateway);
     m_allRates->setToolTip(
-        gateway ? tr("经 Modbus TCP 网关：波特率是网关自己的设置，只在它下扫描一遍")
+        gateway ? tr("经网关：波特率是网关自己的设置，只在它下扫描一遍")
                 : tr("依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点"));
 }
 
