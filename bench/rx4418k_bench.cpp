@@ -7,6 +7,7 @@
 #include "instruction_count.h"
 #include "link/qt_serial_component.h"
 #include "operator_install.h"
+#include "program_run.h"
 #include "sim_process.h"
 #include "window/journal_window.h"
 
@@ -268,14 +269,54 @@ std::vector<double> libmodbusTcpRoundTrips(const QString &address, int queries =
 #endif
 }
 
+// The whole run of `rx4418k read --stations 1-8` through a gateway, with this many requests in
+// flight, in ms, start-up included (the same whatever the number).
+std::vector<double> stationReadsMs(const QString &address, int inFlight, int runs) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const testsupport::ProgramRun run =
+            testsupport::runProgram(QStringLiteral(RX4418K_CLI_PATH),
+                                    {"--port", address, "--in-flight", QString::number(inFlight),
+                                     "read", "--stations", "1-8"},
+                                    10000);
+        if (run.status != 0) {
+            std::fprintf(stderr, "read --stations 1-8 --in-flight %d: %s\n", inFlight,
+                         qPrintable(run.err));
+            return {};
+        }
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return samples;
+}
+
 // The window's clicks and libmodbus's client, one after the other on the same gateway, before
-// an instant line and before one timed at 9600 baud.
+// an instant line and before one timed at 9600 baud; and a round of eight stations through the
+// gateway, one request in flight and four. The virtual gateway's line carries one exchange at
+// a time, as a real one does: four in flight save the network's turnaround and the client's
+// handling between exchanges, never the line's own time.
 struct ModbusTcpRoundTrips {
     Spread ours, reference, oursTimed, referenceTimed;
+    Spread eightOne, eightFour, eightOneTimed, eightFourTimed; // ms
 };
+
+void eightStationRounds(ModbusTcpRoundTrips &trips) {
+    constexpr int kRuns = 20;
+    QStringList sensors{"--modbus-tcp", "127.0.0.1:0"};
+    for (int unit = 1; unit <= 8; ++unit)
+        sensors << QStringLiteral("--sensor") << QStringLiteral("%1:lux=%2").arg(unit).arg(unit);
+    SimProcess instant(sensors);
+    trips.eightOne = spreadOf(stationReadsMs(instant.path(), 1, kRuns));
+    trips.eightFour = spreadOf(stationReadsMs(instant.path(), 4, kRuns));
+    SimProcess timed(sensors + QStringList{"--line", "--baud", "9600"});
+    trips.eightOneTimed = spreadOf(stationReadsMs(timed.path(), 1, kRuns));
+    trips.eightFourTimed = spreadOf(stationReadsMs(timed.path(), 4, kRuns));
+}
 
 ModbusTcpRoundTrips modbusTcpRoundTrips() {
     ModbusTcpRoundTrips trips;
+    eightStationRounds(trips);
     SimProcess instant({"--modbus-tcp", "127.0.0.1:0", "--lux", "1234"});
     trips.reference = spreadOf(libmodbusTcpRoundTrips(instant.path()));
     trips.ours = spreadOf(gatewayRoundTrips(instant.path()));
@@ -731,13 +772,13 @@ void goal(const char *what, const QString &ours, const QString &peer, const QStr
                              : "no"); // no aim: shown beside the goals
 }
 
-QString triple(const Spread &s) {
+QString triple(const Spread &s, int decimals = 0) {
     if (s.count == 0)
         return QStringLiteral("n/a");
     return QStringLiteral("%1 / %2 / %3")
-        .arg(s.median, 0, 'f', 0)
-        .arg(s.p99, 0, 'f', 0)
-        .arg(s.max, 0, 'f', 0);
+        .arg(s.median, 0, 'f', decimals)
+        .arg(s.p99, 0, 'f', decimals)
+        .arg(s.max, 0, 'f', decimals);
 }
 
 } // namespace
@@ -1031,6 +1072,10 @@ void printMeasures(const Figures &f) {
         triple(f.modbusTcp.reference), "us");
     row("the same, line timed at 9600 baud", triple(f.modbusTcp.oursTimed),
         triple(f.modbusTcp.referenceTimed), "us");
+    row("read --stations 1-8 there, --in-flight 4 / 1", triple(f.modbusTcp.eightFour, 1),
+        triple(f.modbusTcp.eightOne, 1), "ms");
+    row("the same, line timed at 9600 baud", triple(f.modbusTcp.eightFourTimed, 1),
+        triple(f.modbusTcp.eightOneTimed, 1), "ms");
     row("ser2net / pty at the median",
         f.ser2net.count ? QString::number(f.ser2net.median / f.ours.median, 'f', 2) : "n/a", "",
         "x");
@@ -1239,6 +1284,11 @@ int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
                     "libmodbus's TCP client %s us; the line timed at 9600 baud: %s us, %s us\n",
                     qPrintable(triple(trips.ours)), qPrintable(triple(trips.reference)),
                     qPrintable(triple(trips.oursTimed)), qPrintable(triple(trips.referenceTimed)));
+        std::printf("read --stations 1-8 there, the whole run, median / p99 / max: --in-flight 1 "
+                    "%s ms, 4 %s ms; the line timed at 9600 baud: %s ms, %s ms\n",
+                    qPrintable(triple(trips.eightOne, 1)), qPrintable(triple(trips.eightFour, 1)),
+                    qPrintable(triple(trips.eightOneTimed, 1)),
+                    qPrintable(triple(trips.eightFourTimed, 1)));
         return trips.ours.count && trips.reference.count ? 0 : 1;
     }
     if (part == "round-trips") {

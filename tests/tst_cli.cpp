@@ -365,6 +365,22 @@ void TestCli::commands_data() {
         QTest::addRow("--timeout '%s'", timeout)
             << onSensor({"--timeout", timeout, "read"}) << none << 2 << ""
             << "--timeout must be a whole number of ms, 10 to 60000";
+    // Several requests at once need replies that name their requests: a Modbus TCP gateway's.
+    QTest::newRow("--in-flight on a serial line")
+        << onSensor({"--in-flight", "2", "read", "--stations", "1,2"}) << none << 2 << ""
+        << "--in-flight goes with a Modbus TCP gateway's port, mbtcp://HOST[:PORT][/UNIT]";
+    QTest::newRow("--in-flight through RTU over TCP")
+        << L{"--port", "tcp://127.0.0.1:9", "--in-flight", "2", "watch", "--stations", "1,2"}
+        << none << 2 << ""
+        << "--in-flight goes with a Modbus TCP gateway's port, mbtcp://HOST[:PORT][/UNIT]";
+    for (const char *inFlight : {"0", "17", "1.5", "abc"})
+        QTest::addRow("--in-flight '%s'", inFlight)
+            << L{"--port", "mbtcp://127.0.0.1:9", "--in-flight", inFlight, "scan"} << none << 2
+            << ""
+            << "--in-flight must be a whole number, 1 to 16";
+    QTest::newRow("get --in-flight")
+        << L{"--port", "mbtcp://127.0.0.1:9", "--in-flight", "2", "get", "scale"} << none << 2 << ""
+        << "--in-flight goes with watch, read and scan";
     QTest::newRow("--timeout 50 read")
         << onSensor({"--timeout", "50", "read"}) << none << 0 << "1234\n"
         << "";

@@ -105,6 +105,37 @@ private:
     int m_connections = 0;
 };
 
+// A Modbus TCP gateway on the loopback that queues what it is sent: once no request has come
+// for a moment it answers all it holds, the last first, each reply with its own request's
+// transaction id, and counts the most requests it held unanswered at once. One unit may never
+// answer; another may have a reply of a transaction id never sent go before its own.
+class QueueingGateway : public QObject {
+public:
+    static constexpr std::uint16_t kForeignLux = 9999;
+
+    QueueingGateway(int silentUnit, int foreignUnit)
+        : m_silentUnit(silentUnit), m_foreignUnit(foreignUnit) {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection())
+                serve(client);
+        });
+    }
+    QString address() const {
+        return QStringLiteral("mbtcp://127.0.0.1:%1").arg(m_server.serverPort());
+    }
+    // The lux of the sensor at a unit.
+    static std::uint16_t luxOf(int unit) { return std::uint16_t(100 * unit); }
+    int mostHeld = 0; // the most requests held unanswered at once, the silent unit's aside
+
+private:
+    void serve(QTcpSocket *client);
+    void answer(QTcpSocket *client, std::vector<QByteArray> &held);
+
+    QTcpServer m_server;
+    int m_silentUnit, m_foreignUnit;
+};
+
 std::uint16_t transactionOf(const QByteArray &adu) {
     return codec::mbapHeader(adu)->transaction;
 }
@@ -138,6 +169,38 @@ QByteArray withWord(QByteArray adu, int word, std::uint16_t value) {
 
 Script now(const QByteArray &bytes) {
     return {{0, bytes, false}};
+}
+
+void QueueingGateway::serve(QTcpSocket *client) {
+    auto framer = std::make_shared<codec::AduFramer>();
+    auto held = std::make_shared<std::vector<QByteArray>>();
+    auto quiet = new QTimer(client);
+    quiet->setSingleShot(true);
+    quiet->setInterval(25);
+    QObject::connect(quiet, &QTimer::timeout, client, [=, this] { answer(client, *held); });
+    QObject::connect(client, &QTcpSocket::readyRead, this, [=, this] {
+        for (const auto &piece : framer->receive(client->readAll())) {
+            if (unitOf(piece.bytes) == m_silentUnit)
+                continue;
+            held->push_back(piece.bytes);
+            mostHeld = std::max(mostHeld, int(held->size()));
+            quiet->start();
+        }
+    });
+}
+
+void QueueingGateway::answer(QTcpSocket *client, std::vector<QByteArray> &held) {
+    QByteArray replies;
+    for (auto request = held.rbegin(); request != held.rend(); ++request) {
+        const int unit = unitOf(*request);
+        if (unit == m_foreignUnit)
+            replies += codec::aduOf(std::uint16_t(transactionOf(*request) + 0x7000),
+                                    std::uint8_t(unit), readPdu({kForeignLux}));
+        replies += luxReply(*request, luxOf(unit));
+    }
+    held.clear();
+    client->write(replies);
+    client->flush();
 }
 
 // A standard Modbus TCP server of another make, with sensors at units 1 (1234 lx) and 7
@@ -214,6 +277,11 @@ private Q_SLOTS:
     void theLineViewScansEachUnitOnceAtTheLinesRate();
     void theAddressReadWhereAGatewayRefusesIt_data();
     void theAddressReadWhereAGatewayRefusesIt();
+    void roundsAlongsideAsOneByOne_data();
+    void roundsAlongsideAsOneByOne();
+    void severalInFlightThroughAGatewayThatQueues_data();
+    void severalInFlightThroughAGatewayThatQueues();
+    void aLostConnectionEndsAllInFlight();
     void commandsThroughIndependentServers_data();
     void commandsThroughIndependentServers();
     void windowPollsThroughIndependentServers_data();
@@ -649,6 +717,99 @@ void TestModbusTcpTool::theAddressReadWhereAGatewayRefusesIt() {
     }
 }
 
+// Through the virtual gateway, which queues what it is sent: a round with four requests in
+// flight gives the same rows, in the same order, as one with one.
+void TestModbusTcpTool::roundsAlongsideAsOneByOne_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("eight"); // what is said of station 8
+    QTest::newRow("read --stations") << QStringList{"read", "--stations", "1-8"} << "8 88 ok";
+    QTest::newRow("watch --stations")
+        << QStringList{"watch", "--stations", "8,1-7", "--period", "100", "--count", "2"}
+        << "8 88 ok";
+    QTest::newRow("scan") << QStringList{"scan", "--stations", "1-9"} << "station 8 lux 88";
+}
+
+void TestModbusTcpTool::roundsAlongsideAsOneByOne() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, eight);
+    QStringList sensors{"--modbus-tcp", "127.0.0.1:0", "--gateway-timeout", "200"};
+    for (int unit : {1, 2, 3, 4, 5, 6, 8}) // 7 is missing: the gateway answers 0B for it
+        sensors << QStringLiteral("--sensor")
+                << QStringLiteral("%1:lux=%2").arg(unit).arg(unit * 11);
+    SimProcess gateway(sensors);
+    QVERIFY2(gateway.path().startsWith(u"mbtcp://127.0.0.1:"), qPrintable(gateway.path()));
+    // Each queued request may wait for the 0B before it: a reply time for all of them.
+    const auto run = [&](const char *inFlight) {
+        return cli(
+            QStringList{"--port", gateway.path(), "--timeout", "3000", "--in-flight", inFlight} +
+            arguments);
+    };
+    const Run one = run("1");
+    const Run four = run("4");
+    const QRegularExpression time(QStringLiteral("^\\S+ "), QRegularExpression::MultilineOption);
+    QCOMPARE(four.status, one.status);
+    QVERIFY2(QString(one.out).remove(time).contains(eight), qPrintable(one.out));
+    QCOMPARE(QString(four.out).remove(time), QString(one.out).remove(time));
+}
+
+// A gateway that queues, answering out of order: each reply is matched to its request by its
+// transaction id, never more are in flight than asked, a reply of a foreign id is not
+// decoded, and a unit that never answers times out alone.
+void TestModbusTcpTool::severalInFlightThroughAGatewayThatQueues_data() {
+    QTest::addColumn<int>("inFlight");
+    QTest::addColumn<int>("stations"); // 1 to this
+    QTest::addColumn<int>("silent");   // a unit that never answers
+    QTest::addColumn<int>("foreign");  // a unit whose reply comes after one of a foreign id
+    QTest::newRow("2 at once") << 2 << 6 << 0 << 0;
+    QTest::newRow("4 at once") << 4 << 9 << 0 << 0;
+    QTest::newRow("16 at once, of 20") << 16 << 20 << 0 << 0;
+    QTest::newRow("a unit that never answers") << 4 << 8 << 3 << 0;
+    QTest::newRow("a foreign id before the reply") << 4 << 8 << 0 << 4;
+}
+
+void TestModbusTcpTool::severalInFlightThroughAGatewayThatQueues() {
+    QFETCH(int, inFlight);
+    QFETCH(int, stations);
+    QFETCH(int, silent);
+    QFETCH(int, foreign);
+    QueueingGateway gateway(silent, foreign);
+    const Run result = cli({"--port", gateway.address(), "--timeout", "2000", "--in-flight",
+                            QString::number(inFlight), "read", "--stations",
+                            QStringLiteral("1-%1").arg(stations)});
+    QCOMPARE(result.status, silent ? 1 : 0);
+    const QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), stations);
+    for (int station = 1; station <= stations; ++station) {
+        const QString row =
+            station == silent
+                ? QStringLiteral(" %1 - no reply").arg(station)
+                : QStringLiteral(" %1 %2 ok").arg(station).arg(QueueingGateway::luxOf(station));
+        QVERIFY2(rows[station - 1].endsWith(row), qPrintable(result.out));
+    }
+    QVERIFY2(!result.out.contains(QString::number(QueueingGateway::kForeignLux)),
+             qPrintable(result.out));
+    QVERIFY2(gateway.mostHeld <= inFlight, qPrintable(QString::number(gateway.mostHeld)));
+    QVERIFY2(gateway.mostHeld >= 2, qPrintable(QString::number(gateway.mostHeld)));
+}
+
+// The gateway closes the connection while four requests wait: each ends as the port lost, at
+// once, and the error is said once.
+void TestModbusTcpTool::aLostConnectionEndsAllInFlight() {
+    ScriptedGateway gateway([](int n, const QByteArray &) {
+        return n == 3 ? Script{{0, {}, true}} : Script{}; // once all four are in
+    });
+    const Run result = cli({"--port", gateway.address(), "--timeout", "5000", "--in-flight", "4",
+                            "read", "--stations", "1-6"});
+    QCOMPARE(result.status, 3);
+    const QStringList rows = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 4);
+    for (int station = 1; station <= 4; ++station)
+        QVERIFY2(rows[station - 1].endsWith(QStringLiteral(" %1 - port lost").arg(station)),
+                 qPrintable(result.out));
+    QCOMPARE(result.err.count(QStringLiteral("rx4418k:")), 1);
+    QCOMPARE(gateway.requests.size(), std::size_t(4));
+}
+
 // The commands through standard Modbus TCP servers that hold the sensor's registers: what
 // they answer is what the sensor would, and the set's read-back sees the write.
 void TestModbusTcpTool::commandsThroughIndependentServers_data() {
@@ -671,10 +832,24 @@ void TestModbusTcpTool::commandsThroughIndependentServers_data() {
         {"scan",
          {"scan", "--bauds", "9600", "--stations", "1-8"},
          "^baud 9600 station 1 lux 1234\\nbaud 9600 station 7 lux 77\\n$"},
+        // Requests sent before the replies to those before them: the server reads them one
+        // after another from its socket.
+        {"read --stations, 2 in flight",
+         {"--in-flight", "2", "read", "--stations", "1,7"},
+         "^\\S+ 1 1234 ok\\n\\S+ 7 77 ok\\n$"},
+        {"watch --stations, 2 in flight",
+         {"--in-flight", "2", "watch", "--stations", "7,1", "--period", "100", "--count", "3"},
+         "^(\\S+ 7 77 ok\\n\\S+ 1 1234 ok\\n){3}$"},
     };
     for (const char *peer : {"libmodbus", "pymodbus"})
         for (const auto &[name, arguments, out] : commands)
             QTest::addRow("%s, %s", peer, name) << peer << arguments << out;
+    // Units 2 to 6 are not there: libmodbus answers each with 0B and goes on to the requests
+    // queued behind; pymodbus drops them together with whatever came in the same segment, as
+    // a gateway that does not queue would.
+    QTest::newRow("libmodbus, scan, 4 in flight")
+        << "libmodbus" << QStringList{"--in-flight", "4", "scan", "--stations", "1-8"}
+        << "^baud 9600 station 1 lux 1234\\nbaud 9600 station 7 lux 77\\n$";
 }
 
 void TestModbusTcpTool::commandsThroughIndependentServers() {

@@ -846,6 +846,18 @@ Commands:
         <source>check the station (--station, the unit id the gateway passes on), the gateway&apos;s own serial settings (rate, parity) and its wait for a station against --timeout; rx4418k scan finds the stations behind the gateway</source>
         <translation>请检查站号（--station，即网关转发的单元号）、网关自身的串口设置（波特率、校验）及其等待站点回复的时间与 --timeout；rx4418k scan 可找出网关后的站点</translation>
     </message>
+    <message>
+        <source>--in-flight goes with a Modbus TCP gateway&apos;s port, %1</source>
+        <translation>--in-flight 只用于 Modbus TCP 网关的端口，%1</translation>
+    </message>
+    <message>
+        <source>watch, read --stations, scan through mbtcp://: requests to different stations sent at once, 1 to 16 (default 1). Only for a gateway known to queue them: many take one at a time and drop or refuse the others; one serial line behind it gains little from more than a few.</source>
+        <translation>watch、read --stations、scan 经 mbtcp:// 时：同时发出的、发往不同设备地址的请求数，1 至 16（默认 1）。仅用于确知会排队请求的网关：许多网关一次只接收一个请求，其余的会被丢弃或拒绝；网关后面只有一条串行线，超过几个便少有增益。</translation>
+    </message>
+    <message>
+        <source>--in-flight must be a whole number, 1 to %1</source>
+        <translation>--in-flight 应为整数，1 至 %1</translation>
+    </message>
 </context>
 <context>
     <name>language</name>

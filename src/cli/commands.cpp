@@ -16,6 +16,7 @@
 #include "cli/watch.h"
 #include "link/port_component.h"
 #include "link/port_names.h"
+#include "link/tcp_address.h"
 
 namespace cli {
 
@@ -27,6 +28,8 @@ int runOnTheLine(const Options &options, const Line &line, seriallink::PortCompo
     SensorClient client(comm, state);
     if (options.timeoutMs)
         client.engine().setReplyTime(std::chrono::milliseconds(*options.timeoutMs));
+    if (options.inFlight)
+        client.engine().setInFlightLimit(*options.inFlight);
     switch (options.command) {
     case Command::Read:
         if (!options.stations.isEmpty() || options.format == Format::Influx)
@@ -84,6 +87,13 @@ int runCommandLine(const QStringList &arguments) {
             return out.usage(QCoreApplication::translate(
                                  "cli", "--format influx cannot carry this port's name: %1")
                                  .arg(fault));
+    // Several requests at once only make sense where each reply names its request.
+    if (options.inFlight &&
+        !seriallink::isModbusTcpAddress(
+            line->device.isEmpty() ? seriallink::portDevice(qint16(line->port)) : line->device))
+        return out.usage(QCoreApplication::translate(
+                             "cli", "--in-flight goes with a Modbus TCP gateway's port, %1")
+                             .arg(QStringLiteral("mbtcp://HOST[:PORT][/UNIT]")));
     seriallink::PortComponent comm;
     if (!openLine(comm, *line))
         return out.error(kPortNotOpen, openFailure(*line, comm));

@@ -79,6 +79,13 @@ const OptionRow kOptions[] = {
      QT_TRANSLATE_NOOP("cli", "The reply time: how long a request waits for its whole reply, 10 "
                               "to 60000 ms (default 1000; scan: 100 a probe)."),
      "MS", nullptr},
+    {"in-flight",
+     QT_TRANSLATE_NOOP("cli",
+                       "watch, read --stations, scan through mbtcp://: requests to different "
+                       "stations sent at once, 1 to 16 (default 1). Only for a gateway known to "
+                       "queue them: many take one at a time and drop or refuse the others; one "
+                       "serial line behind it gains little from more than a few."),
+     "N", nullptr},
     {"json", QT_TRANSLATE_NOOP("cli", "One JSON object per result or error."), nullptr, nullptr},
     {"all", QT_TRANSLATE_NOOP("cli", "read: all six registers."), nullptr, nullptr},
     {"set", QT_TRANSLATE_NOOP("cli", "address: the new address."), "NEW", nullptr},
@@ -239,6 +246,7 @@ const CommandOption kCommandOptions[] = {
     {"set", {Command::Address}, "address"},
     {"force", {Command::Set}, "set"},
     {"bauds", {Command::Scan}, "scan"},
+    {"in-flight", {Command::Watch, Command::Read, Command::Scan}, "watch, read and scan"},
     {"period", {Command::Watch}, "watch"},
     {"count", {Command::Watch}, "watch"},
     {"csv", {Command::Watch}, "watch"},
@@ -432,6 +440,19 @@ std::optional<int> readTimeout(const QCommandLineParser &parser, Options &option
     return std::nullopt;
 }
 
+// How many requests go out at once through a gateway that queues; whether the port is one is
+// known once the port is chosen.
+std::optional<int> readInFlight(const QCommandLineParser &parser, Options &options, Output &out) {
+    if (!parser.isSet(QStringLiteral("in-flight")))
+        return std::nullopt;
+    options.inFlight = wholeNumberIn(parser.value(QStringLiteral("in-flight")), 1, kMostInFlight);
+    if (!options.inFlight)
+        return out.usage(
+            QCoreApplication::translate("cli", "--in-flight must be a whole number, 1 to %1")
+                .arg(kMostInFlight));
+    return std::nullopt;
+}
+
 // Each rate once, in the order given. Scan takes one run of stations; none given: all of them.
 std::optional<ScanOptions> scanOptions(const QString &bauds,
                                        const std::optional<QString> &stations) {
@@ -507,6 +528,8 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
     if (const auto status = readStationsAndFormat(parser, options, out))
         return *status;
     if (const auto status = readTimeout(parser, options, out))
+        return *status;
+    if (const auto status = readInFlight(parser, options, out))
         return *status;
     if (const QString refused = language::refusal(parser.value(QStringLiteral("language")));
         parser.isSet(QStringLiteral("language")) && !refused.isEmpty())

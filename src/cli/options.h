@@ -3,6 +3,7 @@
 #include "cli/mqtt_publisher.h"
 #include "cli/rotating_csv.h"
 #include "codec/register_map.h"
+#include "transactions/modbus_tcp_framing.h"
 
 #include <QList>
 #include <QMap>
@@ -28,6 +29,8 @@ inline constexpr int kDefaultPeriodMs = 1000;
 // --timeout: how long a request waits for its whole reply, counted from when it goes out.
 inline constexpr int kShortestTimeoutMs = 10;
 inline constexpr int kLongestTimeoutMs = 60000;
+// --in-flight: the most requests a Modbus TCP gateway that queues is given at once.
+inline constexpr int kMostInFlight = transactions::ModbusTcpFraming::kMostInFlight;
 
 // The parameter rows by the names the command line uses, in register order.
 inline const QStringList kParameterNames = codec::parameterNames();
@@ -78,6 +81,7 @@ struct Options {
     WatchOptions watch;
     ScanOptions scan;
     std::optional<int> timeoutMs; // --timeout: the reply time of every request
+    std::optional<int> inFlight;  // --in-flight: requests at once through a Modbus TCP gateway
     std::optional<int> from;      // commission --from: the number new sensors arrive with
     bool automatic = false;       // commission --auto: the next sensor once this one is gone
     QString port, baud;           // as given; empty: as the window saved them

@@ -27,7 +27,9 @@ int readStationsCommand(SensorClient &client, const Options &options, const QStr
                 status = rows.writeFailed();
                 round.stop();
             } else if (reading.portGone) {
-                status = out.error(kPortNotOpen, reading.reason);
+                // Said once: with several in flight, each of them ends so.
+                if (status != kPortNotOpen)
+                    status = out.error(kPortNotOpen, reading.reason);
                 round.stop();
             } else if (!reading.good()) {
                 print(stderr, QCoreApplication::translate("cli", "rx4418k: station %1: %2\n")

@@ -5,6 +5,7 @@
 #include "cli/one_shot.h"
 #include "cli/output.h"
 #include "cli/sensor_client.h"
+#include "cli/stations.h"
 #include "codec/frame.h"
 #include "link/serial_component.h"
 #include "transactions/reply_decoding.h"
@@ -111,17 +112,11 @@ public:
     std::optional<int> atRate(qsizetype rateIndex) {
         m_baud = m_options.bauds[rateIndex];
         m_foundHere.clear();
-        for (int station = m_options.first; station <= m_options.last; ++station) {
-            m_progress.show(m_baud, station, m_options.first, m_options.last);
-            m_probedUpTo = station;
-            const ClientResult answer = probe(station);
-            if (answer.portGone())
-                return portGone(answer, rateIndex, station);
-            if (answer.good())
-                report(station, lux(answer));
-            else
-                lateReply(answer.result.reply); // an earlier station's, cut into this probe
-        }
+        const std::optional<int> gone = m_client.engine().inFlightLimit() > 1
+                                            ? probeAlongside(rateIndex)
+                                            : probeOneByOne(rateIndex);
+        if (gone)
+            return gone;
         const ClientResult addressed =
             m_client.run([](transactions::Transactions &t) { t.readAddress(); });
         if (addressed.portGone())
@@ -155,6 +150,50 @@ private:
 
     ClientResult probe(int station) { return readLux(m_client, station); }
 
+    // Each station in turn; the status when the port went away.
+    std::optional<int> probeOneByOne(qsizetype rateIndex) {
+        for (int station = m_options.first; station <= m_options.last; ++station) {
+            m_progress.show(m_baud, station, m_options.first, m_options.last);
+            m_probedUpTo = station;
+            const ClientResult answer = probe(station);
+            if (answer.portGone())
+                return portGone(answer, rateIndex, station);
+            if (answer.good())
+                report(station, lux(answer));
+            else
+                lateReply(answer.result.reply); // an earlier station's, cut into this probe
+        }
+        return std::nullopt;
+    }
+
+    // Through a gateway that queues: several stations probed at once, each found in the order
+    // of the stations; the status when the port went away.
+    std::optional<int> probeAlongside(qsizetype rateIndex) {
+        QList<int> stations;
+        for (int station = m_options.first; station <= m_options.last; ++station)
+            stations << station;
+        m_probedUpTo = m_options.last;
+        StationRound round(m_client, stations);
+        std::optional<int> status;
+        QEventLoop loop;
+        round.start(
+            [&](const Reading &reading) {
+                if (status)
+                    return;
+                m_progress.show(m_baud, reading.station, m_options.first, m_options.last);
+                if (reading.portGone) {
+                    status = portGone(reading.reason, rateIndex, reading.station);
+                    round.stop();
+                } else if (reading.good()) {
+                    report(reading.station, QString::number(*reading.lux));
+                }
+            },
+            [&] { loop.quit(); });
+        if (round.busy())
+            loop.exec();
+        return status;
+    }
+
     // A reply that checks and names a station probed at this rate counts for that station,
     // whenever it came.
     void lateReply(const QByteArray &bytes) {
@@ -172,12 +211,16 @@ private:
     }
 
     int portGone(const ClientResult &exchange, qsizetype rateIndex, int station) {
+        return portGone(exchange.reason, rateIndex, station);
+    }
+    int portGone(const QString &reason, qsizetype rateIndex, int station) {
         m_progress.clear();
         const QString left = notProbed(m_options, rateIndex, station);
-        return m_out.error(kPortNotOpen,
-                           left.isEmpty() ? exchange.reason
-                                          : QCoreApplication::translate("cli", "%1; not probed: %2")
-                                                .arg(exchange.reason, left));
+        return m_out.error(
+            kPortNotOpen,
+            left.isEmpty()
+                ? reason
+                : QCoreApplication::translate("cli", "%1; not probed: %2").arg(reason, left));
     }
 
     SensorClient &m_client;

@@ -1,5 +1,6 @@
 #include "cli/sensor_client.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace cli {
@@ -18,6 +19,8 @@ bool SensorClient::endsTheExchange(const transactions::Result &result) const {
 }
 
 void SensorClient::exchangeEnded(const transactions::Result &result) {
+    if (!m_alongside.empty() && endedAlongside(result))
+        return;
     // Bytes after their exchange ended, or a result that is not the end of the exchange started
     // here, belong to no command of ours; a scan still looks at them.
     if (result.verdict.outcome == transactions::Outcome::Late || !endsTheExchange(result)) {
@@ -25,14 +28,50 @@ void SensorClient::exchangeEnded(const transactions::Result &result) {
             m_heardAfter(result);
         return;
     }
-    m_exchange.result = result;
+    describe(m_exchange, result);
+    end();
+}
+
+// Into the client's result as it stands, so that a poll builds no new one.
+void SensorClient::describe(ClientResult &client, const transactions::Result &result) const {
+    client.result = result;
     // Only a failure is ever told: a good poll looks up no words, whatever the language.
     if (!result.good())
-        m_exchange.reason = transactions::outcomeText(result.verdict);
+        client.reason = transactions::outcomeText(result.verdict);
     // The device and why it is not open, or that it went away.
-    if (m_exchange.portGone() && !m_comm.failureDetail().isEmpty())
-        m_exchange.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());
-    end();
+    if (client.portGone() && !m_comm.failureDetail().isEmpty())
+        client.reason += QStringLiteral(" (%1)").arg(m_comm.failureDetail());
+}
+
+// The end of an exchange started alongside others: known by its station, or, for a request
+// that found the port closed, as the one being started.
+bool SensorClient::endedAlongside(const transactions::Result &result) {
+    if (result.verdict.outcome == transactions::Outcome::Late)
+        return false;
+    int station = 0;
+    if (result.wasWaiting)
+        station = result.request.station;
+    else if (result.request.kind == transactions::RequestKind::None)
+        station = m_startingAlongside;
+    const auto ended = std::find_if(m_alongside.begin(), m_alongside.end(),
+                                    [station](const Alongside &a) { return a.station == station; });
+    if (!station || ended == m_alongside.end())
+        return false;
+    const auto done = std::move(ended->done);
+    m_alongside.erase(ended);
+    ClientResult client;
+    describe(client, result);
+    if (done)
+        done(client);
+    return true;
+}
+
+void SensorClient::startAlongside(int station, const Request &request,
+                                  std::function<void(const ClientResult &)> done) {
+    m_alongside.push_back({station, std::move(done)});
+    m_startingAlongside = station;
+    request(m_engine);
+    m_startingAlongside = 0;
 }
 
 ClientResult SensorClient::refused(const QString &message) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -51,6 +52,11 @@ public:
     // to every sensor (station 0), which none answers.
     ClientResult send(const Request &request);
     bool busy() const { return m_started && !m_ended; }
+    // Starts the request, to `station`, beside those still in flight, where the engine may hold
+    // several (its inFlightLimit()); done is called once its exchange has ended. Each request in
+    // flight so is to a station of its own, by which its result is known.
+    void startAlongside(int station, const Request &request,
+                        std::function<void(const ClientResult &)> done);
     // What the engine reports that ends no exchange of this client: bytes judged after their
     // exchange had ended (a late reply), or a frame it heard while one waited that was not
     // its reply. A scan counts a late reply for the station it names.
@@ -66,6 +72,8 @@ private:
     void exchangeEnded(const transactions::Result &result);
     void end();
     bool endsTheExchange(const transactions::Result &result) const;
+    bool endedAlongside(const transactions::Result &result);
+    void describe(ClientResult &client, const transactions::Result &result) const;
 
     seriallink::SerialComponent &m_comm;
     transactions::Transactions m_engine;
@@ -75,6 +83,12 @@ private:
     std::function<void(const ClientResult &)> m_done;
     std::function<void(const transactions::Result &)> m_heardAfter;
     QEventLoop *m_waiting = nullptr;
+    struct Alongside {
+        int station;
+        std::function<void(const ClientResult &)> done;
+    };
+    std::vector<Alongside> m_alongside; // started so, their exchanges not ended yet
+    int m_startingAlongside = 0;        // the station of the one being started
 };
 
 // The request a reading of texts gives, run by run; or its refusal, with nothing sent.

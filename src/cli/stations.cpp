@@ -77,7 +77,71 @@ void StationRound::start(std::function<void(const Reading &)> each, std::functio
     m_done = std::move(done);
     m_next = 0;
     m_stopped = false;
-    askNext();
+    m_alongside = m_client.engine().inFlightLimit() > 1;
+    if (!m_alongside) {
+        askNext();
+        return;
+    }
+    m_readings.assign(std::size_t(m_stations.size()), std::nullopt);
+    m_askedTimes.assign(std::size_t(m_stations.size()), {});
+    m_given = 0;
+    m_outstanding = 0;
+    askAlongside();
+}
+
+// As many stations asked as may be in flight; each that ends makes room for the next, from
+// the event loop.
+void StationRound::askAlongside() {
+    const int limit = m_client.engine().inFlightLimit();
+    while (busy() && !m_stopped && m_next < m_stations.size() && m_outstanding < limit) {
+        const qsizetype index = m_next++;
+        const int station = m_stations[index];
+        m_askedTimes[std::size_t(index)] = std::chrono::system_clock::now();
+        if (m_comingBack && m_comingBack()) {
+            m_readings[std::size_t(index)] = readingOf(m_askedTimes[std::size_t(index)], station,
+                                                       lostPollResult(m_client), std::nullopt);
+            continue;
+        }
+        ++m_outstanding;
+        // No silence is kept on a Modbus TCP connection: the request goes out now.
+        const auto sent = std::chrono::steady_clock::now();
+        m_client.startAlongside(
+            station,
+            [station](transactions::Transactions &t) {
+                t.readRegisters(registersFromZero(station, 1)); // the lux alone
+            },
+            [this, index, sent, request = m_request](const ClientResult &exchange) {
+                if (request == m_request)
+                    endedAlongside(index, sent, exchange);
+            });
+    }
+    giveInOrder();
+}
+
+void StationRound::endedAlongside(qsizetype index, std::chrono::steady_clock::time_point sent,
+                                  const ClientResult &exchange) {
+    --m_outstanding;
+    std::optional<std::chrono::microseconds> response;
+    if (exchange.result.wasWaiting && !exchange.result.reply.isEmpty())
+        response = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - sent);
+    m_readings[std::size_t(index)] =
+        readingOf(m_askedTimes[std::size_t(index)], m_stations[index], exchange, response);
+    giveInOrder();
+    if (busy() && !m_stopped && m_next < m_stations.size())
+        QTimer::singleShot(0, this, &StationRound::askAlongside);
+}
+
+// The readings that have come, up to the first still awaited; the round ends once nothing is
+// in flight and nothing more is to be asked.
+void StationRound::giveInOrder() {
+    while (busy() && m_given < m_next && m_readings[std::size_t(m_given)])
+        m_each(*m_readings[std::size_t(m_given++)]);
+    if (busy() && m_outstanding == 0 && (m_stopped || m_next >= m_stations.size())) {
+        m_next = -1;
+        if (m_done)
+            m_done();
+    }
 }
 
 void StationRound::askNext() {
@@ -126,37 +190,57 @@ void StationRound::askNext() {
 // the engine ends a poll that finds the port closed after its device went away.
 void StationRound::lostPoll(int station, std::chrono::system_clock::time_point at) {
     m_asked = 0;
-    ClientResult exchange;
-    exchange.result.verdict = {transactions::Outcome::PortLost};
-    exchange.reason = transactions::outcomeText(exchange.result.verdict);
-    if (const QString why = m_client.line().failureDetail(); !why.isEmpty())
-        exchange.reason += QStringLiteral(" (%1)").arg(why);
-    m_each(readingOf(at, station, exchange, std::nullopt));
+    m_each(readingOf(at, station, lostPollResult(m_client), std::nullopt));
     if (m_stopped || m_next >= m_stations.size())
         askNext();
     else
         QTimer::singleShot(0, this, &StationRound::askNext);
 }
 
-std::optional<Reading> StationRound::cutOff() {
+ClientResult StationRound::lostPollResult(SensorClient &client) {
+    ClientResult exchange;
+    exchange.result.verdict = {transactions::Outcome::PortLost};
+    exchange.reason = transactions::outcomeText(exchange.result.verdict);
+    if (const QString why = client.line().failureDetail(); !why.isEmpty())
+        exchange.reason += QStringLiteral(" (%1)").arg(why);
+    return exchange;
+}
+
+std::vector<Reading> StationRound::cutOff() {
+    std::vector<Reading> readings;
     if (!busy())
-        return std::nullopt;
+        return readings;
     // A next request already on its way from the event loop finds the round over.
     m_stopped = true;
     m_done = nullptr;
+    const qsizetype asked = m_next;
     m_next = -1;
     m_awaitingFirstByte = false;
     ++m_request;
-    if (!m_asked)
-        return std::nullopt;
+    if (m_alongside) {
+        for (qsizetype index = m_given; index < asked; ++index) {
+            const auto &reading = m_readings[std::size_t(index)];
+            readings.push_back(
+                reading ? *reading
+                        : cutOffReading(m_stations[index], m_askedTimes[std::size_t(index)]));
+        }
+        m_outstanding = 0;
+        return readings;
+    }
+    if (m_asked)
+        readings.push_back(cutOffReading(m_asked, m_askedAt));
+    m_asked = 0;
+    return readings;
+}
+
+Reading StationRound::cutOffReading(int station, std::chrono::system_clock::time_point at) const {
     Reading reading;
-    reading.at = m_askedAt;
-    reading.time = localTime(m_askedAt);
-    reading.station = m_asked;
+    reading.at = at;
+    reading.time = localTime(at);
+    reading.station = station;
     reading.outcome = QStringLiteral("cut off");
     reading.reason = QCoreApplication::translate("cli", "the watch ended before the reply came");
     reading.cutOff = true;
-    m_asked = 0;
     return reading;
 }
 

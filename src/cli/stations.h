@@ -47,7 +47,9 @@ Reading readingOf(std::chrono::system_clock::time_point at, int station,
 // Polls a list of stations once each, one after the other: the engine keeps one request in
 // flight and the line's silence before each, and a station that does not answer holds the
 // next back only for its reply time. The first byte heard after each request goes out gives
-// its response time.
+// its response time. Where the engine may hold several in flight (a Modbus TCP gateway that
+// queues), that many stations are asked at once, each reading still given in the order of
+// the list; the response time is then that of the whole reply.
 class StationRound : public QObject {
     Q_OBJECT
 public:
@@ -59,9 +61,9 @@ public:
     bool busy() const { return m_next >= 0; }
     // No further station of this round is asked; the one waiting still ends.
     void stop() { m_stopped = true; }
-    // Ends the round at once: the request in flight, when there is one, as a reading "cut
-    // off", whose reply is no longer taken.
-    std::optional<Reading> cutOff();
+    // Ends the round at once: each request in flight as a reading "cut off", whose reply is no
+    // longer taken, after the readings held back for the order of the list.
+    std::vector<Reading> cutOff();
     const QList<int> &stations() const { return m_stations; }
     // True while the line is lost and an attempt to bring it back is under way: a poll then
     // ends at once as "port lost" instead of waiting for the attempt.
@@ -74,6 +76,12 @@ private:
     void onInput();
     void noteWholeReply(const ClientResult &exchange);
     void lostPoll(int station, std::chrono::system_clock::time_point at);
+    static ClientResult lostPollResult(SensorClient &client);
+    void askAlongside();
+    void endedAlongside(qsizetype index, std::chrono::steady_clock::time_point sent,
+                        const ClientResult &exchange);
+    void giveInOrder();
+    Reading cutOffReading(int station, std::chrono::system_clock::time_point at) const;
 
     SensorClient &m_client;
     QList<int> m_stations;
@@ -87,6 +95,13 @@ private:
     std::function<void(const Reading &)> m_each;
     std::function<void()> m_done;
     std::function<bool()> m_comingBack;
+    // With several in flight: each station's reading by its place in the list, and when it was
+    // asked; the readings given so far, and the requests still in flight.
+    bool m_alongside = false;
+    std::vector<std::optional<Reading>> m_readings;
+    std::vector<std::chrono::system_clock::time_point> m_askedTimes;
+    qsizetype m_given = 0;
+    int m_outstanding = 0;
 };
 
 // Response times kept as a histogram of bins 1 % wide, so that a run of weeks keeps its

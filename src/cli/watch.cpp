@@ -148,8 +148,8 @@ private:
     // The request still in flight is counted as cut off.
     void endNow() {
         m_ending = true;
-        if (const auto reading = m_round.cutOff())
-            ended(*reading);
+        for (const Reading &reading : m_round.cutOff())
+            ended(reading);
         QCoreApplication::quit();
     }
 

@@ -68,6 +68,7 @@ void Exchange::renew(const Request &request, std::chrono::milliseconds replyTime
     m_sentAt = {};
     m_state = State::Idle;
     m_restAllowed = false;
+    m_sentAs.reset();
 }
 
 void Exchange::beginSending() {

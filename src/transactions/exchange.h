@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codec/frame.h"
+#include "codec/mbap.h"
 #include "transactions/requests.h"
 
 #include <QByteArray>
@@ -134,6 +135,10 @@ public:
     // The frame is out; false when the exchange ended while it went (the device went away).
     bool nowWaiting();
     void end();
+    // On a Modbus TCP connection: the transaction id and unit its request went out with, by
+    // which its reply is told from the others in flight and checked.
+    void setSentAs(const codec::InFlight &sentAs) { m_sentAs = sentAs; }
+    const std::optional<codec::InFlight> &sentAs() const { return m_sentAs; }
 
 Q_SIGNALS:
     // The reply time ran out while the exchange was in flight.
@@ -145,6 +150,7 @@ private:
     std::chrono::steady_clock::time_point m_sentAt;
     State m_state = State::Idle;
     bool m_restAllowed = false;
+    std::optional<codec::InFlight> m_sentAs;
     QTimer m_replyTimer;
 };
 

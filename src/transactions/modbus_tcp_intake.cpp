@@ -5,6 +5,8 @@
 
 #include "codec/mbap.h"
 
+#include <algorithm>
+
 namespace transactions {
 
 namespace {
@@ -40,12 +42,13 @@ void Transactions::onAdusArrived(const QByteArray &bytes) {
     }
 }
 
-// A reply for the request in flight is read as its RTU frame: from the station that request
-// expects (its own for an exception), so that the line's checks judge what the sensor said.
-// Anything else is shown as the frame it would be from its unit, and never decoded.
+// A reply for a request in flight, known by its transaction id, is read as its RTU frame: from
+// the station that request expects (its own for an exception), so that the line's checks judge
+// what the sensor said. Anything else is shown as the frame it would be from its unit, and
+// never decoded: an id sent before on this connection is a late reply, any other is foreign.
 void Transactions::judgeAdu(const codec::AduFramer::Piece &piece) {
     const QByteArray &adu = piece.bytes;
-    const bool waiting = m_exchange && m_exchange->inFlight() && m_modbusTcp.inFlight();
+    const bool waiting = inFlightCount() > 0 && m_modbusTcp.lastSent();
     if (piece.junk) {
         showBytes(adu, std::nullopt);
         if (waiting)
@@ -55,9 +58,15 @@ void Transactions::judgeAdu(const codec::AduFramer::Piece &piece) {
         return;
     }
     const codec::MbapHeader header = *codec::mbapHeader(adu);
-    const codec::AduVerdict verdict =
-        waiting ? codec::checkReplyAdu(adu, *m_modbusTcp.inFlight()) : codec::AduVerdict::Good;
-    const QByteArray frame = codec::frameOfAdu(adu, waiting && verdict == codec::AduVerdict::Good
+    const bool awaited = waiting && focusOnTransaction(header.transaction);
+    codec::AduVerdict verdict = codec::AduVerdict::Good;
+    if (awaited)
+        verdict = codec::checkReplyAdu(adu, *m_exchange->sentAs());
+    else if (waiting)
+        verdict = m_modbusTcp.sentBefore(header.transaction)
+                      ? codec::AduVerdict::LateTransaction
+                      : codec::AduVerdict::ForeignTransaction;
+    const QByteArray frame = codec::frameOfAdu(adu, awaited && verdict == codec::AduVerdict::Good
                                                         ? std::optional(lineStation(adu))
                                                         : std::nullopt);
     showBytes(frame, header);
@@ -111,7 +120,7 @@ void Transactions::judgeGoodAdu(const QByteArray &adu, const QByteArray &frame) 
     if (code && codec::isGatewayException(*code)) {
         const Outcome outcome = *code == codec::kGatewayPathUnavailable ? Outcome::GatewayNoPath
                                                                         : Outcome::GatewayNoAnswer;
-        endExchange({outcome, m_modbusTcp.inFlight()->unit}, frame, true);
+        endExchange({outcome, m_exchange->sentAs()->unit}, frame, true);
         return;
     }
     judgeReply(frame);
@@ -139,13 +148,108 @@ void Transactions::dropCutAdu() {
     m_modbusTcp.restart();
 }
 
+// The start of a reply still coming. With several in flight, only one that bears the id of
+// the exchange judged now is its own.
 const QByteArray &Transactions::arrivedSoFar() const {
-    return isModbusTcp(m_comm) ? m_modbusTcp.framer().pending() : m_framer.pending();
+    if (!isModbusTcp(m_comm))
+        return m_framer.pending();
+    static const QByteArray kNone;
+    const QByteArray &pending = m_modbusTcp.framer().pending();
+    if (m_parked.empty() || pending.size() < 2 || !m_exchange || !m_exchange->sentAs())
+        return pending;
+    const auto transaction =
+        std::uint16_t(std::uint8_t(pending[0]) << 8 | std::uint8_t(pending[1]));
+    return transaction == m_exchange->sentAs()->transaction ? pending : kNone;
 }
 
 QByteArray Transactions::bytesToSend(const codec::Frame &frame) {
     const QByteArray rtu = codec::toBytes(frame);
-    return isModbusTcp(m_comm) ? m_modbusTcp.requestAdu(rtu, m_comm.unitId()) : rtu;
+    if (!isModbusTcp(m_comm))
+        return rtu;
+    QByteArray adu = m_modbusTcp.requestAdu(rtu, m_comm.unitId());
+    m_exchange->setSentAs(*m_modbusTcp.lastSent());
+    return adu;
+}
+
+void Transactions::setInFlightLimit(int limit) {
+    m_inFlightLimit = std::clamp(limit, 1, ModbusTcpFraming::kMostInFlight);
+}
+
+int Transactions::inFlightLimit() const {
+    return isModbusTcp(m_comm) ? m_inFlightLimit : 1;
+}
+
+int Transactions::inFlightCount() const {
+    const auto parked = std::count_if(m_parked.begin(), m_parked.end(), [](const Parked &p) {
+        return p.exchange && p.exchange->inFlight();
+    });
+    return int(parked) + (m_exchange && m_exchange->inFlight() ? 1 : 0);
+}
+
+// A request about to go out while the one before still waits: on a connection that may hold
+// several in flight, the waiting one is put aside and goes on waiting, unless the limit is
+// reached (then it ends unanswered, as when only one may be in flight).
+bool Transactions::parkInFlight() {
+    if (inFlightLimit() <= 1 || !m_exchange->inFlight() || inFlightCount() >= inFlightLimit())
+        return false;
+    auto slot = std::find_if(m_parked.begin(), m_parked.end(), [](const Parked &p) {
+        return !p.exchange || !p.exchange->inFlight();
+    });
+    if (slot == m_parked.end())
+        slot = m_parked.insert(m_parked.end(), Parked{});
+    std::swap(slot->exchange, m_exchange);
+    std::swap(slot->foreign, m_foreign);
+    return true;
+}
+
+// The exchange named becomes the one the engine's steps judge, and the one judged before is
+// put aside in its place; false when the engine holds no such exchange.
+bool Transactions::focusOn(const Exchange &exchange) {
+    if (m_exchange.get() == &exchange)
+        return true;
+    for (Parked &parked : m_parked) {
+        if (parked.exchange.get() != &exchange)
+            continue;
+        std::swap(parked.exchange, m_exchange);
+        std::swap(parked.foreign, m_foreign);
+        return true;
+    }
+    return false;
+}
+
+// The exchange in flight whose request went out with this transaction id, made the one judged;
+// false when none waits for it.
+bool Transactions::focusOnTransaction(std::uint16_t transaction) {
+    const auto bears = [transaction](const std::unique_ptr<Exchange> &exchange) {
+        return exchange && exchange->inFlight() && exchange->sentAs() &&
+               exchange->sentAs()->transaction == transaction;
+    };
+    if (bears(m_exchange))
+        return true;
+    for (const Parked &parked : m_parked)
+        if (bears(parked.exchange))
+            return focusOn(*parked.exchange);
+    return false;
+}
+
+// The connection closed under several requests: each put aside ends as the one in flight
+// does, and the one judged before is judged again after.
+void Transactions::endParkedOnLostPort() {
+    const Exchange *judged = m_exchange.get();
+    for (;;) {
+        const auto parked = std::find_if(m_parked.begin(), m_parked.end(), [](const Parked &p) {
+            return p.exchange && p.exchange->inFlight();
+        });
+        if (parked == m_parked.end())
+            break;
+        focusOn(*parked->exchange);
+        Result result = closeExchange({Outcome::PortLost}, {});
+        result.lineFailure = m_comm.failureDetail();
+        Q_EMIT stepTaken(Step::Failed);
+        Q_EMIT exchangeEnded(result);
+    }
+    if (judged)
+        focusOn(*judged);
 }
 
 } // namespace transactions

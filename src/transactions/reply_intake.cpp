@@ -80,6 +80,7 @@ void Transactions::portWentAway() {
     if (seriallink::readsTrue(m_comm.PortOpen()))
         return;
     m_portLost = true;
+    endParkedOnLostPort();
     if (!awaitingReply())
         return;
     Result result = closeExchange({Outcome::PortLost}, {});
@@ -248,7 +249,7 @@ bool Transactions::restOfReplyAllowed(const QByteArray &arrived) {
 // The next request is about to go out: no failed step, that request's own steps follow; the
 // result tells that this exchange failed.
 void Transactions::concludeUnanswered() {
-    if (!awaitingReply())
+    if (!awaitingReply() || parkInFlight())
         return;
     const QByteArray arrived = arrivedSoFar();
     endExchange({arrived.isEmpty() ? Outcome::Unanswered : Outcome::TooShort}, arrived, false);

@@ -96,8 +96,12 @@ void Transactions::output(const Request &request) {
         m_exchange->renew(request, m_replyTime);
     } else {
         m_exchange = std::make_unique<Exchange>(request, m_replyTime);
+        // With several in flight, the one whose time ran out is the one judged.
         QObject::connect(m_exchange.get(), &Exchange::replyTimeOver, m_exchange.get(),
-                         [this] { replyTimedOut(); });
+                         [this, exchange = m_exchange.get()] {
+                             if (focusOn(*exchange))
+                                 replyTimedOut();
+                         });
     }
     m_foreign.reset();
     // A connection still being made: the request waits for it, and its reply time starts

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace transactions {
 
@@ -31,11 +32,11 @@ enum class Step {
 };
 
 // The engine: the five requests, the receive handler and cyclic polling, one exchange in
-// flight at a time. It knows no widgets and no words for the operator: each request comes in
-// numbers, and what happens goes out as signals, each exchange ending in one Result, to any
-// number of listeners. It wires itself to the line it is given and to its polling timer. Each
-// call runs to its end and returns at once: a request hands its frame to the line and the
-// reply comes back later. Nothing here waits.
+// flight at a time (on a Modbus TCP connection, as many as setInFlightLimit() allows). It knows no
+// widgets and no words for the operator: each request comes in numbers, and what happens goes out
+// as signals, each exchange ending in one Result, to any number of listeners. It wires itself to
+// the line it is given and to its polling timer. Each call runs to its end and returns at once: a
+// request hands its frame to the line and the reply comes back later. Nothing here waits.
 class Transactions final : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,17 @@ public:
     enum class ReplyBound { WholeReply, FirstByte };
     void setReplyBound(ReplyBound bound) { m_replyBound = bound; }
 
+    // How many requests may be in flight at once on a Modbus TCP connection: 1 (the default)
+    // to ModbusTcpFraming::kMostInFlight. Past one, a request leaves those before it waiting for
+    // their replies, each known by its transaction id and each with its own reply time; one
+    // that would go beyond the limit ends the one in flight as unanswered, as a request does
+    // when only one may be. Only a gateway that queues what it is sent takes more than one.
+    void setInFlightLimit(int limit);
+    // The limit on the carrier open now: one on any but Modbus TCP.
+    int inFlightLimit() const;
+    // The exchanges in flight now, at most inFlightLimit().
+    int inFlightCount() const;
+
     // True from the moment a request is handed to the line (held for the line's silence, or
     // out) until its exchange ends, well or not.
     bool awaitingReply() const {
@@ -79,7 +91,8 @@ public:
     // 19200 baud; none on a carrier with no character timing, nor on a pseudo-terminal whose
     // last reply came sooner than a wire at its rate could have carried it.
     std::chrono::microseconds quietTime() const;
-    // The exchange in flight, or the last one; null before the first request went out.
+    // The exchange in flight, or the last one; null before the first request went out. With
+    // several in flight, the one whose reply or reply time was last taken up.
     const Exchange *exchange() const { return m_exchange.get(); }
     // Timer2: its ticks go to pollingTick().
     platform::PeriodicTimer &pollingTimer() { return m_timer; }
@@ -169,6 +182,10 @@ private:
     void dropCutAdu();
     const QByteArray &arrivedSoFar() const;
     QByteArray bytesToSend(const codec::Frame &frame);
+    bool parkInFlight();
+    bool focusOn(const Exchange &exchange);
+    bool focusOnTransaction(std::uint16_t transaction);
+    void endParkedOnLostPort();
 
     // The latency allowed to an adapter where a reply is waited for by its wire time: a
     // silence's worth of characters.
@@ -189,6 +206,15 @@ private:
     std::unique_ptr<Exchange> m_previous;
     // The last frame heard while the exchange in flight waits that was not its reply.
     std::optional<std::pair<Verdict, QByteArray>> m_foreign;
+    // On a Modbus TCP connection that holds several in flight: the exchanges put aside while
+    // they wait, each with what it heard that was not its reply; their objects are kept and
+    // renewed as m_exchange's are.
+    struct Parked {
+        std::unique_ptr<Exchange> exchange;
+        std::optional<std::pair<Verdict, QByteArray>> foreign;
+    };
+    std::vector<Parked> m_parked;
+    int m_inFlightLimit = 1;
     std::chrono::milliseconds m_replyTime = kReplyTime;
     ReplyBound m_replyBound = ReplyBound::WholeReply;
     bool m_portLost = false;        // the port closed because its device went away

@@ -31,6 +31,7 @@ public:
     }
     bool hasWireTiming() const override { return wireTiming; }
     bool mayHaveNoWire() const override { return noWire; }
+    seriallink::Framing framing() const override { return carrier; }
 
     // Bytes arriving from the device, handed over as they come.
     void deliver(const QByteArray &bytes);
@@ -49,6 +50,8 @@ public:
     std::chrono::microseconds character{0};
     bool wireTiming = false; // what hasWireTiming() reports
     bool noWire = false;     // what mayHaveNoWire() reports: a pseudo-terminal's
+    // What framing() reports: a Modbus TCP connection's ADUs, or the serial line's frames.
+    seriallink::Framing carrier = seriallink::Framing::Rtu;
     // What failureDetail() reports.
     QString failure;
     // Ports that exist; empty means every port exists.
