@@ -14,13 +14,13 @@ namespace {
 const QString kModuleName = QStringLiteral("rx4418k-trend");
 using OpenFunction = TrendCompanion *(*)(records::Trend *history, QWidget *parent);
 
-// The module stays loaded once found: the windows it made live on its code.
-OpenFunction loadModule(QString *error) {
+// The module stays loaded once found, wherever asked next: the windows it made live on its code.
+OpenFunction loadModule(const QStringList &folders, QString *error) {
     static OpenFunction open = nullptr;
     if (open)
         return open;
     QStringList tried;
-    for (const QString &folder : trendModuleFolders(QCoreApplication::applicationDirPath())) {
+    for (const QString &folder : folders) {
         QLibrary module(QDir(folder).filePath(kModuleName));
         open = reinterpret_cast<OpenFunction>(module.resolve("rx4418kOpenTrend"));
         if (open)
@@ -46,7 +46,13 @@ QStringList trendModuleFolders(const QString &programFolder) {
 
 std::unique_ptr<TrendCompanion> openTrend(records::Trend &history, QWidget *parent,
                                           QString *error) {
-    const OpenFunction open = loadModule(error);
+    return openTrend(trendModuleFolders(QCoreApplication::applicationDirPath()), history, parent,
+                     error);
+}
+
+std::unique_ptr<TrendCompanion> openTrend(const QStringList &folders, records::Trend &history,
+                                          QWidget *parent, QString *error) {
+    const OpenFunction open = loadModule(folders, error);
     if (!open)
         return nullptr;
     return std::unique_ptr<TrendCompanion>(open(&history, parent));

@@ -20,5 +20,8 @@ QStringList trendModuleFolders(const QString &programFolder);
 // history is moved into it. Nothing, with the reason in *error and history kept, when the
 // module cannot be loaded.
 std::unique_ptr<TrendCompanion> openTrend(records::Trend &history, QWidget *parent, QString *error);
+// The same, the module looked for in the given folders, in turn, until it is first loaded.
+std::unique_ptr<TrendCompanion> openTrend(const QStringList &folders, records::Trend &history,
+                                          QWidget *parent, QString *error);
 
 } // namespace window
