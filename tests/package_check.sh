@@ -25,8 +25,7 @@ for wanted in /usr/bin/rx4418k-tool /usr/bin/rx4418k-sim /usr/bin/rx4418k /usr/s
     /usr/share/doc/rx4418k-tool/docs/window-and-trend.png \
     /usr/share/doc/rx4418k-tool/docs/window-and-line.png \
     /usr/share/doc/rx4418k-tool/docs/window-en.png /lib/systemd/system/rx4418k@.service \
-    /usr/lib/sysusers.d/rx4418k.conf /usr/share/doc/rx4418k-tool/examples/greenhouse.conf \
-    /usr/lib/rx4418k-tool/rx4418k-trend.so; do
+    /usr/lib/sysusers.d/rx4418k.conf /usr/share/doc/rx4418k-tool/examples/greenhouse.conf; do
     grep -qx "$wanted" <<<"$files" || { echo "missing from the package: $wanted"; exit 1; }
 done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk' || { echo "no dependency on fonts-noto-cjk"; exit 1; }
@@ -50,12 +49,16 @@ if command -v systemd-analyze >/dev/null; then
 fi
 # The window starts without the charts library: only the trend's module, loaded when the trend
 # is first opened, needs it.
+module="$(grep -E '^/usr/lib/[^/]+/rx4418k-tool/rx4418k-trend\.so$' <<<"$files" || true)"
+[ -n "$module" ] || { echo "the trend's module is not in the package"; exit 1; }
 needs() { objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'; }
 if needs "$out/root/usr/bin/rx4418k-tool" | grep -q Charts; then
     echo "rx4418k-tool loads Qt Charts at start-up"; exit 1
 fi
-needs "$out/root/usr/lib/rx4418k-tool/rx4418k-trend.so" | grep -q Charts ||
-    { echo "the trend's module does not name Qt Charts"; exit 1; }
+needs "$out/root$module" | grep -q Charts || { echo "the trend's module does not name Qt Charts"; exit 1; }
+# No ldconfig for a private folder.
+[ ! -e "$out/control/postrm" ] || ! grep -q ldconfig "$out/control/postrm" ||
+    { echo "the package runs ldconfig"; exit 1; }
 desktop-file-validate "$out/root/usr/share/applications/rx4418k-tool.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml"
 
