@@ -47,6 +47,18 @@ if command -v systemd-analyze >/dev/null; then
     said="$(systemd-analyze verify --man=no "$unit" 2>&1)" || { echo "$said"; exit 1; }
     [ -z "$said" ] || { echo "systemd-analyze verify: $said"; exit 1; }
 fi
+# The window starts without the charts library: only the trend's module, loaded when the trend
+# is first opened, needs it.
+module="$(grep -E '^/usr/lib/[^/]+/rx4418k-tool/rx4418k-trend\.so$' <<<"$files" || true)"
+[ -n "$module" ] || { echo "the trend's module is not in the package"; exit 1; }
+needs() { objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'; }
+if needs "$out/root/usr/bin/rx4418k-tool" | grep -q Charts; then
+    echo "rx4418k-tool loads Qt Charts at start-up"; exit 1
+fi
+needs "$out/root$module" | grep -q Charts || { echo "the trend's module does not name Qt Charts"; exit 1; }
+# No ldconfig for a private folder.
+[ ! -e "$out/control/postrm" ] || ! grep -q ldconfig "$out/control/postrm" ||
+    { echo "the package runs ldconfig"; exit 1; }
 desktop-file-validate "$out/root/usr/share/applications/rx4418k-tool.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/com.example.Rx4418kTool.metainfo.xml"
 

@@ -8,7 +8,7 @@
 #include "window/control_table.h"
 #include "window/journal_window.h"
 #include "window/session_records.h"
-#include "window/trend_window.h"
+#include "window/trend_companion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +125,7 @@ void TestWindowRecords::cleanup() {
 
 QString TestWindowRecords::effectSeen() {
     QStringList seen;
-    if (records().trendWindow() && records().trendWindow()->isVisible())
+    if (records().trendWindow() && records().trendWindow()->widget().isVisible())
         seen << QStringLiteral("trend");
     if (m_asked > 0)
         seen << QStringLiteral("asked");
@@ -267,8 +267,11 @@ void TestWindowRecords::trendTakesThePollsFromWhenItOpens() {
     tool->h.click(QStringLiteral("comDoOnce"));
     QTRY_VERIFY(!tool->h.session.transactions().awaitingReply());
     records().trendAction()->trigger();
-    window::TrendWindow *trend = records().trendWindow();
-    QVERIFY(trend && trend->isVisible());
+    // The trend's window, from its module beside the program.
+    window::TrendCompanion *trend = records().trendWindow();
+    QVERIFY(trend && trend->widget().isVisible());
+    QCOMPARE(trend->widget().metaObject()->className(), "window::TrendWindow");
+    QVERIFY(trend->widget().findChild<QWidget *>(QStringLiteral("chart")));
     // The query before it opened is in it.
     QCOMPARE(trend->trend().statistics(0, trend->trend().lastTime()).values, 1);
     tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
@@ -296,7 +299,7 @@ void TestWindowRecords::pollsWhileThePortIsLostAreFailures() {
     records().logAction()->trigger();
     QVERIFY(records().dataLog().isLogging());
     records().trendAction()->trigger();
-    window::TrendWindow *trend = records().trendWindow();
+    window::TrendCompanion *trend = records().trendWindow();
     tool->h.setText(QStringLiteral("txtTimerSet"), QStringLiteral("50"));
     tool->h.click(QStringLiteral("cmdOneM"));
     QTRY_VERIFY(m_device->replies() >= 2);

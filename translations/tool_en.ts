@@ -72,6 +72,10 @@
         <translation>Cannot log to %1: %2</translation>
     </message>
     <message>
+        <source>无法打开趋势图：%1</source>
+        <translation>Cannot open the trend: %1</translation>
+    </message>
+    <message>
         <source>数据记录已停止，%1 无法写入：%2</source>
         <translation>Logging stopped, %1 cannot be written: %2</translation>
     </message>

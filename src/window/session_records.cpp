@@ -13,7 +13,8 @@
 #include "window/journal_window.h"
 #include "window/main_window.h"
 #include "window/operator_messages.h"
-#include "window/trend_window.h"
+#include "window/trend_companion.h"
+#include "window/trend_module.h"
 #include "window/window_display.h"
 
 #include <QAction>
@@ -193,15 +194,24 @@ void SessionRecords::tellLater(const QString &message) {
     QTimer::singleShot(0, this, [this, message] { m_messages.show(message); });
 }
 
+// The trend's module is loaded here, on first use: the window starts without its charts.
+// Where it cannot be loaded the exchanges stay kept, for when it can.
 void SessionRecords::showTrend() {
     if (!m_trend) {
-        m_trend = std::make_unique<TrendWindow>(std::exchange(m_history, {}), &m_window);
-        m_trend->setObjectName(QStringLiteral("trend"));
-        placeBesideTheWindow(*m_trend);
+        QString error;
+        m_trend = openTrend(m_history, &m_window, &error);
+        if (!m_trend) {
+            m_messages.show(QCoreApplication::translate("app", "无法打开趋势图：%1").arg(error));
+            return;
+        }
+        m_history = {};
+        m_trend->widget().setObjectName(QStringLiteral("trend"));
+        placeBesideTheWindow(m_trend->widget());
     }
-    m_trend->show();
-    m_trend->raise();
-    m_trend->activateWindow();
+    QWidget &trend = m_trend->widget();
+    trend.show();
+    trend.raise();
+    trend.activateWindow();
 }
 
 // To the right of the window where the screen has room, else to the left, as tall as the

@@ -27,7 +27,7 @@ namespace window {
 class JournalWindow;
 class MainWindow;
 class OperatorMessages;
-class TrendWindow;
+class TrendCompanion;
 class WindowDisplay;
 
 // What the window keeps of its exchanges: the trend beside it, the data log and the change
@@ -65,7 +65,7 @@ public:
     QAction *trendAction() const { return m_trendAction; }
     QAction *logAction() const { return m_logAction; }
     QAction *journalAction() const { return m_journalAction; }
-    TrendWindow *trendWindow() const { return m_trend.get(); }
+    TrendCompanion *trendWindow() const { return m_trend.get(); }
     JournalWindow *journalWindow() const { return m_journal.get(); }
     const records::DataLog &dataLog() const { return m_log; }
     const QString &journalPath() const { return m_journalPath; }
@@ -100,7 +100,7 @@ private:
     QString m_logFailure;
     QString m_journalFailure;
     records::DataLog m_log;
-    std::unique_ptr<TrendWindow> m_trend;     // once opened
+    std::unique_ptr<TrendCompanion> m_trend;  // once opened
     records::Trend m_history;                 // until then, kept within its bound
     std::unique_ptr<JournalWindow> m_journal; // once opened
     QAction *m_trendAction = nullptr;

@@ -2,6 +2,7 @@
 
 #include "records/exchange_record.h"
 #include "records/trend.h"
+#include "window/trend_companion.h"
 
 #include <QList>
 #include <QPointF>
@@ -27,7 +28,7 @@ class TrendLine;
 // time, failed exchanges as gaps in the line with a red mark on the time axis, and the
 // latest, lowest, mean and highest value of the span shown. The view follows the latest
 // exchange until the operator zooms (wheel) or pans (drag); "跟随最新" follows again.
-class TrendWindow final : public QWidget {
+class TrendWindow final : public QWidget, public TrendCompanion {
     Q_OBJECT
 public:
     enum class Span { OneMinute, TenMinutes, OneHour, All };
@@ -37,7 +38,8 @@ public:
 
     // Every exchange, whatever started it; drawn at most ten times a second (while the
     // readings fill a long span, once a second), and only while the window is shown.
-    void addExchange(const records::ExchangeRecord &record);
+    void addExchange(const records::ExchangeRecord &record) override;
+    QWidget &widget() override { return *this; }
 
     void setSpan(Span span); // and follow the latest
     Span span() const { return m_span; }
@@ -57,7 +59,7 @@ public:
     bool saveData(const QString &path, QString *error = nullptr) const;
 
     QChart *chart() const { return m_chart; }
-    const records::Trend &trend() const { return m_trend; }
+    const records::Trend &trend() const override { return m_trend; }
     // The line as drawn: a list of (time, lux) points for each stretch between two gaps.
     const std::vector<QList<QPointF>> &drawnLines() const { return m_lines; }
 
