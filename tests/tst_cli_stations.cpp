@@ -7,6 +7,7 @@
 #include "records/csv.h"
 #include "scoped_env.h"
 #include "sim_process.h"
+#include "survey/station_list.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,6 +33,14 @@
 using testsupport::SimProcess;
 
 namespace {
+
+// first to last, in order.
+QList<int> range(int first, int last) {
+    QList<int> stations;
+    for (int station = first; station <= last; ++station)
+        stations << station;
+    return stations;
+}
 
 // One line of InfluxDB line protocol read back by the protocol's rules: the measurement and
 // tags up to the first unescaped space, the fields up to the next one (outside quotes), then
@@ -144,6 +153,8 @@ private Q_SLOTS:
     void addressReadOnABusIsACollision();
     void stationLists_data();
     void stationLists();
+    void eachFailureIsTalliedUnderItsKind_data();
+    void eachFailureIsTalliedUnderItsKind();
     void influxLinesParseBack();
     void influxEscaping_data();
     void influxEscaping();
@@ -296,28 +307,89 @@ void TestCliStations::readAsksEachStationOnce() {
              qPrintable(missing.err));
 }
 
+// What each reader of a station list takes: watch, read, check and commission take a list,
+// scan a range FIRST-LAST or one station; what is refused is a usage error (status 2).
 void TestCliStations::stationLists_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("stations"); // empty: refused
-    QTest::newRow("one") << "5" << QList<int>{5};
-    QTest::newRow("list and range") << "1,5,7-9" << QList<int>{1, 5, 7, 8, 9};
-    QTest::newRow("given order, each once") << "9,1-3,2" << QList<int>{9, 1, 2, 3};
-    QTest::newRow("whole range") << "247" << QList<int>{247};
-    QTest::newRow("0") << "0,1" << QList<int>{};
-    QTest::newRow("248") << "1-248" << QList<int>{};
-    QTest::newRow("backwards") << "9-7" << QList<int>{};
-    QTest::newRow("empty item") << "1,,2" << QList<int>{};
-    QTest::newRow("not a number") << "1,a" << QList<int>{};
+    QTest::addColumn<QList<int>>("stations"); // empty: refused as a list
+    QTest::addColumn<QList<int>>("range");    // first and last; empty: refused by scan
+    const QList<int> none;
+    QTest::newRow("one") << "5" << QList<int>{5} << QList<int>{5, 5};
+    QTest::newRow("range") << "2-21" << range(2, 21) << QList<int>{2, 21};
+    QTest::newRow("list and range") << "1,5,7-9" << QList<int>{1, 5, 7, 8, 9} << none;
+    QTest::newRow("given order, each once") << "9,1-3,2" << QList<int>{9, 1, 2, 3} << none;
+    QTest::newRow("repeats") << "2,2-3,3" << QList<int>{2, 3} << none;
+    QTest::newRow("a range of one") << "3-3" << QList<int>{3} << QList<int>{3, 3};
+    QTest::newRow("whole range") << "247" << QList<int>{247} << QList<int>{247, 247};
+    QTest::newRow("all") << "1-247" << range(1, 247) << QList<int>{1, 247};
+    QTest::newRow("a plus sign") << "+5" << QList<int>{5} << QList<int>{5, 5};
+    QTest::newRow("a leading zero") << "07" << QList<int>{7} << QList<int>{7, 7};
+    QTest::newRow("a leading space") << " 5" << QList<int>{5} << QList<int>{5, 5};
+    QTest::newRow("spaces around the dash") << "5 - 7" << QList<int>{5, 6, 7} << QList<int>{5, 7};
+    QTest::newRow("spaces after commas") << "1, 5, 7" << QList<int>{1, 5, 7} << none;
+    QTest::newRow("backwards") << "9-7" << none << none;
+    QTest::newRow("no last") << "5-" << none << none;
+    QTest::newRow("no first") << "-5" << none << none;
+    QTest::newRow("a dash alone") << "-" << none << none;
+    QTest::newRow("two dashes") << "1-3-5" << none << none;
+    QTest::newRow("0") << "0" << none << none;
+    QTest::newRow("0 in a list") << "0,1" << none << none;
+    QTest::newRow("248") << "248" << none << none;
+    QTest::newRow("248 as a range's end") << "1-248" << none << none;
+    QTest::newRow("empty item") << "1,,2" << none << none;
+    QTest::newRow("a comma at the end") << "1," << none << none;
+    QTest::newRow("not a number") << "1,a" << none << none;
+    QTest::newRow("hexadecimal") << "0x10" << none << none;
+    QTest::newRow("a fraction") << "5.0" << none << none;
+    // Given and empty is no list, for scan as well: not the whole range.
+    QTest::newRow("empty") << "" << none << none;
 }
 
 void TestCliStations::stationLists() {
     QFETCH(QString, text);
     QFETCH(QList<int>, stations);
-    const auto list = cli::stationList(text);
-    QCOMPARE(list.value_or(QList<int>{}), stations);
-    // And the command line says so with a usage error.
-    if (stations.isEmpty())
-        QCOMPARE(run({"--port", "/dev/null", "watch", "--stations", text}).status, 2);
+    QFETCH(QList<int>, range);
+    QCOMPARE(survey::readStationList(text, 1, 247).value_or(QList<int>{}), stations);
+    const auto read = survey::readStationRange(text, 1, 247);
+    const QList<int> ends = read ? QList<int>{read->first, read->last} : QList<int>{};
+    QCOMPARE(ends, range);
+    // And the command line says so with a usage error; a list it takes goes on to the port,
+    // which /dev/null is not.
+    const Run watch = run({"--port", "/dev/null", "watch", "--count", "1", "--stations", text});
+    QVERIFY2((watch.status == 2) == stations.isEmpty(), qPrintable(watch.err));
+    const Run scan = run({"--port", "/dev/null", "scan", "--stations", text});
+    QVERIFY2((scan.status == 2) == range.isEmpty(), qPrintable(scan.err));
+}
+
+// A failed poll counts once, under the kind the summary names: silence (a gateway's word for
+// it too), a checksum, the sensor's exception, or anything else.
+void TestCliStations::eachFailureIsTalliedUnderItsKind_data() {
+    QTest::addColumn<transactions::Outcome>("outcome");
+    QTest::addColumn<QString>("counted"); // the JSON name of the count it goes to
+    using transactions::Outcome;
+    QTest::newRow("no reply") << Outcome::NoReply << "no_reply";
+    QTest::newRow("unanswered") << Outcome::Unanswered << "no_reply";
+    QTest::newRow("the gateway's 0B") << Outcome::GatewayNoAnswer << "no_reply";
+    QTest::newRow("the gateway's 0A") << Outcome::GatewayNoPath << "other_failures";
+    QTest::newRow("checksum") << Outcome::BadChecksum << "checksum_errors";
+    QTest::newRow("the sensor's exception") << Outcome::Exception << "exceptions";
+    QTest::newRow("another unit") << Outcome::OtherUnit << "other_failures";
+}
+
+void TestCliStations::eachFailureIsTalliedUnderItsKind() {
+    QFETCH(transactions::Outcome, outcome);
+    QFETCH(QString, counted);
+    cli::StationTally tally;
+    tally.station = 5;
+    cli::Reading reading;
+    reading.station = 5;
+    reading.kind = outcome;
+    tally.add(reading);
+    const QJsonObject json = tally.json();
+    for (const char *count : {"no_reply", "checksum_errors", "exceptions", "other_failures"})
+        QCOMPARE(json.value(QLatin1String(count)).toInt(), counted == QLatin1String(count) ? 1 : 0);
+    QCOMPARE(json.value(u"polls").toInt(), 1);
+    QCOMPARE(json.value(u"good").toInt(), 0);
 }
 
 // Telegraf's view: every line parses by the protocol's rules, integers carry their `i`, the

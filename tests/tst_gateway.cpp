@@ -174,12 +174,15 @@ void TestGateway::commandsThroughAGateway_data() {
         {"read --all", {"read", "--all"}},
         {"set with read-back", {"set", "offset", "600"}},
         {"watch", {"watch", "--period", "100", "--count", "3"}},
+        // The line runs at the gateway's rate, whatever the scan asks: one pass, at --baud.
+        {"scan", {"scan", "--stations", "1-3"}},
     };
     const QStringList outs{
         "^1234\\n$",
         "^lux 1234\\nscale 1\\.0000\\noffset 500\\nda4 700\\nda20 3500\\nrange 65535\\n$",
         "^600\\n$",
         "^(\\S+ 1234 ok\\n){3}$",
+        "^baud 9600 station 1 lux 1234\\n$",
     };
     for (const char *gateway : {"rx4418k-sim --tcp", "ser2net"})
         for (qsizetype i = 0; i < commands.size(); ++i)

@@ -1,6 +1,7 @@
 #include "codec/frame.h"
 #include "survey/commission_assistant.h"
 #include "survey/line_survey.h"
+#include "survey/probe_time.h"
 #include "survey/station_list.h"
 
 #include <QMap>
@@ -33,6 +34,7 @@ public:
         rate = kPortRate;
     }
     int portRate() const override { return kPortRate; }
+    survey::Reach reach() const override { return reachedBy; }
     void useRate(int baud) override {
         rate = baud;
         rates << baud;
@@ -89,6 +91,7 @@ public:
 
     static constexpr int kPortRate = 9600;
     bool mainPolls = false;
+    survey::Reach reachedBy = survey::Reach::SerialLine;
     bool taken = false;
     int rate = kPortRate;
     QList<int> rates;      // each rate asked for, in order
@@ -139,6 +142,9 @@ private Q_SLOTS:
     void scanFindsTheStationsThenPollsThemInTurn();
     void aSensorAloneIsFoundByTheAddressRead();
     void everyRateIsScannedAndThePortsRatePolled();
+    void throughAGatewayEachUnitIsProbedOnceAtTheLinesRate();
+    void scanRulesAlongTheLineAndThroughAGateway_data();
+    void scanRulesAlongTheLineAndThroughAGateway();
     void theMainWindowsPollingRefusesTheScan();
     void renumberingChangesTheRowAndRefusesANumberInUse();
     void assistantNumbersSensorsOneByOne();
@@ -232,6 +238,62 @@ void TestLineSurvey::everyRateIsScannedAndThePortsRatePolled() {
     survey.stop();
     QTRY_COMPARE(survey.phase(), LineSurvey::Phase::Idle);
     QCOMPARE(line.rate, FakeLine::kPortRate);
+}
+
+// Behind a gateway the rate is the gateway's: every rate asked would probe the same units
+// again, so the scan makes one pass at the port's rate, and polls what it found.
+void TestLineSurvey::throughAGatewayEachUnitIsProbedOnceAtTheLinesRate() {
+    FakeLine line;
+    line.reachedBy = survey::Reach::Gateway;
+    line.sensors = {{2, {200}}};
+    LineSurvey survey(line);
+    QSignalSpy progress(&survey, &LineSurvey::progress);
+    QVERIFY(survey.scan(1, 3, LineSurvey::allRates()));
+    QTRY_COMPARE_WITH_TIMEOUT(survey.phase(), LineSurvey::Phase::Polling, 10000);
+    QCOMPARE(line.rates, (QList<int>{9600, 9600}));
+    QCOMPARE(line.log.mid(0, 4), (QStringList{"q1", "q2", "q3", "a"}));
+    QCOMPARE(progress.last(), (QList<QVariant>{4, 4}));
+    QCOMPARE(stationsOf(survey), (QList<int>{2}));
+    QTRY_VERIFY(survey.rows().at(0).good >= 2);
+    QVERIFY(!line.log.mid(4).contains(QStringLiteral("q1"))); // no second pass
+    survey.stop();
+    QTRY_COMPARE(survey.phase(), LineSurvey::Phase::Idle);
+}
+
+// The one rule of a scan's rates and probe times, which the command line's scan and the line
+// view both take: through a gateway one rate, and each probe the whole reply time (or the
+// time asked), long enough for the gateway's 0B for a missing station.
+void TestLineSurvey::scanRulesAlongTheLineAndThroughAGateway_data() {
+    QTest::addColumn<survey::Reach>("reach");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<int>("askedMs"); // 0: none
+    QTest::addColumn<QList<int>>("rates");
+    QTest::addColumn<int>("probeMs"); // at the first rate
+    using survey::Reach;
+    const QList<int> all = LineSurvey::allRates();
+    QTest::newRow("line, every rate") << Reach::SerialLine << all << 0 << all << 100;
+    QTest::newRow("line, none asked")
+        << Reach::SerialLine << QList<int>{} << 0 << QList<int>{9600} << 100;
+    QTest::newRow("line, time asked") << Reach::SerialLine << all << 300 << all << 300;
+    QTest::newRow("passed through, every rate")
+        << Reach::PassThrough << all << 0 << QList<int>{9600} << 100;
+    QTest::newRow("gateway, every rate") << Reach::Gateway << all << 0 << QList<int>{9600} << 1000;
+    QTest::newRow("gateway, none asked")
+        << Reach::Gateway << QList<int>{} << 0 << QList<int>{9600} << 1000;
+    QTest::newRow("gateway, time asked") << Reach::Gateway << all << 400 << QList<int>{9600} << 400;
+}
+
+void TestLineSurvey::scanRulesAlongTheLineAndThroughAGateway() {
+    QFETCH(survey::Reach, reach);
+    QFETCH(QList<int>, asked);
+    QFETCH(int, askedMs);
+    QFETCH(QList<int>, rates);
+    QFETCH(int, probeMs);
+    const QList<int> tried = survey::scanRates(reach, 9600, asked);
+    QCOMPARE(tried, rates);
+    const auto wait = survey::scanProbeTime(reach, tried.front(),
+                                            askedMs ? std::optional<int>(askedMs) : std::nullopt);
+    QCOMPARE(int(wait.count()), probeMs);
 }
 
 void TestLineSurvey::theMainWindowsPollingRefusesTheScan() {

@@ -9,11 +9,17 @@
 #include "program_run.h"
 #include "sim_process.h"
 #include "window/control_names.h"
+#include "window/line_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -31,6 +37,10 @@ using testsupport::GatewayTool;
 using testsupport::SimProcess;
 
 namespace {
+
+template <typename T> T *named(QObject *parent, const char *name) {
+    return parent->findChild<T *>(QLatin1String(name));
+}
 
 QByteArray hex(const char *text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -195,9 +205,13 @@ private Q_SLOTS:
     void portsNameTheGateway();
     void hostileReplies_data();
     void hostileReplies();
+    void aSilenceIsAdvisedAsTheGatewaysOwn_data();
+    void aSilenceIsAdvisedAsTheGatewaysOwn();
     void aLateReplyIsNotTheNextOnes();
+    void checkWaitsForTheGatewaysAnswer();
     void aDroppedConnectionComesBackWithItsIdsAfresh();
     void windowShowsTheReplyAsItsRtuFrame();
+    void theLineViewScansEachUnitOnceAtTheLinesRate();
     void theAddressReadWhereAGatewayRefusesIt_data();
     void theAddressReadWhereAGatewayRefusesIt();
     void commandsThroughIndependentServers_data();
@@ -283,6 +297,13 @@ void TestModbusTcpTool::commandsThroughTheVirtualGateway_data() {
         << "" << QStringList{"watch", "--stations", "1,7", "--period", "100", "--count", "2"} << 0
         << "^(\\S+ (1 1234|7 77) ok\\n){4}$"
         << "";
+    // The gateway's 0B for a station not there is that station's silence, in the summary too.
+    QTest::newRow("watch --stations, one not there")
+        << "" << QStringList{"--timeout", "400", "watch",   "--stations", "1,5",
+                             "--period",  "100", "--count", "2"}
+        << 1 << "^(\\S+ (1 1234 ok|5 - gateway target no answer)\\n){4}$"
+        << "station 5: polls 2, good 0, no reply 2, checksum errors 0, exceptions 0, other "
+           "failures 0,";
     // Every rate of the default list would probe the same units again, and a probe's 100 ms
     // would end before the gateway's 0B for a missing one: each unit once, at the line's rate.
     QTest::newRow("scan with the default rates")
@@ -426,6 +447,41 @@ void TestModbusTcpTool::hostileReplies() {
     QCOMPARE(unitOf(gateway.requests.front()), std::uint8_t(1));
 }
 
+// The rate behind a gateway is its own setting, which --baud cannot change: after a station's
+// silence, or the gateway's 0B for it, the advice names what can be wrong there instead.
+void TestModbusTcpTool::aSilenceIsAdvisedAsTheGatewaysOwn_data() {
+    QTest::addColumn<Responder>("responder");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("advice");
+    const Responder silent = [](int, const QByteArray &) { return Script{}; };
+    const Responder noAnswer = [](int, const QByteArray &r) {
+        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+    };
+    const QString english = QStringLiteral(
+        "\n  check the station (--station, the unit id the gateway passes on), the gateway's own "
+        "serial settings (rate, parity) and its wait for a station against --timeout; rx4418k "
+        "scan finds the stations behind the gateway\n");
+    QTest::newRow("no reply") << silent << "en" << english;
+    QTest::newRow("the gateway's 0B") << noAnswer << "en" << english;
+    QTest::newRow("in Chinese")
+        << noAnswer << "zh"
+        << QStringLiteral("\n  请检查站号（--station，即网关转发的单元号）、网关自身的串口设置"
+                          "（波特率、校验）及其等待站点回复的时间与 --timeout；rx4418k scan "
+                          "可找出网关后的站点\n");
+}
+
+void TestModbusTcpTool::aSilenceIsAdvisedAsTheGatewaysOwn() {
+    QFETCH(Responder, responder);
+    QFETCH(QString, language);
+    QFETCH(QString, advice);
+    ScriptedGateway gateway(responder);
+    const Run result =
+        cli({"--port", gateway.address(), "--language", language, "--timeout", "300", "read"});
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.endsWith(advice), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("--baud")), qPrintable(result.err));
+}
+
 // A reply that comes after its request's time, while the next request waits, is known by its
 // transaction id: shown as late, and the next request ends with its own reply only.
 void TestModbusTcpTool::aLateReplyIsNotTheNextOnes() {
@@ -446,6 +502,23 @@ void TestModbusTcpTool::aLateReplyIsNotTheNextOnes() {
     QCOMPARE(gateway.requests.size(), std::size_t(3));
     for (std::size_t i = 0; i < 3; ++i)
         QCOMPARE(transactionOf(gateway.requests[i]), std::uint16_t(i + 1));
+}
+
+// check looks at every station it was not given: through a gateway each look waits for the
+// gateway's own answer (a reply, or its 0B), as a slow line behind it may take longer than a
+// serial line's wire time. Unit 7 answers after 80 ms, the rest at once.
+void TestModbusTcpTool::checkWaitsForTheGatewaysAnswer() {
+    ScriptedGateway gateway([](int, const QByteArray &r) {
+        if (unitOf(r) == 1)
+            return now(luxReply(r, 1234));
+        if (unitOf(r) == 7)
+            return Script{{80, luxReply(r, 77), false}};
+        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+    });
+    const Run result = cli({"--port", gateway.address(), "check", "--stations", "1"}, 60000);
+    QVERIFY2(result.out.contains(QStringLiteral("station 7  lux 77  answers, not expected")),
+             qPrintable(result.out + result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("1 not expected")), qPrintable(result.out));
 }
 
 // A gateway that drops the connection is a lost port: watch opens it again by itself, and the
@@ -496,6 +569,43 @@ void TestModbusTcpTool::windowShowsTheReplyAsItsRtuFrame() {
                                 ->itemData(0, Qt::ToolTipRole)
                                 .toString();
     QVERIFY2(portTip.contains(QStringLiteral("Modbus TCP")), qPrintable(portTip));
+}
+
+// The line view through a gateway, as the command line's scan: one pass at the line's rate
+// (the gateway's, which every other rate would only repeat), each probe waiting long enough
+// for the gateway's 0B for a missing station; then the stations found polled without a
+// failure.
+void TestModbusTcpTool::theLineViewScansEachUnitOnceAtTheLinesRate() {
+    SimProcess gateway({"--modbus-tcp", "127.0.0.1:0", "--gateway-timeout", "200", "--sensor",
+                        "1:lux=1234", "--sensor", "7:lux=77"});
+    QVERIFY(gateway.path().startsWith(u"mbtcp://"));
+    GatewayTool tool(gateway.path());
+    QTRY_VERIFY(tool.h.state().PortReady);
+    tool.h.session.line().showLineWindow();
+    window::LineWindow *view = tool.h.session.line().lineWindow();
+    QVERIFY(view);
+    auto *allRates = named<QCheckBox>(view, "allRates");
+    QTRY_VERIFY(!allRates->isEnabled());
+    allRates->setChecked(true); // as left from a serial line: it makes no difference here
+    named<QSpinBox>(view, "firstStation")->setValue(1);
+    named<QSpinBox>(view, "lastStation")->setValue(8);
+    QTest::mouseClick(named<QPushButton>(view, "scanButton"), Qt::LeftButton);
+    auto *progress = named<QProgressBar>(view, "scanProgress");
+    QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 9, 20000);
+    QCOMPARE(progress->maximum(), 9); // eight stations and the address read, once
+    auto *table = named<QTableWidget>(view, "stationTable");
+    QTRY_COMPARE(table->rowCount(), 2);
+    const auto cell = [table](int row, int column) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(cell(row, window::LineWindow::StationColumn), row ? "7" : "1");
+        QCOMPARE(cell(row, window::LineWindow::RateColumn), "9600");
+        QTRY_VERIFY(cell(row, window::LineWindow::GoodColumn).toInt() >= 3);
+        QCOMPARE(cell(row, window::LineWindow::FailedColumn), "0");
+    }
+    QCOMPARE(cell(1, window::LineWindow::LuxColumn), "77");
 }
 
 // The sensor's address read is no standard Modbus request: it goes out as its PDU to unit 0xFA,

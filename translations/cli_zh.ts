@@ -842,6 +842,10 @@ Commands:
         <source>COMn, a device path, tcp://HOST:PORT for a gateway (RTU over TCP) or mbtcp://HOST[:PORT][/UNIT] for a Modbus TCP gateway (default: as saved by the window).</source>
         <translation>COMn、设备路径、网关的 tcp://主机:端口（RTU over TCP）或 Modbus TCP 网关的 mbtcp://主机[:端口][/单元号]（默认：窗口保存的端口）。</translation>
     </message>
+    <message>
+        <source>check the station (--station, the unit id the gateway passes on), the gateway&apos;s own serial settings (rate, parity) and its wait for a station against --timeout; rx4418k scan finds the stations behind the gateway</source>
+        <translation>请检查站号（--station，即网关转发的单元号）、网关自身的串口设置（波特率、校验）及其等待站点回复的时间与 --timeout；rx4418k scan 可找出网关后的站点</translation>
+    </message>
 </context>
 <context>
     <name>language</name>

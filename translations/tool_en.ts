@@ -1037,6 +1037,10 @@ or try the virtual sensor with rx4418k-tool --demo.</translation>
         <source>与串口的波特率不同：不轮询</source>
         <translation>Not the port&apos;s rate: not polled</translation>
     </message>
+    <message>
+        <source>经网关：波特率是网关自己的设置，只在它下扫描一遍</source>
+        <translation>Through a gateway: the rate is the gateway&apos;s own setting, and the scan makes one pass at it</translation>
+    </message>
 </context>
 <context>
     <name>window::MainWindow</name>

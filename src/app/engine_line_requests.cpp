@@ -33,7 +33,7 @@ bool EngineLineRequests::take() {
     m_display.yieldLine(true);
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::FirstByte);
     m_rate = portRate();
-    m_engine.setReplyTime(survey::probeTime(m_rate));
+    m_engine.setReplyTime(survey::scanProbeTime(reach(), m_rate));
     return true;
 }
 
@@ -51,12 +51,16 @@ int EngineLineRequests::portRate() const {
     return m_link.CommRate;
 }
 
+survey::Reach EngineLineRequests::reach() const {
+    return survey::reachOf(m_comm);
+}
+
 // Only a rate the line view chose differs from the port's; a gateway's line keeps its own.
 void EngineLineRequests::useRate(int baud) {
     if (baud != m_rate && baud > 0)
         m_comm.setSettings(seriallink::SerialSettings{baud});
     m_rate = baud;
-    m_engine.setReplyTime(survey::probeTime(baud));
+    m_engine.setReplyTime(survey::scanProbeTime(reach(), baud));
 }
 
 // Each request the engine takes ends in a result, a closed port's too.

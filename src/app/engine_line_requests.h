@@ -2,7 +2,6 @@
 
 #include "survey/line_requests.h"
 
-
 namespace seriallink {
 struct LinkState;
 class SerialComponent;
@@ -31,6 +30,7 @@ public:
     bool take() override;
     void giveBack() override;
     int portRate() const override;
+    survey::Reach reach() const override;
     void useRate(int baud) override;
     void query(int station) override;
     void readAddress() override;

@@ -100,8 +100,8 @@ private:
     std::optional<int> probeTheRest() {
         const FirstByteBound bound(m_client.engine());
         // At the line's rate: no longer than the wire needs, unless --timeout says so.
-        m_client.engine().setReplyTime(
-            probeTime(m_baud, m_options.timeoutMs.value_or(kShortestTimeoutMs)));
+        m_client.engine().setReplyTime(survey::lookTime(survey::reachOf(m_client.line()), m_baud,
+                                                        m_options.timeoutMs, kShortestTimeoutMs));
         for (int station = 1; station <= kHighestStation; ++station) {
             if (m_options.stations.contains(station))
                 continue;

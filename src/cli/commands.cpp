@@ -87,6 +87,7 @@ int runCommandLine(const QStringList &arguments) {
     seriallink::PortComponent comm;
     if (!openLine(comm, *line))
         return out.error(kPortNotOpen, openFailure(*line, comm));
+    out.setThroughGateway(comm.framing() == seriallink::Framing::ModbusTcp);
     return runOnTheLine(options, *line, comm, out);
 }
 

@@ -37,7 +37,8 @@ public:
     int run() {
         // Each look waits as a probe of scan does: a silent station costs no whole second.
         const FirstByteBound bound(m_client.engine());
-        m_client.engine().setReplyTime(probeTime(m_line.baud, m_options.timeoutMs));
+        m_client.engine().setReplyTime(survey::scanProbeTime(survey::reachOf(m_client.line()),
+                                                             m_line.baud, m_options.timeoutMs));
         for (const int number : m_options.stations) {
             if (m_stop || !numberOne(number))
                 break;

@@ -10,6 +10,7 @@
 #include "language/language.h"
 #include "link/port_names.h"
 #include "records/regular_file.h"
+#include "survey/station_list.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -398,7 +399,8 @@ std::optional<int> readStationsAndFormat(const QCommandLineParser &parser, Optio
             QCoreApplication::translate("cli", "--station and --stations exclude each other"));
     if (parser.isSet(QStringLiteral("all")))
         return out.usage(QCoreApplication::translate("cli", "--all reads one station"));
-    const auto stations = stationList(parser.value(QStringLiteral("stations")));
+    const auto stations =
+        survey::readStationList(parser.value(QStringLiteral("stations")), 1, kHighestStation);
     if (!stations)
         return out.usage(QCoreApplication::translate(
                              "cli", "bad --stations '%1': a list such as 1,5,7-9 of 1 to %2")
@@ -430,8 +432,9 @@ std::optional<int> readTimeout(const QCommandLineParser &parser, Options &option
     return std::nullopt;
 }
 
-// Each rate once, in the order given.
-std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stations) {
+// Each rate once, in the order given. Scan takes one run of stations; none given: all of them.
+std::optional<ScanOptions> scanOptions(const QString &bauds,
+                                       const std::optional<QString> &stations) {
     ScanOptions options;
     if (!bauds.isEmpty()) {
         options.bauds.clear();
@@ -443,15 +446,12 @@ std::optional<ScanOptions> scanOptions(const QString &bauds, const QString &stat
                 options.bauds << *baud;
         }
     }
-    if (!stations.isEmpty()) {
-        const auto first = wholeNumberIn(stations.section(u'-', 0, 0), 1, kHighestStation);
-        const auto last = stations.contains(u'-')
-                              ? wholeNumberIn(stations.section(u'-', 1), 1, kHighestStation)
-                              : first;
-        if (!first || !last || *first > *last)
+    if (stations) {
+        const auto range = survey::readStationRange(*stations, 1, kHighestStation);
+        if (!range)
             return std::nullopt;
-        options.first = *first;
-        options.last = *last;
+        options.first = range->first;
+        options.last = range->last;
     }
     return options;
 }
@@ -511,9 +511,12 @@ std::variant<Options, int> readCommandLine(const QStringList &arguments) {
     if (const QString refused = language::refusal(parser.value(QStringLiteral("language")));
         parser.isSet(QStringLiteral("language")) && !refused.isEmpty())
         return out.usage(QStringLiteral("--language: ") + refused);
-    const auto scan = scanOptions(
-        parser.value(QStringLiteral("bauds")),
-        options.command == Command::Scan ? parser.value(QStringLiteral("stations")) : QString());
+    const bool scanStations =
+        options.command == Command::Scan && parser.isSet(QStringLiteral("stations"));
+    const auto scan =
+        scanOptions(parser.value(QStringLiteral("bauds")),
+                    scanStations ? std::optional<QString>(parser.value(QStringLiteral("stations")))
+                                 : std::nullopt);
     if (!scan)
         return out.usage(
             QCoreApplication::translate("cli", "bad --bauds (each one of %1) or --stations (1-247)")

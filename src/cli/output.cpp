@@ -110,8 +110,16 @@ int Output::failed(const ClientResult &exchange) {
                        : exchange.portGone() ? kPortNotOpen
                                              : kNoGoodAnswer;
     const int said = error(status, exchange.reason);
-    // A wrong rate, a wrong station and a dead line all end in silence: say where to look.
-    if (exchange.result.verdict.outcome == transactions::Outcome::NoReply)
+    // A wrong rate, a wrong station and a dead line all end in silence, or in a gateway's
+    // word that the station was silent: say where to look.
+    const transactions::Outcome outcome = exchange.result.verdict.outcome;
+    if (m_throughGateway && (outcome == transactions::Outcome::NoReply ||
+                             outcome == transactions::Outcome::GatewayNoAnswer))
+        advise(QCoreApplication::translate(
+            "cli", "check the station (--station, the unit id the gateway passes on), the "
+                   "gateway's own serial settings (rate, parity) and its wait for a station "
+                   "against --timeout; rx4418k scan finds the stations behind the gateway"));
+    else if (outcome == transactions::Outcome::NoReply)
         advise(QCoreApplication::translate(
             "cli", "check the station (--station) and the baud rate (--baud); rx4418k scan finds "
                    "the sensors on a line and their rates"));

@@ -33,6 +33,9 @@ class Output {
 public:
     explicit Output(bool json) : m_json(json) {}
     bool json() const { return m_json; }
+    // Behind a Modbus TCP gateway the line's rate is the gateway's setting, and a station that
+    // does not answer it comes back as its exception 0B: the advice after a silence says so.
+    void setThroughGateway(bool through) { m_throughGateway = through; }
 
     // One result: a line "name value" per field (the value alone for one field), or one JSON
     // object. False when standard output refused it; the reason is kept for the error.
@@ -62,6 +65,7 @@ public:
 
 private:
     bool m_json;
+    bool m_throughGateway = false;
     QString m_writeFailure;
 };
 

@@ -201,27 +201,18 @@ FirstByteBound::~FirstByteBound() {
     m_engine.setReplyBound(transactions::Transactions::ReplyBound::WholeReply);
 }
 
-namespace {
-// A probe through a gateway waits as any request does unless --timeout says otherwise.
-constexpr int kGatewayProbeMs = int(transactions::Transactions::kReplyTime.count());
-} // namespace
-
 int scanCommand(seriallink::SerialComponent &comm, SensorClient &client, int restoreBaud,
                 const ScanOptions &options, Output &out) {
-    // Behind a Modbus TCP gateway the rate is the gateway's own, and a station that does not
-    // answer comes back as the gateway's exception once its own wait is over: one pass at the
-    // line's rate, each probe given the whole reply time.
-    const bool throughGateway = comm.framing() == seriallink::Framing::ModbusTcp;
+    // Which rates and how long each probe waits depend on whether a gateway stands between.
+    const survey::Reach reach = survey::reachOf(comm);
     ScanOptions used = options;
-    if (throughGateway)
-        used.bauds = {restoreBaud};
+    used.bauds = survey::scanRates(reach, restoreBaud, options.bauds);
     Scan scan(client, used, out);
     const FirstByteBound bound(client.engine());
     for (qsizetype r = 0; r < used.bauds.size(); ++r) {
         comm.setSettings(seriallink::SerialSettings{used.bauds[r]});
         client.engine().setReplyTime(
-            throughGateway ? std::chrono::milliseconds(options.timeoutMs.value_or(kGatewayProbeMs))
-                           : probeTime(used.bauds[r], options.timeoutMs));
+            survey::scanProbeTime(reach, used.bauds[r], options.timeoutMs));
         if (const auto status = scan.atRate(r))
             return *status;
     }

@@ -13,22 +13,6 @@
 
 namespace cli {
 
-std::optional<QList<int>> stationList(const QString &text) {
-    QList<int> stations;
-    for (const QString &part : text.split(u',')) {
-        const auto first = wholeNumberIn(part.section(u'-', 0, 0), 1, kHighestStation);
-        const auto last =
-            part.contains(u'-') ? wholeNumberIn(part.section(u'-', 1), 1, kHighestStation) : first;
-        if (!first || !last || *first > *last)
-            return std::nullopt;
-        for (int station = *first; station <= *last; ++station) {
-            if (!stations.contains(station))
-                stations << station;
-        }
-    }
-    return stations;
-}
-
 namespace {
 
 // The local time with its offset from UTC. Looking the offset up costs the time zone file's
@@ -239,7 +223,10 @@ void StationTally::add(const Reading &reading) {
     longestFailureRun = std::max(longestFailureRun, ++failureRun);
     if (reading.refused || reading.cutOff)
         ++other;
-    else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered)
+    // A gateway's 0B is the station's silence as the gateway heard it. Its 0A is not: the
+    // gateway found no way to the line, and the station was never asked.
+    else if (reading.kind == Outcome::NoReply || reading.kind == Outcome::Unanswered ||
+             reading.kind == Outcome::GatewayNoAnswer)
         ++noReply;
     else if (reading.kind == Outcome::BadChecksum)
         ++checksumErrors;

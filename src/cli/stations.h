@@ -18,10 +18,6 @@
 // each station's polls came to.
 namespace cli {
 
-// "1,5,7-9": stations 1 to 247, each once, in the order given; empty when the text is not such
-// a list.
-std::optional<QList<int>> stationList(const QString &text);
-
 // One poll of one station as every destination of watch takes it.
 struct Reading {
     std::chrono::system_clock::time_point at; // when its request was started

@@ -59,4 +59,19 @@ QByteArray toBytes(const Frame &frame) {
     return bytes;
 }
 
+bool isAddressChange(QByteArrayView request) {
+    return request.size() >= qsizetype(kChecksumLowByte) &&
+           std::uint8_t(request[kFunctionByte]) == kWriteSingleRegister &&
+           (std::uint8_t(request[kRegisterHighByte]) << 8 |
+            std::uint8_t(request[kRegisterLowByte])) == kAddressRegister;
+}
+
+QByteArray addressChangeEcho(QByteArrayView request, std::uint8_t station) {
+    QByteArray echo =
+        request.first(std::min<qsizetype>(request.size(), kChecksumLowByte)).toByteArray();
+    if (!echo.isEmpty())
+        echo[kStationByte] = static_cast<char>(station);
+    return withChecksum(echo);
+}
+
 } // namespace codec

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QVarLengthArray>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,5 +52,35 @@ QByteArray withChecksum(QByteArray body);
 bool checksumMatches(const QByteArray &frame);
 
 QByteArray toBytes(const Frame &frame);
+
+// True for a write of the station address register (the bytes of a request, checksum or not).
+bool isAddressChange(QByteArrayView request);
+// The 8-byte echo of an address change request as the given station would send it: a
+// standard slave echoes from the station asked, the sensor from the new address it was given.
+QByteArray addressChangeEcho(QByteArrayView request, std::uint8_t station);
+
+// The lengths a reply PDU (function code first, no station and no checksum) may have, by its
+// function: an exception 2, a register read 2 plus its byte count, a register write the
+// sensor's 3-byte reply to its address change or the 5-byte echo, the sensor's address read 3.
+// Empty where the function does not say. An RTU frame is 3 bytes longer (station, checksum).
+// Inline: every reply is looked at so.
+inline QVarLengthArray<qsizetype, 2> replyPduLengths(QByteArrayView pdu) {
+    if (pdu.isEmpty())
+        return {};
+    const auto function = std::uint8_t(pdu[0]);
+    if (function & kExceptionBit)
+        return {2};
+    switch (function) {
+    case kReadHoldingRegisters:
+    case 0x04: // input registers, from a standard slave
+        return {pdu.size() >= 2 ? 2 + std::uint8_t(pdu[1]) : 2};
+    case kWriteSingleRegister:
+        return {3, 5}; // the sensor's reply to its address change, or the echo
+    case kAddressReadFunction:
+        return {3};
+    default:
+        return {};
+    }
+}
 
 } // namespace codec

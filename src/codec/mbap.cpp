@@ -26,26 +26,6 @@ bool lengthPossible(std::uint16_t length) {
 
 } // namespace
 
-std::vector<qsizetype> replyPduLengths(const QByteArray &pdu) {
-    if (pdu.isEmpty())
-        return {};
-    const auto function = std::uint8_t(pdu[0]);
-    if (function & kExceptionBit)
-        return {2};
-    switch (function) {
-    case kReadHoldingRegisters:
-    case 0x04: // input registers, from a standard slave
-        return pdu.size() >= 2 ? std::vector<qsizetype>{2 + std::uint8_t(pdu[1])}
-                               : std::vector<qsizetype>{2};
-    case kWriteSingleRegister:
-        return {5, 3}; // the echo, or the sensor's reply to its address change
-    case kAddressReadFunction:
-        return {3};
-    default:
-        return {};
-    }
-}
-
 std::optional<MbapHeader> mbapHeader(const QByteArray &adu) {
     if (adu.size() < kMbapHeaderLength)
         return std::nullopt;
@@ -141,9 +121,8 @@ AduVerdict checkReplyAdu(const QByteArray &adu, const InFlight &request) {
     if (header->protocol != 0)
         return AduVerdict::ProtocolNotModbus;
     const QByteArray pdu = pduOf(adu);
-    const std::vector<qsizetype> lengths = replyPduLengths(pdu);
-    const bool ownLength =
-        lengths.empty() || std::find(lengths.begin(), lengths.end(), pdu.size()) != lengths.end();
+    const auto lengths = replyPduLengths(pdu);
+    const bool ownLength = lengths.empty() || lengths.contains(pdu.size());
     if (header->length != adu.size() - kBeforeLength || pdu.isEmpty() || !ownLength)
         return AduVerdict::LengthMismatch;
     if (header->unit != request.unit)

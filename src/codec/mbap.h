@@ -55,11 +55,6 @@ QByteArray pduOf(const QByteArray &adu);
 // given), the PDU and their checksum. Empty for an ADU without a PDU.
 QByteArray frameOfAdu(const QByteArray &adu, std::optional<std::uint8_t> station = std::nullopt);
 
-// The lengths a reply PDU may have, by its function (the first byte): an exception 2, a register
-// read 2 plus its byte count, a register write the 5-byte echo or the sensor's 3-byte reply to
-// its address change, the sensor's address read 3. Empty where the function does not say.
-std::vector<qsizetype> replyPduLengths(const QByteArray &pdu);
-
 // The exception code of a reply, when its function byte carries the exception bit.
 std::optional<std::uint8_t> exceptionOf(const QByteArray &adu);
 bool isGatewayException(std::uint8_t code);

@@ -17,32 +17,15 @@ std::uint8_t byteAt(const QByteArray &bytes, qsizetype i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-// The echo of an address change as the given station would send it.
-QByteArray addressChangeEcho(const QByteArray &request, std::uint8_t station) {
-    QByteArray echo = request.left(kChecksumLowByte);
-    echo[kStationByte] = static_cast<char>(station);
-    return withChecksum(echo);
-}
-
 // The lengths a reply frame beginning with these bytes may have, by its function code; held in
 // place, since every reply is looked at so.
 QVarLengthArray<qsizetype, 2> replyLengths(QByteArrayView start) {
     if (start.size() < 3)
         return {};
-    const auto function = static_cast<std::uint8_t>(start[1]);
-    if (function & kExceptionBit)
-        return {kExceptionLength};
-    switch (function) {
-    case kReadHoldingRegisters:
-    case 0x04: // input registers, from a standard slave
-        return {5 + static_cast<std::uint8_t>(start[2])};
-    case kWriteSingleRegister:
-        return {6, static_cast<qsizetype>(kRequestLength)};
-    case kAddressReadFunction:
-        return {6};
-    default:
-        return {};
-    }
+    QVarLengthArray<qsizetype, 2> lengths = replyPduLengths(start.sliced(1));
+    for (qsizetype &length : lengths)
+        length += 3; // the station before the PDU, the checksum after it
+    return lengths;
 }
 
 // The length of the checking frame at `from` behind which the rest of the bytes split into such
@@ -178,10 +161,7 @@ bool RtuFramer::exceptionWhole() const {
 }
 
 bool RtuFramer::isAddressChange() const {
-    return m_request.size() == qsizetype(kRequestLength) &&
-           byteAt(m_request, kFunctionByte) == kWriteSingleRegister &&
-           (byteAt(m_request, kRegisterHighByte) << 8 | byteAt(m_request, kRegisterLowByte)) ==
-               kAddressRegister;
+    return m_request.size() == qsizetype(kRequestLength) && codec::isAddressChange(m_request);
 }
 
 // The echo comes from the station the request went to or from the new address it names.

@@ -43,6 +43,7 @@ public:
     }
     bool hasWireTiming() const override { return m_active->hasWireTiming(); }
     bool mayHaveNoWire() const override { return m_active->mayHaveNoWire(); }
+    bool setsLineRate() const override { return m_active->setsLineRate(); }
     bool opening() const override { return m_active->opening(); }
     bool reopen() override { return m_active->reopen(); }
 

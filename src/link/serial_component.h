@@ -70,6 +70,9 @@ public:
     // line's rate could carry it: a pseudo-terminal, with a program on this machine behind it.
     // A gateway is not such a carrier: a wire is behind it, at a rate that is its own.
     virtual bool mayHaveNoWire() const { return false; }
+    // True where setSettings() sets the rate the line runs at: a serial port. Behind a gateway
+    // the line runs at the rate the gateway was set to, whatever is asked here.
+    virtual bool setsLineRate() const { return true; }
     // True while an open is under way that ends later (a connection to a gateway being made):
     // the port reads open, bytes handed over wait for it, and openSettled() follows once it
     // has opened or failed (failureDetail() says why).

@@ -46,6 +46,7 @@ public:
     QString failureDetail() const override { return m_failure; }
     std::chrono::microseconds characterTime() const override;
     bool opening() const override { return m_state == State::Connecting; }
+    bool setsLineRate() const override { return false; }
 
 protected:
     // Where the address says to connect; empty when it is not one of this carrier's.

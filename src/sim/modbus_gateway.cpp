@@ -166,8 +166,7 @@ void ModbusGateway::onLineBytes(const QByteArray &bytes) {
         m_reply.clear();
     if (answersRequest(m_reply)) {
         const QByteArray pdu = m_reply.mid(1, m_reply.size() - 3);
-        const std::vector<qsizetype> lengths = codec::replyPduLengths(pdu);
-        if (std::find(lengths.begin(), lengths.end(), pdu.size()) != lengths.end()) {
+        if (codec::replyPduLengths(pdu).contains(pdu.size())) {
             finish(codec::aduOfFrame(m_reply, m_inFlight->header.transaction,
                                      m_inFlight->header.unit));
             return;
@@ -199,10 +198,8 @@ bool ModbusGateway::answersRequest(const QByteArray &reply) const {
     if (reply.size() < 5 || !codec::checksumMatches(reply) ||
         (std::uint8_t(reply[1]) & ~codec::kExceptionBit) != std::uint8_t(request[1]))
         return false;
-    const bool addressChange =
-        std::uint8_t(request[1]) == codec::kWriteSingleRegister && request.size() >= 6 &&
-        (std::uint8_t(request[2]) << 8 | std::uint8_t(request[3])) == codec::kAddressRegister;
-    return reply[0] == request[0] || (addressChange && reply[0] == request[5]);
+    return reply[0] == request[0] ||
+           (codec::isAddressChange(request) && reply[0] == request[codec::kValueLowByte]);
 }
 
 void ModbusGateway::finish(const QByteArray &replyAdu) {

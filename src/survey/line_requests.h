@@ -1,5 +1,6 @@
 #pragma once
 
+#include "survey/probe_time.h"
 #include "transactions/exchange.h"
 
 #include <QObject>
@@ -26,8 +27,10 @@ public:
     virtual void giveBack() = 0;
     // The rate the main window set the port to.
     virtual int portRate() const = 0;
+    // Along a serial line, or through a Modbus TCP gateway (whose serial side has its own rate).
+    virtual Reach reach() const = 0;
     // The next requests go at this rate (a scan looks for sensors at each rate), and wait as
-    // long as a probe at it needs.
+    // long as a probe of a scan at it needs, along the line or through the gateway.
     virtual void useRate(int baud) = 0;
     // The lux register (register 0, function 3) of the station.
     virtual void query(int station) = 0;

@@ -26,7 +26,7 @@ bool LineSurvey::scan(int first, int last, const QList<int> &rates) {
         return false;
     }
     m_rows.clear();
-    m_rates = rates.isEmpty() ? QList<int>{m_line.portRate()} : rates;
+    m_rates = scanRates(m_line.reach(), m_line.portRate(), rates);
     m_rateIndex = 0;
     m_line.useRate(m_rates.front());
     m_first = first;

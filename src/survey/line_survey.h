@@ -52,8 +52,9 @@ public:
     // The rates a scan tries when it tries them all, as the command line's scan does.
     static QList<int> allRates() { return {4800, 9600, 14400, 19200}; }
 
-    // A new scan of first to last at each of the rates (none: the port's own), then the
-    // stations found at the port's rate polled; false (refused) while the main window polls.
+    // A new scan of first to last at each of the rates (none: the port's own; through a
+    // gateway only the port's own), then the stations found at the port's rate polled; false
+    // (refused) while the main window polls.
     bool scan(int first, int last, const QList<int> &rates = {});
     // Ends the scan or the polling once the exchange in flight has ended; the main window has
     // the line again.
@@ -62,6 +63,8 @@ public:
     bool renumber(int station, const QString &target);
 
     Phase phase() const { return m_phase; }
+    // Through a gateway a scan makes one pass, at the line's rate, whatever rates it is given.
+    Reach reach() const { return m_line.reach(); }
     const QList<StationRow> &rows() const { return m_rows; }
     // The row of the station found at the port's rate, or at this rate; -1 when there is none.
     int rowOf(int station) const { return rowOf(station, m_line.portRate()); }

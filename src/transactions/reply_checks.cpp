@@ -45,11 +45,11 @@ std::optional<Verdict> answerMismatch(const QByteArray &reply, const Request &re
     return std::nullopt;
 }
 
-// The echo of the address change as the given station would send it.
 QByteArray addressChangeEcho(const Request &request, std::uint8_t station) {
-    QByteArray echo = codec::toBytes(request.frame);
-    echo[0] = static_cast<char>(station);
-    return codec::withChecksum(echo.left(6));
+    return codec::addressChangeEcho(
+        QByteArrayView(reinterpret_cast<const char *>(request.frame.data()),
+                       qsizetype(request.frame.size())),
+        station);
 }
 
 QString exceptionMeaning(int code) {

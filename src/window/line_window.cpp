@@ -160,8 +160,6 @@ QWidget *LineWindow::createStationsPage() {
     m_lastStation->setValue(kHighestStation);
     m_allRates = new QCheckBox(tr("所有波特率"), page);
     m_allRates->setObjectName(QStringLiteral("allRates"));
-    m_allRates->setToolTip(
-        tr("依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点"));
     m_scanButton = new QPushButton(tr("扫描"), page);
     m_scanButton->setObjectName(QStringLiteral("scanButton"));
     m_stopButton = new QPushButton(tr("停止"), page);
@@ -458,11 +456,30 @@ void LineWindow::showAvailability() {
     m_startButton->setEnabled(!surveying && !commissioning);
     m_nextButton->setEnabled(m_assistant.step() == CommissionAssistant::Step::Numbered);
     m_stopAssistantButton->setEnabled(commissioning);
+    showRateChoice();
+}
+
+// Behind a gateway the rate is the gateway's setting: the scan makes one pass at it, and the
+// choice of every rate has nothing to choose.
+void LineWindow::showRateChoice() {
+    const bool gateway = m_survey.reach() != survey::Reach::SerialLine;
+    m_allRates->setEnabled(!gateway);
+    m_allRates->setToolTip(
+        gateway ? tr("经网关：波特率是网关自己的设置，只在它下扫描一遍")
+                : tr("依次在 4800、9600、14400、19200 波特扫描；之后只轮询串口波特率下的站点"));
+}
+
+// The main window may have chosen another port while this one was in the background.
+void LineWindow::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_allRates)
+        showRateChoice();
 }
 
 // The range is what the operator sets first.
 void LineWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    showRateChoice();
     if (!m_shownBefore)
         m_firstStation->setFocus();
     m_shownBefore = true;

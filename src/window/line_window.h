@@ -45,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -62,6 +63,7 @@ private:
     void note(const QString &text);
     void assistantEnded(const QList<int> &numbered);
     void showAvailability();
+    void showRateChoice();
 
     survey::LineSurvey &m_survey;
     survey::CommissionAssistant &m_assistant;
