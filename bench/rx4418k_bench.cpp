@@ -56,6 +56,7 @@ const int kQueries = qEnvironmentVariableIntValue("BENCH_QUERIES") > 0
 constexpr int kReplyBytes = 7;                        // one register
 constexpr int kTimedQueries = 200;                    // on the timed line, 16 ms of wire each
 constexpr std::chrono::milliseconds kReplyWait{2000}; // twice the tool's own reply time
+constexpr int kWarmUpQueries = 50;                    // left out: they warm the caches
 
 struct Spread {
     double median = 0, p99 = 0, max = 0, mean = 0, stddev = 0;
@@ -143,11 +144,21 @@ double processCpuSeconds(qint64 pid) {
 using Tool = testsupport::DeviceTool;
 
 // Click of comDoOnce to the value decoded into txtValue(0), one query after the other, each
-// from an idle window.
+// from an idle window: what libmodbus's register read gives its caller, the value asked for in
+// hand. What the window does after that for the same reply (the receive box, the light, its
+// tooltips, the records) has no counterpart there; with handled, the times to the end of it
+// are given too.
 std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
-                                 int queries = kQueries) {
+                                 int queries = kQueries, int warmUp = kWarmUpQueries,
+                                 std::vector<double> *handled = nullptr) {
     QPushButton *once = h.window().button(QStringLiteral("comDoOnce"));
+    QLineEdit *value = h.edit(QStringLiteral("txtValue(0)"));
     QEventLoop loop;
+    Clock::time_point valueIn{};
+    QObject::connect(value, &QLineEdit::textChanged, &loop, [&](const QString &text) {
+        if (!text.isEmpty())
+            valueIn = Clock::now();
+    });
     // The engine hears the bytes first: once it has taken a whole reply, nothing is awaited.
     QObject::connect(&comm, &seriallink::SerialComponent::bytesArrived, &loop, [&] {
         if (!h.session.transactions().awaitingReply())
@@ -158,8 +169,9 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     std::vector<double> samples;
-    for (int i = 0; i < queries + 50; ++i) {
-        h.edit(QStringLiteral("txtValue(0)"))->clear();
+    for (int i = 0; i < queries + warmUp; ++i) {
+        value->clear();
+        valueIn = {};
         const auto start = Clock::now();
         once->click();
         giveUp.start(kReplyWait);
@@ -175,8 +187,15 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
             std::fprintf(stderr, "query %d was not decoded\n", i);
             return {};
         }
-        if (i >= 50) // the first ones warm the caches
-            samples.push_back(micros(end - start));
+        if (valueIn == Clock::time_point{}) {
+            std::fprintf(stderr, "query %d put its value in with no text change\n", i);
+            return {};
+        }
+        if (i >= warmUp) { // the first ones warm the caches
+            samples.push_back(micros(valueIn - start));
+            if (handled)
+                handled->push_back(micros(end - start));
+        }
         // An operator's click meets a window that has painted the last reply already: let it,
         // so each sample starts from an idle window and not behind the previous repaint.
         QCoreApplication::processEvents();
@@ -209,12 +228,12 @@ std::vector<double> ser2netRoundTrips() {
 }
 
 #ifdef HAVE_LIBMODBUS
-// One register read after another on a connected context, the first 50 left out as warm-up;
-// closes and frees the context.
-std::vector<double> timedLibmodbusReads(modbus_t *ctx, int queries, const char *who) {
+// One register read after another on a connected context, the first warmUp left out.
+std::vector<double> libmodbusReads(modbus_t *ctx, int queries, const char *who,
+                                   int warmUp = kWarmUpQueries) {
     std::vector<double> samples;
     modbus_set_response_timeout(ctx, 1, 0);
-    for (int i = 0; i < queries + 50; ++i) {
+    for (int i = 0; i < queries + warmUp; ++i) {
         std::uint16_t value = 0;
         const auto start = Clock::now();
         const int read = modbus_read_registers(ctx, 0, 1, &value);
@@ -223,9 +242,15 @@ std::vector<double> timedLibmodbusReads(modbus_t *ctx, int queries, const char *
             std::fprintf(stderr, "%s read %d failed\n", who, i);
             break;
         }
-        if (i >= 50)
+        if (i >= warmUp)
             samples.push_back(micros(end - start));
     }
+    return samples;
+}
+
+// The same, after which the context is closed and freed.
+std::vector<double> timedLibmodbusReads(modbus_t *ctx, int queries, const char *who) {
+    std::vector<double> samples = libmodbusReads(ctx, queries, who);
     modbus_close(ctx);
     modbus_free(ctx);
     return samples;
@@ -247,6 +272,65 @@ std::vector<double> libmodbusRoundTrips(const QString &device, int queries = kQu
     Q_UNUSED(queries);
     return {};
 #endif
+}
+
+// The window's round trips and libmodbus's on the same instant line, taken in turn in blocks
+// (whichever went second in one pair of blocks goes first in the next), so that a machine
+// whose load changes during the run weighs on both alike: one after the other, the second
+// master met another machine as often as not. Each block begins with a few queries left out,
+// as the master that was away warms its caches again; while one master queries, the other's
+// port is closed, so that it reads none of the other's replies.
+struct AlternatedRoundTrips {
+    std::vector<double> ours, reference;
+    std::vector<double> oursHandled; // to the end of the window's handling of each reply
+};
+
+AlternatedRoundTrips alternatedRoundTrips(const QString &device, int queries = kQueries) {
+    AlternatedRoundTrips trips;
+#ifdef HAVE_LIBMODBUS
+    constexpr int kBlocks = 10;
+    constexpr int kBlockWarmUp = 10;
+    modbus_t *ctx = modbus_new_rtu(device.toLocal8Bit().constData(), 9600, 'N', 8, 1);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0) {
+        std::fprintf(stderr, "libmodbus could not open %s\n", qPrintable(device));
+        if (ctx)
+            modbus_free(ctx);
+        return trips;
+    }
+    Tool tool(device);
+    const auto append = [](std::vector<double> &to, const std::vector<double> &block) {
+        to.insert(to.end(), block.begin(), block.end());
+        return !block.empty();
+    };
+    const auto oursBlock = [&](int count, int warmUp) {
+        tool.comm.setPortOpen(true);
+        const bool ok =
+            append(trips.ours, roundTripsOn(tool.h, tool.comm, count, warmUp, &trips.oursHandled));
+        tool.comm.setPortOpen(false);
+        return ok;
+    };
+    const auto referenceBlock = [&](int count, int warmUp) {
+        if (modbus_connect(ctx) != 0)
+            return false;
+        const bool ok = append(trips.reference, libmodbusReads(ctx, count, "libmodbus", warmUp));
+        modbus_close(ctx);
+        return ok;
+    };
+    tool.comm.setPortOpen(false);
+    bool ok = true;
+    for (int block = 0; ok && block < kBlocks; ++block) {
+        const int count = queries / kBlocks + (block < queries % kBlocks ? 1 : 0);
+        const int warmUp = block < 2 ? kWarmUpQueries : kBlockWarmUp;
+        ok = block % 2 ? oursBlock(count, warmUp) && referenceBlock(count, warmUp)
+                       : referenceBlock(count, warmUp) && oursBlock(count, warmUp);
+    }
+    modbus_free(ctx);
+    if (!ok)
+        trips = {};
+#else
+    trips.ours = ourRoundTrips(device, queries); // no peer to take turns with
+#endif
+    return trips;
 }
 
 // libmodbus's Modbus TCP client on rx4418k-sim --modbus-tcp (its first line of output, the
@@ -1022,11 +1106,12 @@ Figures measure(int pollSeconds, int rounds, int roundSeconds) {
     f.instructions = countInstructionsPerPoll();
     f.cpu = cpuRounds(rounds, roundSeconds, &f.eachRound);
     {
-        // Both masters on the same line, one after the other, so neither meets another's
-        // sensor or line timing.
+        // Both masters on the same line, so neither meets another's sensor or line timing,
+        // in turn.
         SimProcess sensor({"--lux", "1234"});
-        f.reference = spreadOf(libmodbusRoundTrips(sensor.path()));
-        f.ours = spreadOf(ourRoundTrips(sensor.path()));
+        const AlternatedRoundTrips trips = alternatedRoundTrips(sensor.path());
+        f.reference = spreadOf(trips.reference);
+        f.ours = spreadOf(trips.ours);
     }
     {
         SimProcess timed({"--line", "--baud", "9600", "--lux", "1234"});
@@ -1292,11 +1377,18 @@ int runOnly(const QByteArray &part, int pollSeconds, int dropPercent) {
         return trips.ours.count && trips.reference.count ? 0 : 1;
     }
     if (part == "round-trips") {
+        const QString loadBefore = loadAverage();
         SimProcess sensor({"--lux", "1234"});
-        const Spread peer = spreadOf(libmodbusRoundTrips(sensor.path()));
-        const Spread s = spreadOf(ourRoundTrips(sensor.path()));
-        std::printf("round trip: %s us; libmodbus on the same line: %s us\n", qPrintable(triple(s)),
-                    qPrintable(triple(peer)));
+        const AlternatedRoundTrips trips = alternatedRoundTrips(sensor.path());
+        const Spread peer = spreadOf(trips.reference);
+        const Spread s = spreadOf(trips.ours);
+        std::printf("round trip to the value in its box, median / p99 / max: %s us; libmodbus on "
+                    "the same line, in turn: %s us; %s; to the end of the window's handling: %s "
+                    "us; load average before %s, after %s\n",
+                    qPrintable(triple(s)), qPrintable(triple(peer)),
+                    qPrintable(ratio(s.median, peer.median)),
+                    qPrintable(triple(spreadOf(trips.oursHandled))), qPrintable(loadBefore),
+                    qPrintable(loadAverage()));
         std::printf("round trip through ser2net: %s us\n",
                     qPrintable(triple(spreadOf(ser2netRoundTrips()))));
         return s.count ? 0 : 1;

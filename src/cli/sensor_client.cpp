@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -90,7 +91,12 @@ void SensorClient::end() {
 }
 
 void SensorClient::start(const Request &request, std::function<void(const ClientResult &)> done) {
+    // The last result's register storage is kept: the copy of the next one reuses it, so that
+    // a poll allocates nothing for its values here.
+    std::vector<std::uint16_t> registers = std::move(m_exchange.result.registers);
+    registers.clear();
     m_exchange = {};
+    m_exchange.result.registers = std::move(registers);
     m_ended = false;
     m_started = true;
     m_done = std::move(done);

@@ -99,8 +99,13 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
         return m_out.data(influxLine(reading, m_port));
     if (m_options.watch.csv == u"-")
         return m_out.data(records::logRow(reading.record()));
-    const QString lux = reading.lux ? QString::number(*reading.lux) : QString();
+    // Only the JSON row and the row that needs text read the lux as text: the plain row,
+    // nearly every row, writes its digits itself.
+    const auto luxText = [&reading] {
+        return reading.lux ? QString::number(*reading.lux) : QString();
+    };
     if (m_out.json()) {
+        const QString lux = luxText();
         QList<std::pair<QString, QString>> fields{{QStringLiteral("time"), reading.timeText()},
                                                   {QStringLiteral("lux"), lux},
                                                   {QStringLiteral("outcome"), reading.outcome}};
@@ -111,6 +116,7 @@ bool WatchRows::toStandardOutput(const Reading &reading) {
     if (char row[kRowChars]; const char *end = plainRowWritten(reading, m_stationColumn, row))
         return m_out.data(QByteArrayView(row, end - row));
     // Put together in one buffer of its size, with no placeholders to look for.
+    const QString lux = luxText();
     const QString time = reading.timeText();
     const QString station = m_stationColumn ? QString::number(reading.station) : QString();
     const QString shownLux = lux.isEmpty() ? QStringLiteral("-") : lux;

@@ -46,9 +46,17 @@ bool checksumMatches(const QByteArray &frame) {
            static_cast<std::uint8_t>(frame[frame.size() - 1]) == crc.high;
 }
 
+// A poll hands the same frame to the framer and to the line, poll after poll: the last frame's
+// bytes are kept and shared, each copy detached only where it is written to.
 QByteArray toBytes(const Frame &frame) {
-    return QByteArray(reinterpret_cast<const char *>(frame.data()),
-                      static_cast<qsizetype>(frame.size()));
+    thread_local Frame last{};
+    thread_local QByteArray bytes;
+    if (bytes.isEmpty() || frame != last) {
+        bytes = QByteArray(reinterpret_cast<const char *>(frame.data()),
+                           static_cast<qsizetype>(frame.size()));
+        last = frame;
+    }
+    return bytes;
 }
 
 bool isAddressChange(QByteArrayView request) {

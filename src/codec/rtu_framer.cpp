@@ -62,13 +62,17 @@ std::optional<qsizetype> requestLength(const QByteArray &start) {
     return std::nullopt;
 }
 
+// Nearly always the bytes are one reply, whole: that is all the search in framesIn() would
+// find. A first frame of a length its code allows is the whole, or leaves too few bytes for
+// another frame, so the whole stays one whether or not it checks; its checksum is judged once,
+// with the reply.
+bool isOneWholeReply(const QByteArray &bytes) {
+    return replyLengths(QByteArrayView(bytes).first(std::min<qsizetype>(3, bytes.size())))
+        .contains(bytes.size());
+}
+
 QList<QByteArray> framesIn(const QByteArray &bytes) {
-    // Nearly always the bytes are one reply, whole: that is all the search below would find.
-    // A first frame of a length its code allows is the whole, or leaves too few bytes for
-    // another frame, so the whole stays one whether or not it checks; its checksum is judged
-    // once, with the reply.
-    if (replyLengths(QByteArrayView(bytes).first(std::min<qsizetype>(3, bytes.size())))
-            .contains(bytes.size()))
+    if (isOneWholeReply(bytes))
         return {bytes};
     const std::vector<qsizetype> lengthAt = splitLengths(bytes);
     if (bytes.isEmpty() || lengthAt[0] == 0 || lengthAt[0] == bytes.size())

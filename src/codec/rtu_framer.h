@@ -22,6 +22,8 @@ std::optional<qsizetype> requestLength(const QByteArray &start);
 // register read 5 plus its byte count, function 6 an echo of 8 or the sensor's 6-byte address
 // reply, the address read 6). Anything else, a frame with a byte too many included, stays one.
 QList<QByteArray> framesIn(const QByteArray &bytes);
+// The bytes are a single reply of a length its function code allows: framesIn() gives it whole.
+bool isOneWholeReply(const QByteArray &bytes);
 
 // Modbus RTU framing, without I/O or a clock of its own: bytes in as they arrive, whole frames
 // out. One framer hears either side of the line.

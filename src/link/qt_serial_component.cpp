@@ -21,6 +21,7 @@
 #endif
 #include <pwd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -232,14 +233,26 @@ bool QtSerialComponent::discardInput() {
         if (m_driverDrained && m_port.bytesAvailable() == 0)
             return true;
         // clear() drops what QSerialPort holds as well as what the driver holds; readAll()
-        // here would cost a 16 KiB buffer on every request.
-        m_port.clear(QSerialPort::Input);
+        // here would cost a 16 KiB buffer on every request. With nothing held here, the
+        // driver's flush alone is the same, and QSerialPort keeps its buffer for the next
+        // read instead of freeing it to allocate another; a flush that fails goes through
+        // clear(), which reports it.
+        if (m_port.bytesAvailable() != 0 || !flushedDriverInput())
+            m_port.clear(QSerialPort::Input);
         // QSerialPort turns its read notifier off only after a read that failed or with its
         // buffer full: only then does it need the read call that turns it on again.
         if (m_readingMayHaveStopped)
             keepReading();
     }
     return true;
+}
+
+bool QtSerialComponent::flushedDriverInput() {
+#ifdef Q_OS_UNIX
+    return ::tcflush(static_cast<int>(m_port.handle()), TCIFLUSH) == 0;
+#else
+    return false;
+#endif
 }
 
 bool QtSerialComponent::discardOutput() {
@@ -296,10 +309,19 @@ void QtSerialComponent::onReadyRead() {
     // room to spare, that was all of it.
     const QScopedValueRollback drained(m_driverDrained, m_port.bytesAvailable() < kReadBufferBytes);
     m_readingMayHaveStopped = m_readingMayHaveStopped || !m_driverDrained;
-    // Everything buffered is known in size; readAll() would allocate 16 KiB to find out.
-    const QByteArray bytes = m_port.read(m_port.bytesAvailable());
-    if (!bytes.isEmpty())
-        arrived(bytes);
+    // Everything buffered is known in size; readAll() would allocate 16 KiB to find out. Read
+    // as a QByteArray, the bytes would take QSerialPort's own buffer with them, and the next
+    // read would allocate another; copied out, the buffer stays for the next read, and so does
+    // this one once the listeners have let go of it.
+    m_received.resize(m_port.bytesAvailable());
+    const qint64 got = m_port.read(m_received.data(), m_received.size());
+    if (got <= 0)
+        return;
+    m_received.resize(got);
+    // Shared for the listeners: a read while one of them is still at work (a nested event
+    // loop) fills a buffer of its own.
+    const QByteArray bytes = m_received;
+    arrived(bytes);
 }
 
 // A read that found nothing leaves QSerialPort's read notifier off until the next read call;

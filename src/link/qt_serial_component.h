@@ -49,6 +49,7 @@ private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void keepReading();
+    bool flushedDriverInput();
     qsizetype writtenAtOnce(const QByteArray &bytes);
     bool queueOutput(const QByteArray &bytes);
     void noteOpenFailure(const QString &device);
@@ -62,6 +63,9 @@ private:
     // Since the last read call: a read failed, or the buffer filled. Until then QSerialPort's
     // read notifier stays on by itself.
     bool m_readingMayHaveStopped = true;
+    // What each read copies out of QSerialPort's buffer: one allocation reused read after
+    // read while nobody holds the last bytes.
+    QByteArray m_received;
     QString m_failure;
     QString m_openDevice;
     bool m_pseudoTerminal = false; // what the open device is, whatever name reached it

@@ -1,5 +1,6 @@
 #include "platform/steady_timer.h"
 
+#include <QEvent>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
@@ -18,6 +19,28 @@ timespec timespecOf(std::chrono::nanoseconds ns) {
 }
 #endif
 
+#ifdef Q_OS_LINUX
+// The timerfd's readiness goes straight to its timer: a plain notifier would first emit its
+// activated signal in both of its forms, a hop that costs a periodic tick some two or three
+// hundred instructions and does nothing.
+class ExpiryNotifier final : public QSocketNotifier {
+public:
+    ExpiryNotifier(int fd, std::function<void()> expired)
+        : QSocketNotifier(fd, QSocketNotifier::Read), m_expired(std::move(expired)) {}
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() != QEvent::SockAct)
+            return QSocketNotifier::event(event);
+        m_expired();
+        return true;
+    }
+
+private:
+    std::function<void()> m_expired;
+};
+#endif
+
 } // namespace
 
 SteadyTimer::SteadyTimer(QObject *parent) : QObject(parent) {
@@ -28,10 +51,9 @@ SteadyTimer::SteadyTimer(QObject *parent) : QObject(parent) {
     // steady_clock is CLOCK_MONOTONIC on Linux, so its time points serve as absolute times.
     m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd >= 0) {
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        m_notifier = std::make_unique<ExpiryNotifier>(m_fd, [this] { onExpired(); });
         // Watched only while it runs: an idle timer costs the event loop nothing.
         m_notifier->setEnabled(false);
-        connect(m_notifier.get(), &QSocketNotifier::activated, this, &SteadyTimer::onExpired);
     }
 #endif
 }

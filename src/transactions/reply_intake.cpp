@@ -120,6 +120,11 @@ void Transactions::takeReply() {
     const QByteArray reply = m_framer.takeAll();
     m_comm.discardInput();
     showBytes(reply);
+    // A single reply, nearly every one, is judged as it is, with no list built to hold it.
+    if (codec::isOneWholeReply(reply)) {
+        judgeReply(reply);
+        return;
+    }
     for (const QByteArray &frame : codec::framesIn(reply))
         judgeReply(frame);
 }
