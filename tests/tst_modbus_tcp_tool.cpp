@@ -56,10 +56,11 @@ using Script = std::vector<Segment>;
 // The reply to the n-th request (0 first) of a connection, given its ADU.
 using Responder = std::function<Script(int n, const QByteArray &request)>;
 
-// A Modbus TCP gateway on the loopback that answers each request as its script says.
-class ScriptedGateway : public QObject {
+// A Modbus TCP gateway of the test's own on a free loopback port: each client that connects
+// is served as the kind of gateway says.
+class LoopbackGateway : public QObject {
 public:
-    explicit ScriptedGateway(Responder responder) : m_responder(std::move(responder)) {
+    LoopbackGateway() {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *client = m_server.nextPendingConnection())
@@ -69,11 +70,23 @@ public:
     QString address() const {
         return QStringLiteral("mbtcp://127.0.0.1:%1").arg(m_server.serverPort());
     }
+
+protected:
+    virtual void serve(QTcpSocket *client) = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+// A Modbus TCP gateway on the loopback that answers each request as its script says.
+class ScriptedGateway : public LoopbackGateway {
+public:
+    explicit ScriptedGateway(Responder responder) : m_responder(std::move(responder)) {}
     std::vector<QByteArray> requests; // every request ADU, as it came
     std::vector<int> connectionOf;    // the connection each came on, 0 first
 
 private:
-    void serve(QTcpSocket *client) {
+    void serve(QTcpSocket *client) override {
         auto framer = std::make_shared<codec::AduFramer>();
         auto count = std::make_shared<int>(0);
         const int connection = m_connections++;
@@ -100,7 +113,6 @@ private:
         }
     }
 
-    QTcpServer m_server;
     Responder m_responder;
     int m_connections = 0;
 };
@@ -109,30 +121,20 @@ private:
 // for a moment it answers all it holds, the last first, each reply with its own request's
 // transaction id, and counts the most requests it held unanswered at once. One unit may never
 // answer; another may have a reply of a transaction id never sent go before its own.
-class QueueingGateway : public QObject {
+class QueueingGateway : public LoopbackGateway {
 public:
     static constexpr std::uint16_t kForeignLux = 9999;
 
     QueueingGateway(int silentUnit, int foreignUnit)
-        : m_silentUnit(silentUnit), m_foreignUnit(foreignUnit) {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection())
-                serve(client);
-        });
-    }
-    QString address() const {
-        return QStringLiteral("mbtcp://127.0.0.1:%1").arg(m_server.serverPort());
-    }
+        : m_silentUnit(silentUnit), m_foreignUnit(foreignUnit) {}
     // The lux of the sensor at a unit.
     static std::uint16_t luxOf(int unit) { return std::uint16_t(100 * unit); }
     int mostHeld = 0; // the most requests held unanswered at once, the silent unit's aside
 
 private:
-    void serve(QTcpSocket *client);
+    void serve(QTcpSocket *client) override;
     void answer(QTcpSocket *client, std::vector<QByteArray> &held);
 
-    QTcpServer m_server;
     int m_silentUnit, m_foreignUnit;
 };
 
