@@ -156,7 +156,7 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
     QEventLoop loop;
     Clock::time_point valueIn{};
     QObject::connect(value, &QLineEdit::textChanged, &loop, [&](const QString &text) {
-        if (!text.isEmpty())
+        if (text == u"1234")
             valueIn = Clock::now();
     });
     // The engine hears the bytes first: once it has taken a whole reply, nothing is awaited.
@@ -170,7 +170,10 @@ std::vector<double> roundTripsOn(Harness &h, seriallink::SerialComponent &comm,
     QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     std::vector<double> samples;
     for (int i = 0; i < queries + warmUp; ++i) {
-        value->clear();
+        // The box holds another reading of the same width, as it does between an operator's
+        // queries of a sensor whose light changes, and has painted it before the click.
+        value->setText(QStringLiteral("0000"));
+        QCoreApplication::processEvents();
         valueIn = {};
         const auto start = Clock::now();
         once->click();
