@@ -363,6 +363,13 @@ void TestModbusTcpTool::commandsThroughTheVirtualGateway_data() {
                                          << "station 5 did not answer the gateway";
     QTest::newRow("the unit in the address") << "/7" << QStringList{"read"} << 0 << "^77\\n$"
                                              << "";
+    // Every request would go to unit 7, its answers labelled with each station's number.
+    for (const QStringList &several :
+         {QStringList{"read", "--stations", "1,7"}, QStringList{"scan", "--stations", "1-8"},
+          QStringList{"check", "--stations", "1"}})
+        QTest::addRow("the unit in the address, %s", qPrintable(several.join(u' ')))
+            << "/7" << several << 2 << "^$"
+            << "the port sends every request to unit 7";
     QTest::newRow("watch --stations")
         << "" << QStringList{"watch", "--stations", "1,7", "--period", "100", "--count", "2"} << 0
         << "^(\\S+ (1 1234|7 77) ok\\n){4}$"

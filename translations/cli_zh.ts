@@ -110,10 +110,6 @@ Modbus TCP 网关）。在窗口中保存设置时会为 COMn
         <translation>set：写入超出范围的值。</translation>
     </message>
     <message>
-        <source>The reply time: how long a request waits for its whole reply, 10 to 60000 ms (default 1000; scan: 100 a probe).</source>
-        <translation>回复时间：每个请求等待完整回复的时长，10 至 60000 ms（默认 1000；scan：每次探测 100）。</translation>
-    </message>
-    <message>
         <source>One JSON object per result or error.</source>
         <translation>每个结果或错误输出一个 JSON 对象。</translation>
     </message>
@@ -750,63 +746,6 @@ Modbus TCP 网关）。在窗口中保存设置时会为 COMn
         <translation>无</translation>
     </message>
     <message>
-        <source>The RX4418K illuminance sensor from the command line.
-
-Commands:
-  ports                 what COM1 to COM16 stand for
-  read [--all]          the illuminance in lux; --all: the six registers by name;
-                        --stations 1,5,7: of each station, one line each
-  get NAME              a parameter: scale, offset, da4, da20, range
-  set NAME VALUE        write a parameter, then read it back; the ranges are
-                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
-                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
-  address [--set NEW]   the address read; --set: change the address of --station
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        poll, one line each: time, lux, outcome (with --stations:
-                        time, station, lux, outcome); Ctrl-C ends; the summary of
-                        each station on standard error; --format influx,
-                        --mqtt URL, --csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        find sensors: baud, station, lux of each; a probe waits
-                        100 ms for its reply (--timeout MS: longer)
-  check --stations 1-21 every station answers, none is answered by two sensors,
-                        and which others answer; status 1 when one is missing
-                        or doubled
-  commission --stations 2-21 [--from N] [--auto]
-                        number new sensors one by one: each connected alone gets
-                        the next number, is checked there and journaled
-  journal               every parameter write and address change, newest first
-  serve CONFIG          poll the line of a configuration file as a service, with
-                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
-        <translation>在命令行上使用 RX4418K 光照度传感器。
-
-命令：
-  ports                 COM1 至 COM16 各对应什么
-  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
-                        --stations 1,5,7：每个站号一行
-  get NAME              一个参数：scale、offset、da4、da20、range
-  set NAME VALUE        写入一个参数后读回；范围为
-                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
-                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
-  address [--set NEW]   读地址；--set：修改 --station 的地址
-  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
-                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
-                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
-                        写到标准错误；--format influx、
-                        --mqtt URL、--csv FILE --rotate hourly|daily
-  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
-                        查找传感器：各自的波特率、站号、lux；每次探测
-                        等待回复 100 ms（--timeout MS：更长）
-  check --stations 1-21 每个站号都有应答、没有两个传感器共用一个站号，
-                        以及还有哪些站号应答；缺少或重复时状态为 1
-  commission --stations 2-21 [--from N] [--auto]
-                        逐个为新传感器编号：每个单独接入的传感器得到下一个
-                        编号，在新编号上核对并记入修改记录
-  journal               每次参数写入与地址修改，最新的在前
-  serve CONFIG          作为服务按配置文件查询一条总线，带其输出
-                        （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
-    </message>
-    <message>
         <source>commission: the station new sensors arrive with (default: found by the address read).</source>
         <translation>commission：新传感器出厂时的站号（默认：通过读地址找到）。</translation>
     </message>
@@ -851,12 +790,79 @@ Commands:
         <translation>--in-flight 只用于 Modbus TCP 网关的端口，%1</translation>
     </message>
     <message>
-        <source>watch, read --stations, scan through mbtcp://: requests to different stations sent at once, 1 to 16 (default 1). Only for a gateway known to queue them: many take one at a time and drop or refuse the others; one serial line behind it gains little from more than a few.</source>
-        <translation>watch、read --stations、scan 经 mbtcp:// 时：同时发出的、发往不同设备地址的请求数，1 至 16（默认 1）。仅用于确知会排队请求的网关：许多网关一次只接收一个请求，其余的会被丢弃或拒绝；网关后面只有一条串行线，超过几个便少有增益。</translation>
-    </message>
-    <message>
         <source>--in-flight must be a whole number, 1 to %1</source>
         <translation>--in-flight 应为整数，1 至 %1</translation>
+    </message>
+    <message>
+        <source>the port sends every request to unit %1: give it without /%1 to reach several stations</source>
+        <translation>端口把每个请求都发给单元号 %1：要访问多个设备地址，请去掉端口中的 /%1</translation>
+    </message>
+    <message>
+        <source>The RX4418K illuminance sensor from the command line.
+
+Commands:
+  ports                 what COM1 to COM16 stand for
+  read [--all]          the illuminance in lux; --all: the six registers by name;
+                        --stations 1,5,7: of each station, one line each
+  get NAME              a parameter: scale, offset, da4, da20, range
+  set NAME VALUE        write a parameter, then read it back; the ranges are
+                        scale 0.2 to 6.0, offset 1 to 1000, da4 650 to 800,
+                        da20 3000 to 4095, range 500 to 65535 (--force: any value)
+  address [--set NEW]   the address read; --set: change the address of --station
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        poll, one line each: time, lux, outcome (with --stations:
+                        time, station, lux, outcome); Ctrl-C ends; the summary of
+                        each station on standard error; --format influx,
+                        --mqtt URL, --csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        find sensors: baud, station, lux of each; a probe waits
+                        100 ms for its reply (--timeout MS: longer; through
+                        mbtcp:// the whole reply time)
+  check --stations 1-21 every station answers, none is answered by two sensors,
+                        and which others answer; status 1 when one is missing
+                        or doubled
+  commission --stations 2-21 [--from N] [--auto]
+                        number new sensors one by one: each connected alone gets
+                        the next number, is checked there and journaled
+  journal               every parameter write and address change, newest first
+  serve CONFIG          poll the line of a configuration file as a service, with
+                        its outputs (CSV, MQTT, Prometheus /metrics); see man rx4418k</source>
+        <translation>在命令行上使用 RX4418K 光照度传感器。
+
+命令：
+  ports                 COM1 至 COM16 各对应什么
+  read [--all]          光照度（lux）；--all：按名称列出六个寄存器；
+                        --stations 1,5,7：每个站号一行
+  get NAME              一个参数：scale、offset、da4、da20、range
+  set NAME VALUE        写入一个参数后读回；范围为
+                        scale 0.2 至 6.0，offset 1 至 1000，da4 650 至 800，
+                        da20 3000 至 4095，range 500 至 65535（--force：任意值）
+  address [--set NEW]   读地址；--set：修改 --station 的地址
+  watch [--period MS] [--count N] [--csv FILE|-] [--stations 1,5,7-9]
+                        循环查询，每次一行：时间、lux、结果（带 --stations 时：
+                        时间、站号、lux、结果）；Ctrl-C 结束；各站号的汇总
+                        写到标准错误；--format influx、
+                        --mqtt URL、--csv FILE --rotate hourly|daily
+  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]
+                        查找传感器：各自的波特率、站号、lux；每次探测
+                        等待回复 100 ms（--timeout MS：更长；经 mbtcp:// 时
+                        等待完整的回复时间）
+  check --stations 1-21 每个站号都有应答、没有两个传感器共用一个站号，
+                        以及还有哪些站号应答；缺少或重复时状态为 1
+  commission --stations 2-21 [--from N] [--auto]
+                        逐个为新传感器编号：每个单独接入的传感器得到下一个
+                        编号，在新编号上核对并记入修改记录
+  journal               每次参数写入与地址修改，最新的在前
+  serve CONFIG          作为服务按配置文件查询一条总线，带其输出
+                        （CSV、MQTT、Prometheus /metrics）；见 man rx4418k</translation>
+    </message>
+    <message>
+        <source>The reply time: how long a request waits for its whole reply, 10 to 60000 ms (default 1000; scan: 100 a probe, but through mbtcp:// 1000).</source>
+        <translation>回复时间：每个请求等待完整回复的时长，10 至 60000 ms（默认 1000；scan：每次探测 100，经 mbtcp:// 时为 1000）。</translation>
+    </message>
+    <message>
+        <source>watch, read and scan through mbtcp://: requests to different stations (--stations, scan&apos;s) sent at once, 1 to 16 (default 1). Only for a gateway known to queue them: many take one at a time and drop or refuse the others; one serial line behind it gains little from more than a few.</source>
+        <translation>watch、read、scan 经 mbtcp:// 时：同时发出的、发往不同设备地址（--stations 或 scan 的站点）的请求数，1 至 16（默认 1）。仅用于确知会排队请求的网关：许多网关一次只接收一个请求，其余的会被丢弃或拒绝；网关后面只有一条串行线，超过几个便少有增益。</translation>
     </message>
 </context>
 <context>

@@ -66,6 +66,18 @@ QString openFailure(const Line &line, const seriallink::PortComponent &comm) {
     return text;
 }
 
+// A port that names its unit sends every request there: a command of several stations would
+// label one sensor's answers with each station's number.
+bool asksSeveralStations(const Options &options) {
+    return !options.stations.isEmpty() || options.command == Command::Scan ||
+           options.command == Command::Check || options.command == Command::Commission;
+}
+
+std::optional<std::uint8_t> unitOfPort(const QString &device) {
+    const auto address = seriallink::modbusTcpAddress(device);
+    return address ? address->unit : std::nullopt;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments) {
@@ -87,13 +99,18 @@ int runCommandLine(const QStringList &arguments) {
             return out.usage(QCoreApplication::translate(
                                  "cli", "--format influx cannot carry this port's name: %1")
                                  .arg(fault));
+    const QString device =
+        line->device.isEmpty() ? seriallink::portDevice(qint16(line->port)) : line->device;
     // Several requests at once only make sense where each reply names its request.
-    if (options.inFlight &&
-        !seriallink::isModbusTcpAddress(
-            line->device.isEmpty() ? seriallink::portDevice(qint16(line->port)) : line->device))
+    if (options.inFlight && !seriallink::isModbusTcpAddress(device))
         return out.usage(QCoreApplication::translate(
                              "cli", "--in-flight goes with a Modbus TCP gateway's port, %1")
                              .arg(QStringLiteral("mbtcp://HOST[:PORT][/UNIT]")));
+    if (const auto unit = unitOfPort(device); unit && asksSeveralStations(options))
+        return out.usage(QCoreApplication::translate(
+                             "cli", "the port sends every request to unit %1: give it without "
+                                    "/%1 to reach several stations")
+                             .arg(*unit));
     seriallink::PortComponent comm;
     if (!openLine(comm, *line))
         return out.error(kPortNotOpen, openFailure(*line, comm));

@@ -40,7 +40,8 @@ const char *const kDescription = QT_TRANSLATE_NOOP(
            "                        --mqtt URL, --csv FILE --rotate hourly|daily\n"
            "  scan [--bauds 4800,9600,14400,19200] [--stations 1-247]\n"
            "                        find sensors: baud, station, lux of each; a probe waits\n"
-           "                        100 ms for its reply (--timeout MS: longer)\n"
+           "                        100 ms for its reply (--timeout MS: longer; through\n"
+           "                        mbtcp:// the whole reply time)\n"
            "  check --stations 1-21 every station answers, none is answered by two sensors,\n"
            "                        and which others answer; status 1 when one is missing\n"
            "                        or doubled\n"
@@ -76,15 +77,17 @@ const OptionRow kOptions[] = {
      nullptr, nullptr},
     {"force", QT_TRANSLATE_NOOP("cli", "set: write a value outside its range."), nullptr, nullptr},
     {"timeout",
-     QT_TRANSLATE_NOOP("cli", "The reply time: how long a request waits for its whole reply, 10 "
-                              "to 60000 ms (default 1000; scan: 100 a probe)."),
+     QT_TRANSLATE_NOOP("cli",
+                       "The reply time: how long a request waits for its whole reply, 10 "
+                       "to 60000 ms (default 1000; scan: 100 a probe, but through mbtcp:// 1000)."),
      "MS", nullptr},
     {"in-flight",
-     QT_TRANSLATE_NOOP("cli",
-                       "watch, read --stations, scan through mbtcp://: requests to different "
-                       "stations sent at once, 1 to 16 (default 1). Only for a gateway known to "
-                       "queue them: many take one at a time and drop or refuse the others; one "
-                       "serial line behind it gains little from more than a few."),
+     QT_TRANSLATE_NOOP(
+         "cli",
+         "watch, read and scan through mbtcp://: requests to different stations "
+         "(--stations, scan's) sent at once, 1 to 16 (default 1). Only for a gateway known to "
+         "queue them: many take one at a time and drop or refuse the others; one "
+         "serial line behind it gains little from more than a few."),
      "N", nullptr},
     {"json", QT_TRANSLATE_NOOP("cli", "One JSON object per result or error."), nullptr, nullptr},
     {"all", QT_TRANSLATE_NOOP("cli", "read: all six registers."), nullptr, nullptr},
