@@ -673,7 +673,7 @@ void TestCliStations::readingsTakeTheOffsetOfTheirOwnTime() {
     const qint64 change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
     const auto readingAt = [](qint64 ms) {
         return cli::readingOf(std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)),
-                              1, cli::ClientResult{}, std::nullopt);
+                              1, cli::ClientResult{});
     };
     QCOMPARE(readingAt(change - 1).timeText(), QStringLiteral("2026-03-29T01:59:59.999+01:00"));
     QCOMPARE(readingAt(change).timeText(), QStringLiteral("2026-03-29T03:00:00.000+02:00"));

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void closedPortEndsTheRequestAtOnce_data();
     void closedPortEndsTheRequestAtOnce();
     void resultCarriesWhatTheReplySaid();
+    void responseTimeRunsToTheRepliesFirstByte();
     void exchangeEndsOnceAndLateBytesEndNone();
     void framesThatCameTogetherAreJudgedOneByOne();
     void staleReplyTimerEndsNothing();
@@ -762,6 +763,31 @@ void TestReplyIntake::resultCarriesWhatTheReplySaid() {
     comm->deliver(bytes("FA25010C+"));
     QCOMPARE(h->results.back().address, std::optional<std::uint8_t>(12));
     QVERIFY(h->results.back().registers.empty());
+}
+
+// The response time is the reply's first byte, however long the rest takes; a request that
+// hears nothing has none.
+void TestReplyIntake::responseTimeRunsToTheRepliesFirstByte() {
+    h->click(QStringLiteral("comDoOnce"));
+    const QByteArray reply = bytes("010302002A+");
+    QElapsedTimer sent;
+    sent.start();
+    comm->deliver(reply.left(3));
+    QTimer::singleShot(150, comm, [this, reply] { comm->deliver(reply.mid(3)); });
+    QTRY_COMPARE(h->results.size(), std::size_t(1));
+    const qint64 whole = sent.elapsed();
+    QVERIFY(h->results.back().good());
+    const auto response = h->results.back().responseTime;
+    QVERIFY(response.has_value());
+    QVERIFY2(whole >= 150 && response->count() < (whole - 100) * 1000,
+             qPrintable(QStringLiteral("%1 us of %2 ms").arg(response->count()).arg(whole)));
+
+    h->results.clear();
+    h->engine.setReplyTime(std::chrono::milliseconds(50));
+    h->click(QStringLiteral("comDoOnce"));
+    QTRY_COMPARE(h->results.size(), std::size_t(1));
+    QVERIFY(!h->results.back().good());
+    QVERIFY(!h->results.back().responseTime.has_value());
 }
 
 // A gateway's stream may bring the reply and another frame in one piece: each is judged for

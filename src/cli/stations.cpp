@@ -49,7 +49,7 @@ records::ExchangeRecord Reading::record() const {
 }
 
 Reading readingOf(std::chrono::system_clock::time_point at, int station,
-                  const ClientResult &exchange, std::optional<std::chrono::microseconds> response) {
+                  const ClientResult &exchange) {
     Reading reading;
     reading.at = at;
     reading.time = localTime(at);
@@ -62,15 +62,12 @@ Reading readingOf(std::chrono::system_clock::time_point at, int station,
     reading.kind = exchange.result.verdict.outcome;
     reading.refused = exchange.refused;
     reading.portGone = exchange.portGone();
-    reading.response = response;
+    reading.response = exchange.result.responseTime;
     return reading;
 }
 
 StationRound::StationRound(SensorClient &client, QList<int> stations)
-    : m_client(client), m_stations(std::move(stations)) {
-    connect(&client.line(), &seriallink::SerialComponent::bytesArrived, this,
-            &StationRound::onInput);
-}
+    : m_client(client), m_stations(std::move(stations)) {}
 
 void StationRound::start(std::function<void(const Reading &)> each, std::function<void()> done) {
     m_each = std::move(each);
@@ -98,35 +95,28 @@ void StationRound::askAlongside() {
         const int station = m_stations[index];
         m_askedTimes[std::size_t(index)] = std::chrono::system_clock::now();
         if (m_comingBack && m_comingBack()) {
-            m_readings[std::size_t(index)] = readingOf(m_askedTimes[std::size_t(index)], station,
-                                                       lostPollResult(m_client), std::nullopt);
+            m_readings[std::size_t(index)] =
+                readingOf(m_askedTimes[std::size_t(index)], station, lostPollResult(m_client));
             continue;
         }
         ++m_outstanding;
-        // No silence is kept on a Modbus TCP connection: the request goes out now.
-        const auto sent = std::chrono::steady_clock::now();
         m_client.startAlongside(
             station,
             [station](transactions::Transactions &t) {
                 t.readRegisters(registersFromZero(station, 1)); // the lux alone
             },
-            [this, index, sent, request = m_request](const ClientResult &exchange) {
+            [this, index, request = m_request](const ClientResult &exchange) {
                 if (request == m_request)
-                    endedAlongside(index, sent, exchange);
+                    endedAlongside(index, exchange);
             });
     }
     giveInOrder();
 }
 
-void StationRound::endedAlongside(qsizetype index, std::chrono::steady_clock::time_point sent,
-                                  const ClientResult &exchange) {
+void StationRound::endedAlongside(qsizetype index, const ClientResult &exchange) {
     --m_outstanding;
-    std::optional<std::chrono::microseconds> response;
-    if (exchange.result.wasWaiting && !exchange.result.reply.isEmpty())
-        response = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - sent);
     m_readings[std::size_t(index)] =
-        readingOf(m_askedTimes[std::size_t(index)], m_stations[index], exchange, response);
+        readingOf(m_askedTimes[std::size_t(index)], m_stations[index], exchange);
     giveInOrder();
     if (busy() && !m_stopped && m_next < m_stations.size())
         QTimer::singleShot(0, this, &StationRound::askAlongside);
@@ -155,12 +145,10 @@ void StationRound::askNext() {
     const auto at = std::chrono::system_clock::now();
     m_asked = station;
     m_askedAt = at;
-    m_response.reset();
     if (m_comingBack && m_comingBack()) {
         lostPoll(station, at);
         return;
     }
-    m_awaitingFirstByte = true;
     // Each capture small enough for std::function to hold in place: a poll allocates nothing
     // for them. The station and its time are the round's own until the exchange ends.
     m_client.start(
@@ -173,8 +161,7 @@ void StationRound::askNext() {
             const int station = m_asked;
             const auto at = m_askedAt;
             m_asked = 0;
-            noteWholeReply(exchange);
-            const Reading reading = readingOf(at, station, exchange, m_response);
+            const Reading reading = readingOf(at, station, exchange);
             m_each(reading);
             // The next request starts from the event loop, once the engine has finished with
             // this one; the engine holds it for the line's silence. A round that ends here
@@ -190,7 +177,7 @@ void StationRound::askNext() {
 // the engine ends a poll that finds the port closed after its device went away.
 void StationRound::lostPoll(int station, std::chrono::system_clock::time_point at) {
     m_asked = 0;
-    m_each(readingOf(at, station, lostPollResult(m_client), std::nullopt));
+    m_each(readingOf(at, station, lostPollResult(m_client)));
     if (m_stopped || m_next >= m_stations.size())
         askNext();
     else
@@ -215,7 +202,6 @@ std::vector<Reading> StationRound::cutOff() {
     m_done = nullptr;
     const qsizetype asked = m_next;
     m_next = -1;
-    m_awaitingFirstByte = false;
     ++m_request;
     if (m_alongside) {
         for (qsizetype index = m_given; index < asked; ++index) {
@@ -242,27 +228,6 @@ Reading StationRound::cutOffReading(int station, std::chrono::system_clock::time
     reading.reason = QCoreApplication::translate("cli", "the watch ended before the reply came");
     reading.cutOff = true;
     return reading;
-}
-
-// A reply that came whole in one read was framed and judged before any other listener heard
-// of its bytes: its first byte came now.
-void StationRound::noteWholeReply(const ClientResult &exchange) {
-    const transactions::Exchange *ended = m_client.engine().exchange();
-    if (std::exchange(m_awaitingFirstByte, false) && ended && exchange.result.wasWaiting &&
-        !exchange.result.reply.isEmpty())
-        m_response = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - ended->sentAt());
-}
-
-// Bytes while the request is out: the first of them is its response time.
-void StationRound::onInput() {
-    const transactions::Exchange *exchange = m_client.engine().exchange();
-    if (!m_awaitingFirstByte || !exchange ||
-        exchange->state() != transactions::Exchange::State::Waiting)
-        return;
-    m_awaitingFirstByte = false;
-    m_response = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - exchange->sentAt());
 }
 
 namespace {

@@ -41,15 +41,15 @@ struct Reading {
     records::ExchangeRecord record() const;
 };
 
+// The response time is the engine's: from the request leaving to its reply's first byte.
 Reading readingOf(std::chrono::system_clock::time_point at, int station,
-                  const ClientResult &exchange, std::optional<std::chrono::microseconds> response);
+                  const ClientResult &exchange);
 
 // Polls a list of stations once each, one after the other: the engine keeps one request in
 // flight and the line's silence before each, and a station that does not answer holds the
-// next back only for its reply time. The first byte heard after each request goes out gives
-// its response time. Where the engine may hold several in flight (a Modbus TCP gateway that
-// queues), that many stations are asked at once, each reading still given in the order of
-// the list; the response time is then that of the whole reply.
+// next back only for its reply time. Where the engine may hold several in flight (a Modbus
+// TCP gateway that queues), that many stations are asked at once, each reading still given in
+// the order of the list.
 class StationRound : public QObject {
     Q_OBJECT
 public:
@@ -73,13 +73,10 @@ public:
 
 private:
     void askNext();
-    void onInput();
-    void noteWholeReply(const ClientResult &exchange);
     void lostPoll(int station, std::chrono::system_clock::time_point at);
     static ClientResult lostPollResult(SensorClient &client);
     void askAlongside();
-    void endedAlongside(qsizetype index, std::chrono::steady_clock::time_point sent,
-                        const ClientResult &exchange);
+    void endedAlongside(qsizetype index, const ClientResult &exchange);
     void giveInOrder();
     Reading cutOffReading(int station, std::chrono::system_clock::time_point at) const;
 
@@ -90,8 +87,6 @@ private:
     int m_asked = 0; // the station of the request in flight
     std::chrono::system_clock::time_point m_askedAt;
     quint64 m_request = 0; // counts requests; an ended exchange of an earlier one is not taken
-    bool m_awaitingFirstByte = false;
-    std::optional<std::chrono::microseconds> m_response;
     std::function<void(const Reading &)> m_each;
     std::function<void()> m_done;
     std::function<bool()> m_comingBack;

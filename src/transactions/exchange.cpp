@@ -69,6 +69,13 @@ void Exchange::renew(const Request &request, std::chrono::milliseconds replyTime
     m_state = State::Idle;
     m_restAllowed = false;
     m_sentAs.reset();
+    m_replyBegunAt.reset();
+}
+
+std::optional<std::chrono::microseconds> Exchange::responseTime() const {
+    if (!m_replyBegunAt)
+        return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::microseconds>(*m_replyBegunAt - m_sentAt);
 }
 
 void Exchange::beginSending() {

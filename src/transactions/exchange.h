@@ -97,6 +97,9 @@ struct Result {
     // The exchange was waiting for this when it came. Bytes judged after their exchange ended,
     // and a request that found the port closed, end no waiting exchange.
     bool wasWaiting = false;
+    // From the request leaving to the first byte of its reply (a reply that came whole in one
+    // read, as from a gateway, to its arrival); empty when nothing came while it waited.
+    std::optional<std::chrono::microseconds> responseTime;
     // For a port found closed or lost: the device and why, as the line tells it.
     QString lineFailure;
 
@@ -125,6 +128,13 @@ public:
     std::chrono::milliseconds replyTime() const { return m_replyTime; }
     // When the frame was handed over; the reply time counts from there.
     std::chrono::steady_clock::time_point sentAt() const { return m_sentAt; }
+    // Bytes came for it: the first time counts as its reply's first byte, while it is in flight.
+    void noteReplyBegun(std::chrono::steady_clock::time_point at) {
+        if (inFlight() && !m_replyBegunAt)
+            m_replyBegunAt = at;
+    }
+    // From sentAt() to the reply's first byte, if any came while it was in flight.
+    std::optional<std::chrono::microseconds> responseTime() const;
 
     void beginSending();
     // The reply time runs out this long from now instead.
@@ -151,6 +161,7 @@ private:
     State m_state = State::Idle;
     bool m_restAllowed = false;
     std::optional<codec::InFlight> m_sentAs;
+    std::optional<std::chrono::steady_clock::time_point> m_replyBegunAt;
     QTimer m_replyTimer;
 };
 

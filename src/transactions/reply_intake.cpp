@@ -101,9 +101,11 @@ void Transactions::endClosedPortRequest() {
 // An exception reply is shorter than any reply the framer waits for: it is taken as soon as it
 // is whole.
 void Transactions::onInputArrived() {
-    m_lineBusyUntil = std::max(m_lineBusyUntil, std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    m_lineBusyUntil = std::max(m_lineBusyUntil, now);
     if (!awaitingReply())
         return;
+    m_exchange->noteReplyBegun(now);
     if (m_exchange->inFlight())
         noteLineSpeed();
     if (m_exchange->inFlight() && beganTooEarly()) {
@@ -278,6 +280,10 @@ Result Transactions::closeExchange(const Verdict &verdict, const QByteArray &rep
         return result;
     result.request = m_exchange->request();
     result.wasWaiting = m_exchange->inFlight();
+    if (result.wasWaiting && !reply.isEmpty()) {
+        m_exchange->noteReplyBegun(std::chrono::steady_clock::now());
+        result.responseTime = m_exchange->responseTime();
+    }
     m_exchange->end();
     m_holdTimer.stop();
     if (result.good() && result.wasWaiting)
