@@ -21,11 +21,30 @@ constexpr int kParameterRows = 5;
 QString fieldText(const MainWindow &w, const QString &name) {
     return w.control<QLineEdit>(name)->text();
 }
+
+// The boxes a register read reads, found once: the window keeps its controls for its whole
+// life, and four lookups by name cost a click more than reading the four texts.
+struct QueryBoxes {
+    const QLineEdit *station;
+    const QLineEdit *function;
+    const QLineEdit *start;
+    const QLineEdit *length;
+
+    forms::QueryFields fields() const {
+        return {station->text(), function->text(), start->text(), length->text()};
+    }
+};
+
+QueryBoxes queryBoxes(const MainWindow &w) {
+    return {w.control<QLineEdit>(window::names::kStationField),
+            w.control<QLineEdit>(window::names::kFunctionField),
+            w.control<QLineEdit>(window::names::kStartField),
+            w.control<QLineEdit>(window::names::kLengthField)};
+}
 } // namespace
 
 forms::QueryFields queryFields(const MainWindow &w) {
-    return {fieldText(w, window::names::kStationField), fieldText(w, window::names::kFunctionField),
-            fieldText(w, window::names::kStartField), fieldText(w, window::names::kLengthField)};
+    return queryBoxes(w).fields();
 }
 
 forms::ParameterWriteFields parameterWriteFields(const MainWindow &w, int row) {
@@ -44,7 +63,8 @@ void bindEvents(MainWindow &w, forms::Forms &t, app::PortSettings &p,
     };
     auto *portList = w.control<QComboBox>(window::names::kPortList);
     auto *rateList = w.control<QComboBox>(window::names::kRateList);
-    onClick(window::names::kQueryButton, [&w, &t] { t.dataQuery(queryFields(w)); });
+    const QueryBoxes query = queryBoxes(w);
+    onClick(window::names::kQueryButton, [&t, query] { t.dataQuery(query.fields()); });
     onClick(window::names::kReadAddressButton, [&t] { t.addressRead(); });
     onClick(window::names::kChangeAddressButton,
             [&w, &t] { t.addressChange(addressChangeFields(w)); });
@@ -57,7 +77,7 @@ void bindEvents(MainWindow &w, forms::Forms &t, app::PortSettings &p,
     // The control arrays: every member runs the same handler with its index.
     for (int row = 0; row < kParameterRows; ++row) {
         onClick(window::names::readButton(row),
-                [&w, &t, row] { t.parameterRead(row, queryFields(w)); });
+                [&t, query, row] { t.parameterRead(row, query.fields()); });
         onClick(window::names::writeButton(row),
                 [&w, &t, row] { t.parameterWrite(row, parameterWriteFields(w, row)); });
     }

@@ -212,21 +212,26 @@ void renewText(QLineEdit &box, const QString &text) {
                        box.cursorPosition() == old.size() && old.size() == text.size() &&
                        !box.isRightToLeft();
     CharMetrics metrics(box.font());
-    auto columns =
+    const auto columns =
         plain ? changedColumns(metrics, old, text, changeBetween(old, text)) : std::nullopt;
-    qreal textLeft = 0;
-    if (columns) {
-        const qreal textRight = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-        textLeft = textRight - metrics.width(text);
-        constexpr int kClear = 8; // beyond the frame and the margin inside it
-        if (textLeft < kClear || textRight > box.width() - kClear)
-            columns.reset();
-    }
     if (!columns) {
         box.setText(text);
         return;
     }
-    setTextRepainting(box, text, columnsRect(*columns, int(std::floor(textLeft)), box.height()));
+    // The text goes in first and its place is asked for after: the cursor stays at the end
+    // of a text of the same width, and the box has not scrolled it since its last paint, so
+    // the place is the same, and the value is in its box a few thousand instructions sooner.
+    box.setAttribute(Qt::WA_UpdatesDisabled, true);
+    box.setText(text);
+    box.setAttribute(Qt::WA_UpdatesDisabled, false);
+    const qreal textRight = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const qreal textLeft = textRight - metrics.width(text);
+    constexpr int kClear = 8; // beyond the frame and the margin inside it
+    if (textLeft < kClear || textRight > box.width() - kClear) {
+        box.update(); // the next paint may scroll it: all of it is painted again
+        return;
+    }
+    box.update(columnsRect(*columns, int(std::floor(textLeft)), box.height()));
 }
 
 void renewText(QLabel &label, const QString &text) {
