@@ -54,35 +54,25 @@ ProgramRun TestCommission::cli(const QString &port, const QStringList &arguments
 // Each command on the control's pipe changes who answers at station 1: nobody, one sensor,
 // two that collide, then the first one again once the second is unplugged.
 void TestCommission::sensorsArePluggedInAndOutWhileTheLineRuns() {
-    QTemporaryDir folder;
-    const QString control = folder.filePath(QStringLiteral("bus.ctl"));
-    SimProcess bus({"--line", "--baud", "19200", "--sensor", "5", "--control", control});
+    ControlledBus bus({"--sensor", "5"});
+    const QString control = bus.controlPath();
     QVERIFY(!bus.path().isEmpty());
     QVERIFY(QFileInfo(control).exists());
-    // Each command is said on the sensor's standard error once it has been carried out.
-    const auto command = [&](const QByteArray &line) {
-        const qsizetype said = bus.log().count(QStringLiteral("control: "));
-        QFile pipe(control);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));
-        pipe.write(line + '\n');
-        pipe.close();
-        QTRY_COMPARE(bus.log().count(QStringLiteral("control: ")), said + 1);
-    };
     const auto readsAs = [&](const QString &out, int status) {
         const ProgramRun run = cli(bus.path(), {"read"});
         QCOMPARE(run.status, status);
         QVERIFY2(run.out.startsWith(out) || run.err.contains(out), qPrintable(run.out + run.err));
     };
     readsAs(QStringLiteral("no reply"), 1);
-    command("add 1:lux=100");
+    bus.command("add 1:lux=100");
     QTRY_VERIFY(bus.log().contains(QStringLiteral("control: station 1 plugged in")));
     readsAs(QStringLiteral("100\n"), 0);
-    command("add 1:lux=200");
+    bus.command("add 1:lux=200");
     readsAs(QStringLiteral("checksum error"), 1);
-    command("remove 1");
+    bus.command("remove 1");
     QTRY_VERIFY(bus.log().contains(QStringLiteral("control: station 1 unplugged")));
     readsAs(QStringLiteral("100\n"), 0);
-    command("plug 1");
+    bus.command("plug 1");
     QTRY_VERIFY(bus.log().contains(
         QStringLiteral("control: 'plug 1': not a command (add SPEC, remove STATION)")));
     QVERIFY(bus.terminate());

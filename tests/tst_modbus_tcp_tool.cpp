@@ -173,6 +173,11 @@ Script now(const QByteArray &bytes) {
     return {{0, bytes, false}};
 }
 
+// The exception a gateway or sensor gives a register read, with the request's id and unit.
+QByteArray exceptionReply(const QByteArray &request, std::uint8_t code) {
+    return codec::exceptionAdu(transactionOf(request), unitOf(request), 0x03, code);
+}
+
 void QueueingGateway::serve(QTcpSocket *client) {
     auto framer = std::make_shared<codec::AduFramer>();
     auto held = std::make_shared<std::vector<QByteArray>>();
@@ -483,23 +488,15 @@ void TestModbusTcpTool::hostileReplies_data() {
         [](int, const QByteArray &r) { return now(luxReply(r, 1234) + luxReply(r, 9999)); }, 0,
         "1234\n", "");
     row(
-        "exception 0x0A",
-        [](int, const QByteArray &r) {
-            return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0A));
-        },
-        1, "", "the gateway could not reach station 1");
+        "exception 0x0A", [](int, const QByteArray &r) { return now(exceptionReply(r, 0x0A)); }, 1,
+        "", "the gateway could not reach station 1");
     row(
-        "exception 0x0B",
-        [](int, const QByteArray &r) {
-            return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
-        },
-        1, "", "station 1 did not answer the gateway");
+        "exception 0x0B", [](int, const QByteArray &r) { return now(exceptionReply(r, 0x0B)); }, 1,
+        "", "station 1 did not answer the gateway");
     row(
         "the sensor's own exception",
-        [](int, const QByteArray &r) {
-            return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x02));
-        },
-        1, "", "exception reply 02");
+        [](int, const QByteArray &r) { return now(exceptionReply(r, 0x02)); }, 1, "",
+        "exception reply 02");
     row(
         "the connection closed mid-reply",
         [](int, const QByteArray &r) {
@@ -532,7 +529,7 @@ void TestModbusTcpTool::aSilenceIsAdvisedAsTheGatewaysOwn_data() {
     QTest::addColumn<QString>("advice");
     const Responder silent = [](int, const QByteArray &) { return Script{}; };
     const Responder noAnswer = [](int, const QByteArray &r) {
-        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+        return now(exceptionReply(r, 0x0B));
     };
     const QString english = QStringLiteral(
         "\n  check the station (--station, the unit id the gateway passes on), the gateway's own "
@@ -590,7 +587,7 @@ void TestModbusTcpTool::checkWaitsForTheGatewaysAnswer() {
             return now(luxReply(r, 1234));
         if (unitOf(r) == 7)
             return Script{{80, luxReply(r, 77), false}};
-        return now(codec::exceptionAdu(transactionOf(r), unitOf(r), 0x03, 0x0B));
+        return now(exceptionReply(r, 0x0B));
     });
     const Run result = cli({"--port", gateway.address(), "check", "--stations", "1"}, 60000);
     QVERIFY2(result.out.contains(QStringLiteral("station 7  lux 77  answers, not expected")),

@@ -128,9 +128,12 @@ Verdict checkReply(const QByteArray &reply, const Request &request) {
 }
 
 namespace {
+QString hex(int value) {
+    return codec::FormatHex(static_cast<std::uint8_t>(value));
+}
+
 // The outcomes only a Modbus TCP connection has: its header's, and its gateway's.
 QString modbusTcpOutcomeText(const Verdict &verdict) {
-    const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
     switch (verdict.outcome) {
     case Outcome::ForeignTransaction:
         return QCoreApplication::translate(
@@ -167,7 +170,6 @@ QString modbusTcpOutcomeText(const Verdict &verdict) {
 } // namespace
 
 QString outcomeText(const Verdict &verdict) {
-    const auto hex = [](int value) { return codec::FormatHex(static_cast<std::uint8_t>(value)); };
     switch (verdict.outcome) {
     case Outcome::Good:
         return QCoreApplication::translate("transactions", "通讯正常：回复校验无误");

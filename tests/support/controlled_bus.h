@@ -17,6 +17,10 @@ public:
           m_bus(QStringList{"--line", "--baud", QString::number(baud), "--control", m_control} +
                 sensors) {}
     QString path() const { return m_bus.path(); }
+    QString controlPath() const { return m_control; }
+    // What the bus has said on its standard error so far.
+    QString log() { return m_bus.log(); }
+    bool terminate() { return m_bus.terminate(); }
     // Carried out once the bus says so.
     void command(const QByteArray &line) {
         const qsizetype said = m_bus.log().count(QStringLiteral("control: "));
