@@ -128,16 +128,21 @@ void ModbusGateway::sendNext() {
     const bool broadcast = std::uint8_t(frame[0]) == codec::kBroadcastStation;
     m_reply.clear();
     if (broadcast) {
-        // Nobody answers; the next request waits until this one has crossed the line.
+        resumeClients();
+        m_line->send(frame);
+        // Nobody answers; the next request waits until this one has crossed the line, counted
+        // from when the line took it: counted from before, the silence after it could come up
+        // short by the time the handing over took.
         if (m_lineRate)
             m_lineQuiet =
-                now + codec::wireCharacterTime(codec::CharacterFormat{*m_lineRate}) * frame.size() +
+                Clock::now() +
+                codec::wireCharacterTime(codec::CharacterFormat{*m_lineRate}) * frame.size() +
                 m_silence;
         m_nextDue.startAt(m_lineQuiet);
-    } else {
-        m_inFlight = std::move(request);
-        m_answerTimeUp.startAt(now + m_answerTime);
+        return;
     }
+    m_inFlight = std::move(request);
+    m_answerTimeUp.startAt(now + m_answerTime);
     resumeClients();
     // Last: a line without time answers while it is handed the request.
     m_line->send(frame);
